@@ -1,0 +1,1 @@
+// Keeps a folder library valid while it has no modules of its own.

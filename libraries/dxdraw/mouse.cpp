@@ -1,0 +1,3 @@
+#include "libraries/dxdraw/mouse.h"
+
+void handle_mouse() {}

@@ -1,0 +1,79 @@
+#include "platform/core/app.h"
+#include "platform/core/clock.h"
+#include "platform/core/msg.h"
+#include "platform/core/options.h"
+#include "platform/core/process.h"
+#include "platform/headless/headless.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace plat
+{
+void start_headless(const std::string& script_text)
+{
+    std::vector<ScriptEvent> script;
+    std::string error;
+    if (!parse_input_script(script_text, script, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(2);
+    }
+    clock_set_virtual(true);
+    set_backend(make_headless_backend(std::move(script)));
+}
+
+int run_program(int argc, char** argv, const char* usage,
+                const std::function<int(int, char**)>& entry, const DisplayBackendFactory& display)
+{
+    std::string error;
+    if (!parse_options(argc, argv, error))
+    {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), options_help().c_str());
+        return 2;
+    }
+    const Options& o = options();
+    if (o.help)
+    {
+        std::printf("%s\n%s", usage, options_help().c_str());
+        return 0;
+    }
+    if (o.seed)
+        srand(*o.seed);
+
+    if (o.headless)
+    {
+        std::string text;
+        if (!o.input_file.empty())
+        {
+            std::ifstream in(o.input_file);
+            if (!in)
+            {
+                std::fprintf(stderr, "cannot read the input script '%s'\n", o.input_file.c_str());
+                return 2;
+            }
+            std::ostringstream s;
+            s << in.rdbuf();
+            text = s.str();
+        }
+        start_headless(text);
+        clock_set_time_limit(effective_time_limit());
+    }
+    else
+    {
+        std::unique_ptr<Backend> b = display ? display(error) : nullptr;
+        if (!b)
+        {
+            std::fprintf(stderr, "no display available (%s); run with --headless\n",
+                         error.empty() ? "no display backend built" : error.c_str());
+            return 1;
+        }
+        set_backend(std::move(b));
+    }
+    install_signal_handlers();
+    int result = entry(argc, argv);
+    set_backend(nullptr);
+    return result;
+}
+} // namespace plat

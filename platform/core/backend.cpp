@@ -1,0 +1,38 @@
+#include "platform/core/backend.h"
+#include "platform/core/msg.h"
+#include "platform/core/options.h"
+
+namespace plat
+{
+namespace
+{
+std::unique_ptr<Backend> g_backend;
+std::uint64_t g_flips = 0;
+} // namespace
+
+Backend* backend() { return g_backend.get(); }
+
+void set_backend(std::unique_ptr<Backend> b) { g_backend = std::move(b); }
+
+std::uint64_t flip_count() { return g_flips; }
+
+void present_frame(const FrameView& frame)
+{
+    if (Backend* b = backend())
+    {
+        if (!options().no_vsync)
+            b->wait_vblank();
+        b->present(frame);
+    }
+    ++g_flips;
+    const long limit = options().frames;
+    if (limit >= 0 && g_flips == static_cast<std::uint64_t>(limit))
+    {
+        // The game shuts down in its normal order, as on the window's close button.
+        if (main_window())
+            post_message(main_window(), WM_CLOSE, 0, 0);
+        else
+            post_quit_message(0);
+    }
+}
+} // namespace plat

@@ -1,0 +1,80 @@
+#include "platform/core/clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace plat
+{
+namespace
+{
+using steady = std::chrono::steady_clock;
+const steady::time_point g_start = steady::now();
+bool g_virtual = false;
+double g_virtual_ms = 0.0;
+// Added to the millisecond count for the tick count only (tests move it).
+std::int64_t g_tick_shift = 0;
+double g_time_limit_s = 0.0;
+
+double real_ms()
+{
+    return std::chrono::duration<double, std::milli>(steady::now() - g_start).count();
+}
+} // namespace
+
+double now_ms() { return g_virtual ? g_virtual_ms : real_ms(); }
+
+std::uint32_t tick_count()
+{
+    auto ms = static_cast<std::int64_t>(now_ms()) + TICK_OFFSET + g_tick_shift;
+    return static_cast<std::uint32_t>(ms);
+}
+
+std::int64_t perf_frequency() { return 1000000000; }
+
+std::int64_t perf_counter() { return static_cast<std::int64_t>(now_ms() * 1.0e6); }
+
+long wall_ms() { return static_cast<long>(now_ms()); }
+
+bool clock_is_virtual() { return g_virtual; }
+
+void clock_set_virtual(bool on)
+{
+    if (on && !g_virtual)
+        g_virtual_ms = real_ms();
+    g_virtual = on;
+}
+
+void clock_advance(double ms)
+{
+    if (!g_virtual || ms <= 0)
+        return;
+    g_virtual_ms += ms;
+    if (g_time_limit_s > 0 && g_virtual_ms > g_time_limit_s * 1000.0)
+    {
+        std::fprintf(stderr, "rara: virtual time limit of %.1f s reached, stopping\n",
+                     g_time_limit_s);
+        std::fflush(stderr);
+        _exit(124);
+    }
+}
+
+void sleep_ms(double ms)
+{
+    if (ms <= 0)
+        return;
+    if (g_virtual)
+        clock_advance(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+void clock_set_tick(std::uint32_t tick)
+{
+    std::int64_t base = static_cast<std::int64_t>(now_ms()) + TICK_OFFSET;
+    g_tick_shift = static_cast<std::int64_t>(tick) - base;
+}
+
+void clock_set_time_limit(double seconds) { g_time_limit_s = seconds; }
+} // namespace plat

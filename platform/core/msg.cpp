@@ -1,0 +1,136 @@
+#include "platform/core/msg.h"
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+
+#include <atomic>
+#include <csignal>
+#include <deque>
+
+namespace plat
+{
+namespace
+{
+std::deque<Msg> g_queue;
+WindowProc g_proc = nullptr;
+HWND g_window = 0;
+std::atomic<int> g_signal{0};
+
+void on_signal(int sig) { g_signal.store(sig); }
+
+void pump()
+{
+    if (Backend* b = backend())
+        b->pump_events();
+    deliver_pending_signals();
+}
+} // namespace
+
+HWND create_window(const char* title, WindowProc proc, int width, int height)
+{
+    g_proc = proc;
+    g_window = 1;
+    if (Backend* b = backend())
+        b->open_window(WindowConfig{title ? title : "", width, height});
+    post_message(g_window, WM_ACTIVATEAPP, 1, 0);
+    return g_window;
+}
+
+void destroy_window(HWND hwnd)
+{
+    if (hwnd == 0 || hwnd != g_window)
+        return;
+    send_message(hwnd, WM_DESTROY, 0, 0);
+    if (Backend* b = backend())
+        b->close_window();
+    g_window = 0;
+}
+
+void minimise_window(HWND hwnd)
+{
+    if (hwnd == 0 || hwnd != g_window)
+        return;
+    if (Backend* b = backend())
+        b->minimise_window();
+}
+
+HWND main_window() { return g_window; }
+
+bool window_has_update_region(HWND) { return false; }
+
+void post_message(HWND hwnd, std::uint32_t message, WPARAM wparam, LPARAM lparam)
+{
+    g_queue.push_back(Msg{hwnd, message, wparam, lparam});
+}
+
+void post_quit_message(int exit_code)
+{
+    g_queue.push_back(Msg{0, WM_QUIT, static_cast<WPARAM>(exit_code), 0});
+}
+
+bool peek_message(Msg& out, bool remove)
+{
+    pump();
+    if (g_queue.empty())
+        return false;
+    out = g_queue.front();
+    if (remove)
+        g_queue.pop_front();
+    return true;
+}
+
+void translate_message(const Msg&) {}
+
+LRESULT send_message(HWND hwnd, std::uint32_t message, WPARAM wparam, LPARAM lparam)
+{
+    if (hwnd == 0 || hwnd != g_window)
+        return 0;
+    if (g_proc)
+        return g_proc(hwnd, message, wparam, lparam);
+    return def_window_proc(hwnd, message, wparam, lparam);
+}
+
+LRESULT dispatch_message(const Msg& m)
+{
+    if (m.hwnd == 0)
+        return 0;
+    return send_message(m.hwnd, m.message, m.wparam, m.lparam);
+}
+
+void wait_message()
+{
+    pump();
+    if (!g_queue.empty())
+        return;
+    if (Backend* b = backend())
+        b->wait_events(50);
+    else
+        sleep_ms(10);
+    pump();
+}
+
+LRESULT def_window_proc(HWND hwnd, std::uint32_t message, WPARAM, LPARAM)
+{
+    if (message == WM_CLOSE)
+        destroy_window(hwnd);
+    return 0;
+}
+
+void clear_message_queue() { g_queue.clear(); }
+
+void install_signal_handlers()
+{
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+}
+
+void deliver_pending_signals()
+{
+    if (g_signal.exchange(0) != 0)
+    {
+        if (g_window)
+            post_message(g_window, WM_CLOSE, 0, 0);
+        else
+            post_quit_message(0);
+    }
+}
+} // namespace plat

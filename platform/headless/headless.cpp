@@ -1,0 +1,141 @@
+#include "platform/headless/headless.h"
+#include "platform/core/clock.h"
+#include "platform/core/keys.h"
+#include "platform/core/options.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+namespace plat
+{
+bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out,
+                        std::string& error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::string time, action, key, extra;
+        if (!(words >> time))
+            continue;
+        char* end = nullptr;
+        double t = std::strtod(time.c_str(), &end);
+        bool ok = *end == 0 && t >= 0 && (words >> action >> key) && !(words >> extra) &&
+                  (action == "down" || action == "up");
+        auto code = ok ? key_from_name(key) : std::nullopt;
+        if (!code)
+        {
+            error = "input script line " + std::to_string(number) + ": expected 'TIME_MS down|up KEY'";
+            return false;
+        }
+        out.push_back(ScriptEvent{t, *code, action == "down"});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time_ms < b.time_ms; });
+    return true;
+}
+
+HeadlessBackend::HeadlessBackend(std::vector<ScriptEvent> script) : m_script(std::move(script)) {}
+
+void HeadlessBackend::pump_events()
+{
+    const double now = now_ms();
+    while (m_next < m_script.size() && m_script[m_next].time_ms <= now)
+    {
+        set_key(m_script[m_next].vk, m_script[m_next].down);
+        ++m_next;
+    }
+}
+
+void HeadlessBackend::wait_events(int ms)
+{
+    sleep_ms(ms);
+    pump_events();
+}
+
+void HeadlessBackend::open_window(const WindowConfig& cfg) { set_logical_size(cfg.width, cfg.height); }
+
+void HeadlessBackend::set_logical_size(int width, int height)
+{
+    m_last.width = width;
+    m_last.height = height;
+    m_last.pixels.assign(static_cast<size_t>(width) * height, 0);
+}
+
+void HeadlessBackend::present(const FrameView& frame)
+{
+    if (frame.pixels)
+        m_last = convert_frame(frame);
+}
+
+void HeadlessBackend::wait_vblank() { clock_advance(options().frame_ms); }
+
+std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script)
+{
+    return std::make_unique<HeadlessBackend>(std::move(script));
+}
+
+const CapturedFrame* headless_last_frame()
+{
+    auto* h = dynamic_cast<HeadlessBackend*>(backend());
+    return h ? &h->last_frame() : nullptr;
+}
+
+namespace
+{
+std::uint32_t expand(std::uint32_t v, int bits)
+{
+    return bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4);
+}
+} // namespace
+
+CapturedFrame convert_frame(const FrameView& f)
+{
+    CapturedFrame out;
+    out.width = f.width;
+    out.height = f.height;
+    out.pixels.resize(static_cast<size_t>(f.width) * f.height);
+    for (int y = 0; y < f.height; ++y)
+    {
+        const auto* row = static_cast<const std::uint8_t*>(f.pixels) + static_cast<size_t>(y) * f.pitch;
+        std::uint32_t* dst = &out.pixels[static_cast<size_t>(y) * f.width];
+        for (int x = 0; x < f.width; ++x)
+        {
+            std::uint32_t p = 0;
+            switch (f.layout)
+            {
+            case PixelLayout::Indexed8:
+                p = f.palette ? f.palette[row[x]] & 0xFFFFFF : 0;
+                break;
+            case PixelLayout::RGB565: {
+                std::uint16_t v;
+                std::memcpy(&v, row + 2 * x, 2);
+                p = expand(v >> 11, 5) << 16 | expand((v >> 5) & 63, 6) << 8 | expand(v & 31, 5);
+                break;
+            }
+            case PixelLayout::RGB555: {
+                std::uint16_t v;
+                std::memcpy(&v, row + 2 * x, 2);
+                p = expand((v >> 10) & 31, 5) << 16 | expand((v >> 5) & 31, 5) << 8 | expand(v & 31, 5);
+                break;
+            }
+            case PixelLayout::RGB888:
+                p = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+                break;
+            case PixelLayout::XRGB8888:
+                std::memcpy(&p, row + 4 * x, 4);
+                p &= 0xFFFFFF;
+                break;
+            }
+            dst[x] = p;
+        }
+    }
+    return out;
+}
+} // namespace plat

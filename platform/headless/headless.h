@@ -1,0 +1,61 @@
+// The headless backend: no window, the virtual clock, input from a script.
+#pragma once
+#include "platform/core/backend.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat
+{
+struct ScriptEvent
+{
+    double time_ms;
+    int vk;
+    bool down;
+};
+
+// Parses a script ("TIME_MS down|up KEY" per line, '#' comments). Returns
+// false with `error` naming the line on a malformed line.
+bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out,
+                        std::string& error);
+
+// The last presented frame, converted to 0x00RRGGBB, row after row.
+struct CapturedFrame
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class HeadlessBackend : public Backend
+{
+  public:
+    explicit HeadlessBackend(std::vector<ScriptEvent> script = {});
+    const char* name() const override { return "headless"; }
+    bool has_display() const override { return false; }
+    void pump_events() override;
+    void wait_events(int ms) override;
+    void open_window(const WindowConfig& cfg) override;
+    void set_logical_size(int width, int height) override;
+    void minimise_window() override {}
+    void close_window() override {}
+    void present(const FrameView& frame) override;
+    void wait_vblank() override;
+    void message_box(const std::string&, const std::string&) override {}
+
+    const CapturedFrame& last_frame() const { return m_last; }
+
+  private:
+    std::vector<ScriptEvent> m_script;
+    size_t m_next = 0;
+    CapturedFrame m_last;
+};
+
+std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script = {});
+// The last frame of the current backend when it is the headless one, else null.
+const CapturedFrame* headless_last_frame();
+// Converts any frame to 0x00RRGGBB pixels.
+CapturedFrame convert_frame(const FrameView& frame);
+} // namespace plat
