@@ -1,4 +1,5 @@
 #include "tools/mkdemo/mkdemo.h"
+#include "tools/mkdemo/writers.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,17 @@ bool write_all(const std::string& dir)
         std::fprintf(stderr, "mkdemo: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
         return false;
     }
+    // Each writer returns false after printing what went wrong. Keep one line
+    // per writer; the order matters where a writer packs what others wrote.
+    const Writer writers[] = {
+        {"ini files", write_ini_files},
+    };
+    for (const Writer& w : writers)
+        if (!w.fn(dir))
+        {
+            std::fprintf(stderr, "mkdemo: writing the %s failed\n", w.name);
+            return false;
+        }
     return true;
 }
 } // namespace mkdemo
