@@ -1,40 +1,20 @@
 #include "platform/core/files.h"
+#include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// A fresh folder per test, made the current directory for the test's length.
-class FilesTest : public testing::Test
+class FilesTest : public TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("rara_files_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    void TearDown() override
-    {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static void touch(const std::string& p, const std::string& text = "x")
-    {
-        std::ofstream(p) << text;
-    }
-    fs::path old_, dir_;
+    static void touch(const std::string& p, const std::string& text = "x") { write_file(p, text); }
 };
 
 TEST_F(FilesTest, ResolvesEachComponentWithoutRegardToCase)
