@@ -8,6 +8,19 @@
 #include <string>
 #include <unistd.h>
 
+inline void write_file(const std::string& p, const std::string& text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+inline std::string read_file(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class TempDirTest : public testing::Test
 {
 protected:
@@ -25,17 +38,6 @@ protected:
     {
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
-    }
-    static void write_file(const std::string& p, const std::string& text)
-    {
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    static std::string read_file(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     std::filesystem::path old_, dir_;
 };
