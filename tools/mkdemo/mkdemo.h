@@ -8,4 +8,7 @@ namespace mkdemo
 // Writes every file of the demo data set into `dir` (created when missing).
 // Returns false after printing the reason on a failure.
 bool write_all(const std::string& dir);
+
+// Writes `bytes` to DIR/name; false after printing the reason.
+bool write_file(const std::string& dir, const std::string& name, const std::string& bytes);
 } // namespace mkdemo
