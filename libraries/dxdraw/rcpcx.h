@@ -38,3 +38,15 @@ void read_pcx_palette(std::FILE* stream, unsigned char* buffer);
 int get_pcx_size(const char* name, int* width, int* height);
 int load_pcx_to_focus(int focus, const char* name, int flags);
 void write_pcx_lines(std::FILE* stream, const unsigned char* rows, int width, int count, int pitch);
+
+namespace plat
+{
+class Surface;
+struct PixelFormat;
+} // namespace plat
+// A new system-memory surface holding the picture (no colour key), or null
+// when the file does not open or its header cannot be read.
+plat::Surface* load_pcx_surface(const char* name, int* width, int* height);
+// The same in a surface of the given capability bits and pixel format.
+plat::Surface* load_pcx_texture(const char* name, int* width, int* height, unsigned caps,
+                                const plat::PixelFormat& format);
