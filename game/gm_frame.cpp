@@ -28,6 +28,7 @@
 #include "game/ev_arrest.h"
 #include "game/winmain.h"
 #include "libraries/dx3d/d3dlib.h"
+#include "libraries/dxdraw/ascii.h"
 #include "libraries/dxdraw/font.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/keyboard.h"

@@ -9,6 +9,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pal.h"
 #include "libraries/dxdraw/pformat.h"
+#include "libraries/dxdraw/rcpcx.h"
 #include "libraries/dxdraw/surface.h"
 
 #include <cstdio>
@@ -20,9 +21,7 @@ t_skelet2d_settings g_skelet2d_settings = {
     0,             {},             "",
 };
 
-// Placeholders until the PCX reader and the 3D library land (weak: the real
-// functions replace them at link time).
-__attribute__((weak)) int load_pcx_palette(const char*, int) { return 0; }
+// Placeholder until the 3D library lands (weak: the real one replaces it).
 __attribute__((weak)) void d3dlib_force_software_device(int) {}
 
 namespace

@@ -109,3 +109,67 @@ TEST_F(ClipBlit, SurfaceToSurfaceClampsToBothSurfaces)
     dst->release();
 }
 } // namespace
+
+#include "libraries/dxdraw/sprite.h"
+
+namespace
+{
+class MemImageBlit : public ClipBlit
+{
+  protected:
+    // Image 0: 32 x 32, column c holds c + 1 (never the key 255), hot spot 4, 2.
+    void SetUp() override
+    {
+        ClipBlit::SetUp();
+        ASSERT_EQ(alloc_mem_images(1, MEMIMG_SURFACE_IMAGE), 0);
+        mem_image[0].mem_xsize = 32;
+        mem_image[0].mem_ysize = 32;
+        mem_image[0].hot_x = 4;
+        mem_image[0].hot_y = 2;
+        ASSERT_EQ(alloc_mem_image(0), 0);
+        int pitch = 0;
+        auto* p = static_cast<unsigned char*>(lock_mem_image(0, &pitch));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                p[y * pitch + x] = static_cast<unsigned char>(x + 1);
+        unlock_mem_image(0);
+        clear_focus(FOCUS_BACK_SCREEN, 0);
+    }
+};
+
+TEST_F(MemImageBlit, CutToTheClipLimits)
+{
+    // Left of the limit: columns 10..31 land at 0..21.
+    blit_mem_image(FOCUS_BACK_SCREEN, 0, -10, 0, MEMIMG_NO_HOTSPOT);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 0, 0), 11u);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 21, 31), 32u);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 22, 0), 0u);
+
+    // Right edge one past the limit: the last column is lost.
+    set_clip_limits(0, 0, 200, 480);
+    blit_mem_image(FOCUS_BACK_SCREEN, 0, 169, 100, MEMIMG_NO_HOTSPOT);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 199, 100), 31u);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 200, 100), 0u);
+
+    // With the hot spot the image moves up and left by it.
+    blit_mem_image(FOCUS_BACK_SCREEN, 0, 104, 302, 0);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 100, 300), 1u);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 99, 300), 0u);
+}
+
+TEST_F(MemImageBlit, KeyPixelsAndBadSlots)
+{
+    int pitch = 0;
+    auto* p = static_cast<unsigned char*>(lock_mem_image(0, &pitch));
+    p[0] = 255;
+    unlock_mem_image(0);
+    clear_focus(FOCUS_BACK_SCREEN, 9);
+    blit_mem_image(FOCUS_BACK_SCREEN, 0, 0, 0, MEMIMG_NO_HOTSPOT);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 0, 0), 9u);
+    blit_mem_image(FOCUS_BACK_SCREEN, 0, 0, 0, MEMIMG_NO_HOTSPOT | MEMIMG_NO_KEY);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 0, 0), 255u);
+    EXPECT_DEATH(blit_mem_image(FOCUS_BACK_SCREEN, 1, 0, 0, 0), "illegal array index 1");
+    free_mem_image(0);
+    EXPECT_DEATH(blit_mem_image(FOCUS_BACK_SCREEN, 0, 0, 0, 0), "blt with unallocated mem image 0");
+}
+} // namespace
