@@ -203,6 +203,28 @@ std::string profile_get_string(std::string_view section, std::string_view key,
     return v ? *v : std::string(default_value);
 }
 
+std::vector<std::string> profile_keys(std::string_view section, std::string_view path)
+{
+    std::vector<std::string> keys;
+    Text text;
+    if (!load(resolve_path(path), text))
+        return keys;
+    bool inside = false;
+    for (const std::string& line : text.lines)
+    {
+        if (auto h = header_name(line))
+        {
+            if (inside)
+                break;
+            inside = equal_nocase(*h, section);
+        }
+        else if (inside)
+            if (auto k = key_name(line))
+                keys.emplace_back(*k);
+    }
+    return keys;
+}
+
 int profile_parse_int(std::string_view text)
 {
     std::size_t i = 0;
