@@ -123,3 +123,22 @@ TEST_F(MkdemoTest, FinishedRaceOfThreeLapsIsSavedAndReadBack)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(MkdemoTest, OutputIsDeterministic)
+{
+    std::filesystem::create_directory("again");
+    write_file("again/debug.txt", "a log lying in the directory is not packed");
+    ASSERT_TRUE(mkdemo::write_all("again"));
+    for (const auto& e : std::filesystem::directory_iterator("."))
+    {
+        if (e.is_regular_file())
+        {
+            EXPECT_EQ(read_file(e.path().string()),
+                      read_file("again/" + e.path().filename().string()))
+                << e.path();
+        }
+    }
+}
+} // namespace
