@@ -18,8 +18,14 @@ constexpr float k_pi = 3.1415927f;
 constexpr float k_two_pi = 6.2831855f;
 constexpr int k_max_vertices = 32768; // vertex numbers are 16-bit
 
-D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float dot(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 D3DVECTOR cross(const D3DVECTOR& a, const D3DVECTOR& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -36,9 +42,9 @@ int read_count(c_stage_file& file, int max, const char* overflow_format)
 {
     const int count = file.read_int32();
     if (count < 0)
-        fatal_error("%s(%d) - Negative count (%d) in %s.\n", SRC_FILE, __LINE__, count, file.path());
-    if (count > max)
-        fatal_error(overflow_format, SRC_FILE, __LINE__, count, max);
+        fatal_error("%s(%d) - Negative count (%d) in %s.\n", SRC_FILE, __LINE__, count,
+                    file.path());
+    if (count > max) fatal_error(overflow_format, SRC_FILE, __LINE__, count, max);
     return count;
 }
 
@@ -48,8 +54,8 @@ void read_ids(c_stage_file& file, std::int32_t* ids, int count, int table_size, 
     {
         ids[i] = file.read_int32();
         if (ids[i] < 0 || ids[i] >= table_size)
-            fatal_error("%s(%d) - Chunk %s id %d outside [0..%d] in %s.\n", SRC_FILE, __LINE__, what,
-                        ids[i], table_size, file.path());
+            fatal_error("%s(%d) - Chunk %s id %d outside [0..%d] in %s.\n", SRC_FILE, __LINE__,
+                        what, ids[i], table_size, file.path());
     }
 }
 
@@ -68,15 +74,16 @@ void read_plane(c_stage_file& rmp, int colour_mode, c_plane& plane)
         {
             unsigned char rgb[4];
             rmp.read_bytes(rgb, 4);
-            v.color = static_cast<D3DCOLOR>(rgb[0]) << 16 | static_cast<D3DCOLOR>(rgb[1]) << 8 | rgb[2];
+            v.color =
+                static_cast<D3DCOLOR>(rgb[0]) << 16 | static_cast<D3DCOLOR>(rgb[1]) << 8 | rgb[2];
         }
     }
     for (std::int16_t& index : plane.m_indices)
     {
         const int n = rmp.read_int32();
         if (n < 0 || n > 3)
-            fatal_error("%s(%d) - Plane vertex number %d outside 0..3 in %s.\n", SRC_FILE, __LINE__, n,
-                        rmp.path());
+            fatal_error("%s(%d) - Plane vertex number %d outside 0..3 in %s.\n", SRC_FILE, __LINE__,
+                        n, rmp.path());
         index = static_cast<std::int16_t>(n);
     }
 }
@@ -111,7 +118,10 @@ c_plane::c_plane()
         v.color = 0xffffff;
 }
 
-c_chunk::c_chunk() { matrix_identity(m_matrix); }
+c_chunk::c_chunk()
+{
+    matrix_identity(m_matrix);
+}
 
 void c_chunk::load(c_stage_file& pmp)
 {
@@ -127,9 +137,11 @@ void c_chunk::load(c_stage_file& pmp)
     }
     m_rail_count = read_count(pmp, k_max_rails, "%s(%d) - chunk rail overflow (%d of max %d)\n");
     read_ids(pmp, m_rails, m_rail_count, g_rails.m_size, "rail");
-    m_left_count = read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint left overflow (%d of max %d)\n");
+    m_left_count =
+        read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint left overflow (%d of max %d)\n");
     read_ids(pmp, m_left_waypoints, m_left_count, g_driver_map.m_size, "waypoint");
-    m_right_count = read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint right overflow (%d of max %d)\n");
+    m_right_count =
+        read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint right overflow (%d of max %d)\n");
     read_ids(pmp, m_right_waypoints, m_right_count, g_driver_map.m_size, "waypoint");
     m_loaded = 1;
 }
@@ -171,7 +183,8 @@ void c_chunk::add_planes(t_plane_kind kind, const int* slots, int count, c_road&
 {
     t_road_buffer& b = road.buffer(kind);
     t_kind_tables t = kind_tables(*this, kind);
-    const t_texture_cell cell = road.m_draw_mode == 0 ? rd_texture_cell(road.texture(kind)) : t_texture_cell{};
+    const t_texture_cell cell =
+        road.m_draw_mode == 0 ? rd_texture_cell(road.texture(kind)) : t_texture_cell{};
     t.range[0] = b.m_index_count;
     int triangle = 0;
     for (int p = 0; p < count; ++p)
@@ -199,7 +212,8 @@ void c_chunk::add_planes(t_plane_kind kind, const int* slots, int count, c_road&
                 b.m_indices[b.m_index_count++] = static_cast<std::int16_t>(n);
                 corner[k] = {b.m_vertices[n].x, b.m_vertices[n].y, b.m_vertices[n].z};
             }
-            const D3DVECTOR normal = normalise(cross(sub(corner[1], corner[0]), sub(corner[2], corner[0])));
+            const D3DVECTOR normal =
+                normalise(cross(sub(corner[1], corner[0]), sub(corner[2], corner[0])));
             t.normals[triangle] = normal;
             t.distances[triangle] = dot(normal, corner[0]);
             ++triangle;
@@ -225,7 +239,8 @@ void c_chunk::calc_matrix()
 {
     const float x = m_direction.x, y = m_direction.y, z = m_direction.z;
     const float l = std::sqrt(x * x + z * z);
-    m_heading = static_cast<std::int32_t>((std::atan2(z / l, x / l) - k_pi / 2) * table_entries_float / k_two_pi);
+    m_heading = static_cast<std::int32_t>((std::atan2(z / l, x / l) - k_pi / 2) *
+                                          table_entries_float / k_two_pi);
     const float pitch = std::atan2(y, l);
     m_pitch = static_cast<std::int32_t>(pitch * table_entries_float / k_two_pi);
     const float f = std::atan2(x / l, z / l);

@@ -23,7 +23,7 @@ enum t_plane_kind
 // A quadrilateral of two triangles as the rmp file gives it.
 class c_plane
 {
-public:
+  public:
     D3DLVERTEX m_vertices[4];
     std::int16_t m_indices[6] = {0, 0, 0, 0, 0, 0}; // two triangles of vertex numbers 0..3
 
@@ -32,7 +32,7 @@ public:
 
 class c_chunk
 {
-public:
+  public:
     static constexpr int k_max_rails = 12;
     static constexpr int k_max_waypoints = 12;
     static constexpr int k_max_road_planes = 16;
@@ -52,7 +52,7 @@ public:
     D3DVECTOR m_direction; // unit, towards the next chunk's point
     std::int32_t m_pitch = 0;
     std::int32_t m_heading = 0;
-    D3DMATRIX m_matrix;   // tilt that aligns objects to the chunk
+    D3DMATRIX m_matrix;        // tilt that aligns objects to the chunk
     float m_base_distance = 0; // base plane: m_up . p == this
     std::int32_t m_rail_count = 0;
     std::int32_t m_left_count = 0;
@@ -82,7 +82,7 @@ public:
     void calc_frame(const D3DVECTOR& previous, const D3DVECTOR& next);
     void calc_matrix();
 
-private:
+  private:
     void add_planes(t_plane_kind kind, const int* slots, int count, c_road& road);
 };
 

@@ -7,7 +7,7 @@
 
 class c_stage_file
 {
-public:
+  public:
     // Opens through the resource archive or the disk; is_open() tells.
     explicit c_stage_file(const char* path);
     ~c_stage_file();
@@ -22,7 +22,7 @@ public:
     float read_float();
     void read_bytes(unsigned char* out, int count);
 
-private:
+  private:
     std::FILE* m_file = nullptr;
     char m_path[256];
 };

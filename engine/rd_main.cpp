@@ -82,16 +82,16 @@ void c_road::load_chunks(const char* pmp_path, const char* rmp_path)
         fatal_error("%s(%d) - File open failed for file %s.\n", SRC_FILE, __LINE__, pmp_path);
     c_stage_file rmp(rmp_path);
     if (!rmp.is_open())
-        fatal_error("%s(%d) - %s::%s() - File open failed for file %s.\n", SRC_FILE, __LINE__, "c_road",
-                    "load_chunks", rmp_path);
+        fatal_error("%s(%d) - %s::%s() - File open failed for file %s.\n", SRC_FILE, __LINE__,
+                    "c_road", "load_chunks", rmp_path);
     const int colour_mode = rmp.read_int32();
-    if (colour_mode < 0)
-        rmp.read_int32(); // a word that only these files carry; not used
+    if (colour_mode < 0) rmp.read_int32(); // a word that only these files carry; not used
     const int draw_count = rmp.read_int32();
     const int data_count = pmp.read_int32();
     if (draw_count != data_count)
-        fatal_error("%s(%d) -\nData-chunk count does not match draw-chunk count %d (draw) !=%d (data).\n",
-                    SRC_FILE, __LINE__, draw_count, data_count);
+        fatal_error(
+            "%s(%d) -\nData-chunk count does not match draw-chunk count %d (draw) !=%d (data).\n",
+            SRC_FILE, __LINE__, draw_count, data_count);
     const int n = data_count;
     if (n < k_min_chunks)
         fatal_error("%s(%d) - A road needs at least %d chunks, %s has %d.\n", SRC_FILE, __LINE__,
@@ -131,8 +131,8 @@ void c_road::calc_frames()
             const D3DVECTOR& a = chunk(p[0]).m_position;
             const D3DVECTOR& b = chunk(p[1]).m_position;
             if (a.x == b.x && a.z == b.z)
-                fatal_error("%s(%d) - Chunks %d and %d lie on the same x and z.\n", SRC_FILE, __LINE__,
-                            p[0], p[1]);
+                fatal_error("%s(%d) - Chunks %d and %d lie on the same x and z.\n", SRC_FILE,
+                            __LINE__, p[0], p[1]);
         }
     }
     for (int i = 0; i < n - 1; ++i)
@@ -173,8 +173,9 @@ void c_road::load_objects(const char* omp_path)
         // The creator derives the object-definition file from this path and may rewrite it.
         char path[256];
         std::snprintf(path, sizeof path, "%s", omp_path);
-        tob_create_track_object(type, name, path, rotation[0], rotation[1], rotation[2], position[0],
-                                position[1], position[2], sound_type, chunk, m_draw_mode);
+        tob_create_track_object(type, name, path, rotation[0], rotation[1], rotation[2],
+                                position[0], position[1], position[2], sound_type, chunk,
+                                m_draw_mode);
         log_printf("Currently loaded objects: %d of %d\n", i + 1, count);
     }
 }

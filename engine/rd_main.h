@@ -22,7 +22,7 @@ struct t_road_buffer
 
 class c_road
 {
-public:
+  public:
     T_ARRAY<int> m_chunks{"m_chunks", "int"}; // entry i: the g_chunks slot of chunk i
     std::int32_t m_road_texture = -1;
     std::int32_t m_land_texture = -1;

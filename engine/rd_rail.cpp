@@ -8,7 +8,10 @@
 
 T_ARRAY<c_rail> g_rails("g_rails", "c_rail");
 
-c_rail::c_rail() { matrix_identity(m_matrix); }
+c_rail::c_rail()
+{
+    matrix_identity(m_matrix);
+}
 
 void c_rail::set(const D3DVECTOR& start, const D3DVECTOR& extent)
 {
@@ -17,8 +20,7 @@ void c_rail::set(const D3DVECTOR& start, const D3DVECTOR& extent)
     m_length = std::sqrt(extent.x * extent.x + extent.z * extent.z);
     // A rail without ground length has no direction: it keeps (0, 0), not NaN.
     float nx = 0.0f, nz = 0.0f;
-    if (m_length > 0.0f)
-        nx = extent.x / m_length, nz = extent.z / m_length;
+    if (m_length > 0.0f) nx = extent.x / m_length, nz = extent.z / m_length;
     m_heading = (std::atan2(nz, nx) - 3.1415927f / 2) * table_entries_float / 6.2831855f;
 }
 

@@ -5,7 +5,7 @@
 
 class c_rail
 {
-public:
+  public:
     D3DVECTOR m_start;   // start point
     D3DVECTOR m_extent;  // from the start to the end point
     float m_heading = 0; // sine-table units of the ground direction

@@ -36,7 +36,7 @@ void make_road(c_road& road, const std::vector<D3DVECTOR>& points)
 
 class ChunkTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override { math3d_init(4096); }
     c_road road;
 };
@@ -64,7 +64,8 @@ TEST_F(ChunkTest, FramesOfASquareAndTheLastChunkRule)
         SCOPED_TRACE(i);
         const c_chunk& c = g_chunks[road.m_chunks[i]];
         expect_vector(c.m_side, expect[i].side.x, expect[i].side.y, expect[i].side.z);
-        expect_vector(c.m_direction, expect[i].direction.x, expect[i].direction.y, expect[i].direction.z);
+        expect_vector(c.m_direction, expect[i].direction.x, expect[i].direction.y,
+                      expect[i].direction.z);
         expect_vector(c.m_up, 0, 1, 0);
         EXPECT_NEAR(c.m_base_distance, 0.0f, 1e-5);
         EXPECT_EQ(c.m_heading, expect[i].heading);
@@ -106,7 +107,8 @@ TEST_F(ChunkTest, MatrixTiltsTheGroundDirectionOntoTheSlope)
         c.calc_matrix();
         EXPECT_EQ(c.m_pitch, k.pitch);
         EXPECT_EQ(c.m_heading, k.heading);
-        const float l = std::sqrt(c.m_direction.x * c.m_direction.x + c.m_direction.z * c.m_direction.z);
+        const float l =
+            std::sqrt(c.m_direction.x * c.m_direction.x + c.m_direction.z * c.m_direction.z);
         D3DVECTOR tilted = vector_rotate({c.m_direction.x / l, 0, c.m_direction.z / l}, c.m_matrix);
         expect_vector(tilted, c.m_direction.x, c.m_direction.y, c.m_direction.z);
     }

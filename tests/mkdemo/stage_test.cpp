@@ -30,14 +30,16 @@ std::string fresh_dir(const std::string& name)
 StagePlane flat_plane(float x, float z, float y, int chunk, int k, bool clockwise)
 {
     StagePlane p;
-    const float corner[4][2] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}}; // near left, far left, far right, near right
+    const float corner[4][2] = {
+        {0, 0}, {0, 10}, {10, 10}, {10, 0}}; // near left, far left, far right, near right
     for (int v = 0; v < 4; ++v)
     {
         StageVertex& s = p.v[v];
         s.x = x + corner[v][0], s.y = y, s.z = z + corner[v][1];
         s.tu = (v == 1 ? -0.25f : 0.1f * v) + 0.01f * k; // one negative coordinate
         s.tv = 0.2f * v + 0.03f * chunk;
-        s.r = static_cast<unsigned char>(10 * chunk + k), s.g = static_cast<unsigned char>(100 + v), s.b = 200;
+        s.r = static_cast<unsigned char>(10 * chunk + k), s.g = static_cast<unsigned char>(100 + v),
+        s.b = 200;
     }
     if (!clockwise)
     {
@@ -67,7 +69,8 @@ Stage make_loop(std::int32_t colour_mode)
         StageWaypoint w;
         w.type = j % 4, w.trigger = j % 7;
         w.x = 1.0f * j, w.y = j + 0.5f, w.z = -1.0f * j;
-        w.next = (j + 1) % 40, w.side_b = (j + 5) % 40, w.side_a = (j + 7) % 40, w.previous = (j + 39) % 40;
+        w.next = (j + 1) % 40, w.side_b = (j + 5) % 40, w.side_a = (j + 7) % 40,
+        w.previous = (j + 39) % 40;
         s.waypoints.push_back(w);
     }
     for (int i = 0; i < 8; ++i)
@@ -88,8 +91,7 @@ Stage make_loop(std::int32_t colour_mode)
         if (i != 3) // a chunk without land
             for (int k = 0; k < 2; ++k)
                 c.land.push_back(flat_plane(c.x + 20, c.z, y, i, k, !(i == 1 && k == 1)));
-        if (i % 4 == 0)
-            c.extra.push_back(flat_plane(c.x, c.z + 20, y, i, 5, true));
+        if (i % 4 == 0) c.extra.push_back(flat_plane(c.x, c.z + 20, y, i, 5, true));
         c.rail.push_back(flat_plane(c.x, c.z - 20, y, i, 7, true));
         s.chunks.push_back(c);
     }
@@ -126,12 +128,13 @@ std::string load_logged(const std::string& dir, const char* base)
 
 void expect_planes(const Stage& s, int colour_mode, int draw_mode)
 {
-    const std::vector<StagePlane> StageChunk::*groups[PLANE_KINDS] = {&StageChunk::road, &StageChunk::land,
-                                                                      &StageChunk::rail, &StageChunk::extra};
+    const std::vector<StagePlane> StageChunk::*groups[PLANE_KINDS] = {
+        &StageChunk::road, &StageChunk::land, &StageChunk::rail, &StageChunk::extra};
     for (int kind = 0; kind < PLANE_KINDS; ++kind)
     {
         const t_road_buffer& b = g_road.buffer(static_cast<t_plane_kind>(kind));
-        const t_texture_cell cell = rd_texture_cell(g_road.texture(static_cast<t_plane_kind>(kind)));
+        const t_texture_cell cell =
+            rd_texture_cell(g_road.texture(static_cast<t_plane_kind>(kind)));
         int vertex = 0, index = 0;
         for (int i = 0; i < 8; ++i)
         {
@@ -160,8 +163,10 @@ void expect_planes(const Stage& s, int colour_mode, int draw_mode)
                     EXPECT_EQ(v.x, sv.x);
                     EXPECT_EQ(v.y, sv.y);
                     EXPECT_EQ(v.z, sv.z);
-                    EXPECT_FLOAT_EQ(v.tu, draw_mode ? sv.tu : std::fabs(sv.tu) * cell.step_u + cell.u);
-                    EXPECT_FLOAT_EQ(v.tv, draw_mode ? sv.tv : std::fabs(sv.tv) * cell.step_v + cell.v);
+                    EXPECT_FLOAT_EQ(v.tu,
+                                    draw_mode ? sv.tu : std::fabs(sv.tu) * cell.step_u + cell.u);
+                    EXPECT_FLOAT_EQ(v.tv,
+                                    draw_mode ? sv.tv : std::fabs(sv.tv) * cell.step_v + cell.v);
                     const D3DCOLOR rgb = static_cast<D3DCOLOR>(sv.r) << 16 | sv.g << 8 | sv.b;
                     EXPECT_EQ(v.color, colour_mode == -1 ? rgb : 0xffffffu);
                     EXPECT_EQ(v.specular, 0u);
@@ -246,8 +251,11 @@ TEST(StageFiles, RoundTripGivesBackEveryField)
             EXPECT_EQ(ch.m_triggers[0], e.triggers[0]);
             EXPECT_EQ(ch.m_triggers[1], e.triggers[1]);
             EXPECT_EQ(std::vector<std::int32_t>(ch.m_rails, ch.m_rails + ch.m_rail_count), e.rails);
-            EXPECT_EQ(std::vector<std::int32_t>(ch.m_left_waypoints, ch.m_left_waypoints + ch.m_left_count), e.left);
-            EXPECT_EQ(std::vector<std::int32_t>(ch.m_right_waypoints, ch.m_right_waypoints + ch.m_right_count),
+            EXPECT_EQ(std::vector<std::int32_t>(ch.m_left_waypoints,
+                                                ch.m_left_waypoints + ch.m_left_count),
+                      e.left);
+            EXPECT_EQ(std::vector<std::int32_t>(ch.m_right_waypoints,
+                                                ch.m_right_waypoints + ch.m_right_count),
                       e.right);
         }
         expect_planes(s, c.colour_mode, c.draw_mode);
@@ -260,7 +268,8 @@ TEST(StageFiles, RoundTripGivesBackEveryField)
                            std::to_string(c.draw_mode) + "\n"),
                   std::string::npos)
             << log;
-        EXPECT_NE(log.find("track object 0 <" + std::string(32, 'N') + "> from"), std::string::npos);
+        EXPECT_NE(log.find("track object 0 <" + std::string(32, 'N') + "> from"),
+                  std::string::npos);
         EXPECT_NE(log.find("Currently loaded objects: 2 of 2\n"), std::string::npos);
         EXPECT_NE(log.find("m_chunks alloc 8\nT_ARRAY"), std::string::npos);
     }
@@ -288,14 +297,19 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
 {
     using Edit = std::function<void(Stage&)>;
     using FileEdit = std::function<void(const std::string& dir)>;
-    auto truncate = [](const char* ext) {
-        return FileEdit([ext](const std::string& dir) {
-            const std::string path = dir + "/LOOP." + ext;
-            std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
-        });
+    auto truncate = [](const char* ext)
+    {
+        return FileEdit(
+            [ext](const std::string& dir)
+            {
+                const std::string path = dir + "/LOOP." + ext;
+                std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
+            });
     };
-    auto remove = [](const char* ext) {
-        return FileEdit([ext](const std::string& dir) { std::filesystem::remove(dir + "/LOOP." + ext); });
+    auto remove = [](const char* ext)
+    {
+        return FileEdit([ext](const std::string& dir)
+                        { std::filesystem::remove(dir + "/LOOP." + ext); });
     };
     struct Case
     {
@@ -313,15 +327,18 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
         {"missing rail file", nullptr, remove("cmp"), R"(File open failed for file .*LOOP\.cmp\.)"},
         {"missing plane file", nullptr, remove("rmp"),
          R"(c_road::load_chunks\(\) - File open failed for file .*LOOP\.rmp\.)"},
-        {"missing object file", nullptr, remove("omp"), R"(File open failed for file .*LOOP\.omp\.)"},
+        {"missing object file", nullptr, remove("omp"),
+         R"(File open failed for file .*LOOP\.omp\.)"},
         {"13 rails in a chunk", [](Stage& s) { s.chunks[2].rails.assign(13, 0); }, nullptr,
          R"(chunk rail overflow \(13 of max 12\))"},
         {"13 left waypoints", [](Stage& s) { s.chunks[2].left.assign(13, 0); }, nullptr,
          "chunk waypoint left overflow"},
         {"13 right waypoints", [](Stage& s) { s.chunks[5].right.assign(13, 0); }, nullptr,
          "chunk waypoint right overflow"},
-        {"negative waypoint count", [](Stage& s) { s.chunks[0].right.clear(), s.chunks[0].left.clear(); },
-         [](const std::string& dir) {
+        {"negative waypoint count",
+         [](Stage& s) { s.chunks[0].right.clear(), s.chunks[0].left.clear(); },
+         [](const std::string& dir)
+         {
              // The right count of chunk 0 sits just before chunk 1's record.
              std::FILE* f = std::fopen((dir + "/LOOP.pmp").c_str(), "r+b");
              std::fseek(f, 4 + 20 + 4 + 4 + 4, SEEK_SET);
@@ -330,14 +347,14 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
              std::fclose(f);
          },
          R"(Negative count \(-1\) in .*LOOP\.pmp)"},
-        {"17 road planes", [](Stage& s) { s.chunks[1].road.assign(17, s.chunks[1].road[0]); }, nullptr,
-         R"(Too many road-planes \(17\) of max \(16\))"},
-        {"25 land planes", [](Stage& s) { s.chunks[0].land.assign(25, s.chunks[0].land[0]); }, nullptr,
-         R"(Too many land-planes \(25\) of max \(24\))"},
-        {"13 extra planes", [](Stage& s) { s.chunks[4].extra.assign(13, s.chunks[4].extra[0]); }, nullptr,
-         R"(Too many extra-planes \(13\) of max \(12\))"},
-        {"13 rail planes", [](Stage& s) { s.chunks[7].rail.assign(13, s.chunks[7].rail[0]); }, nullptr,
-         R"(Too many rail-planes \(13\) of max \(12\))"},
+        {"17 road planes", [](Stage& s) { s.chunks[1].road.assign(17, s.chunks[1].road[0]); },
+         nullptr, R"(Too many road-planes \(17\) of max \(16\))"},
+        {"25 land planes", [](Stage& s) { s.chunks[0].land.assign(25, s.chunks[0].land[0]); },
+         nullptr, R"(Too many land-planes \(25\) of max \(24\))"},
+        {"13 extra planes", [](Stage& s) { s.chunks[4].extra.assign(13, s.chunks[4].extra[0]); },
+         nullptr, R"(Too many extra-planes \(13\) of max \(12\))"},
+        {"13 rail planes", [](Stage& s) { s.chunks[7].rail.assign(13, s.chunks[7].rail[0]); },
+         nullptr, R"(Too many rail-planes \(13\) of max \(12\))"},
         {"plane vertex number 4", [](Stage& s) { s.chunks[6].rail[0].index[5] = 4; }, nullptr,
          R"(Plane vertex number 4 outside 0\.\.3)"},
         {"trigger id 256", [](Stage& s) { s.chunks[3].triggers[1] = 256; }, nullptr,
@@ -351,16 +368,17 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
         {"link outside the map", [](Stage& s) { s.waypoints[4].side_a = 40; }, nullptr,
          R"(Waypoint 4 links to 40 outside the drive map \[0\.\.40\])"},
         {"negative rail count", [](Stage& s) { s.rails.clear(); },
-         [](const std::string& dir) {
+         [](const std::string& dir)
+         {
              const unsigned char minus_two[4] = {0xfe, 0xff, 0xff, 0xff};
              std::FILE* f = std::fopen((dir + "/LOOP.cmp").c_str(), "wb");
              std::fwrite(minus_two, 1, 4, f);
              std::fclose(f);
          },
          R"(T_ARRAY\(construction\) illegal array size c_rail g_rails\[0\.\.-2\])"},
-        {"chunk counts that differ",
-         nullptr,
-         [](const std::string& dir) {
+        {"chunk counts that differ", nullptr,
+         [](const std::string& dir)
+         {
              std::FILE* f = std::fopen((dir + "/LOOP.pmp").c_str(), "r+b");
              const unsigned char nine[4] = {9, 0, 0, 0};
              std::fwrite(nine, 1, 4, f);
@@ -369,19 +387,18 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
          "\nData-chunk count does not match draw-chunk count 8 \\(draw\\) !=9 \\(data\\)"},
         {"two chunks", [](Stage& s) { s.chunks.resize(2); }, nullptr,
          R"(A road needs at least 3 chunks, .*LOOP\.pmp has 2)"},
-        {"two chunks on one spot", [](Stage& s) { s.chunks[5].x = s.chunks[4].x, s.chunks[5].z = s.chunks[4].z; },
-         nullptr, R"(Chunks 4 and 5 lie on the same x and z)"},
+        {"two chunks on one spot",
+         [](Stage& s) { s.chunks[5].x = s.chunks[4].x, s.chunks[5].z = s.chunks[4].z; }, nullptr,
+         R"(Chunks 4 and 5 lie on the same x and z)"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         const std::string dir = fresh_dir("broken");
         Stage s = make_loop(-1);
-        if (c.edit)
-            c.edit(s);
+        if (c.edit) c.edit(s);
         ASSERT_TRUE(write_stage_files(dir, "LOOP", s));
-        if (c.file_edit)
-            c.file_edit(dir);
+        if (c.file_edit) c.file_edit(dir);
         prepare_engine(1);
         EXPECT_EXIT(g_road.load((dir + "/LOOP").c_str()), testing::ExitedWithCode(1), c.message);
     }
@@ -400,11 +417,18 @@ TEST(DemoStage, PassesItsChecks)
     const std::vector<std::string> problems = check_stage(dir, k_stage_base_name, s);
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(g_road.m_chunks.m_size, 150);
+    // Every placed object reaches the creator.
+    set_log_output(1, 1);
+    testing::internal::CaptureStderr();
+    g_road.load_objects((dir + "/" + k_stage_base_name + ".omp").c_str());
+    const std::string log = testing::internal::GetCapturedStderr();
+    set_log_output(0, 0);
+    EXPECT_NE(log.find("Currently loaded objects: 6 of 6\n"), std::string::npos) << log;
 }
 
 TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
 {
-    using Edit = std::function<void(Stage&, std::string& base)>;
+    using Edit = std::function<void(Stage&, std::string & base)>;
     struct Case
     {
         const char* what;
@@ -412,12 +436,14 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         const char* problem;
     };
     const Case cases[] = {
-        {"side links swapped", [](Stage& s, std::string&) { std::swap(s.waypoints[7].side_a, s.waypoints[7].side_b); },
+        {"side links swapped",
+         [](Stage& s, std::string&) { std::swap(s.waypoints[7].side_a, s.waypoints[7].side_b); },
          "side A must be the lane outwards"},
         {"a broken next link", [](Stage& s, std::string&) { s.waypoints[12].next = 12; },
          "next and previous do not link back"},
         {"a road plane wound the other way",
-         [](Stage& s, std::string&) {
+         [](Stage& s, std::string&)
+         {
              const std::int32_t reversed[6] = {0, 2, 1, 0, 3, 2};
              std::copy(reversed, reversed + 6, s.chunks[9].road[0].index);
          },
@@ -425,41 +451,50 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"land overlapping the road",
          [](Stage& s, std::string&) { s.chunks[20].land.push_back(s.chunks[20].road[0]); },
          "chunk 20: 1 road and 1 land planes"},
-        {"texture coordinates beyond 1", [](Stage& s, std::string&) { s.chunks[3].land[1].v[2].tu = 1.5f; },
+        {"texture coordinates beyond 1",
+         [](Stage& s, std::string&) { s.chunks[3].land[1].v[2].tu = 1.5f; },
          "texture coordinates outside 0..1"},
         {"a rail with its slab towards the road",
-         [](Stage& s, std::string&) {
+         [](Stage& s, std::string&)
+         {
              StageRail& r = s.rails[10];
              for (int a = 0; a < 3; ++a)
                  r.start[a] += r.extent[a], r.extent[a] = -r.extent[a];
          },
          "rail 10 has its slab towards the road"},
-        {"a rail a neighbour does not list", [](Stage& s, std::string&) { s.chunks[41].rails.pop_back(); },
+        {"a rail a neighbour does not list",
+         [](Stage& s, std::string&) { s.chunks[41].rails.pop_back(); },
          "chunk 41 does not list rail"},
         {"start line before chunk 7",
-         [](Stage& s, std::string&) { s.chunks[8].triggers[0] = 0, s.chunks[3].triggers[0] = 13; }, "start line"},
+         [](Stage& s, std::string&) { s.chunks[8].triggers[0] = 0, s.chunks[3].triggers[0] = 13; },
+         "start line"},
         {"ten time checks",
-         [](Stage& s, std::string&) {
+         [](Stage& s, std::string&)
+         {
              for (int k = 10; k < 20; ++k)
                  s.chunks[k].triggers[1] = 45;
          },
          "time checks, at most 9"},
         {"the finish on chunk 0", [](Stage& s, std::string&) { s.chunks[0].triggers[0] = 14; },
          "checks the direction"},
-        {"no lane trigger on the last chunk", [](Stage& s, std::string&) { s.chunks[149].triggers[1] = 0; },
+        {"no lane trigger on the last chunk",
+         [](Stage& s, std::string&) { s.chunks[149].triggers[1] = 0; },
          "chunk 149 needs a speed sign and a lane trigger"},
         {"an object on the road",
-         [](Stage& s, std::string&) {
+         [](Stage& s, std::string&)
+         {
              StageObject& o = s.objects[0];
              const StageChunk& c = s.chunks[o.chunk];
              const StageChunk& d = s.chunks[o.chunk + 1];
              o.position[0] = (c.x + d.x) / 2, o.position[2] = (c.z + d.z) / 2;
          },
          "stands on the road"},
-        {"an object in another chunk", [](Stage& s, std::string&) { s.objects[1].chunk += 2; }, "stands in chunk"},
+        {"an object in another chunk", [](Stage& s, std::string&) { s.objects[1].chunk += 2; },
+         "stands in chunk"},
         {"an object without definition", [](Stage& s, std::string&) { s.objects[2].name = "ROCK"; },
          "has no definition"},
-        {"a base name of 12 characters", [](Stage&, std::string& base) { base = "DEMORINGLONG"; }, "base name"},
+        {"a base name of 12 characters", [](Stage&, std::string& base) { base = "DEMORINGLONG"; },
+         "base name"},
     };
     for (const Case& c : cases)
     {

@@ -12,7 +12,7 @@ namespace
 {
 class LittleEndian
 {
-public:
+  public:
     void i32(std::int32_t v)
     {
         const auto u = static_cast<std::uint32_t>(v);
@@ -44,7 +44,7 @@ public:
         return std::fclose(f) == 0 && ok;
     }
 
-private:
+  private:
     std::vector<unsigned char> m_bytes;
 };
 
@@ -56,8 +56,7 @@ void put_planes(LittleEndian& out, const std::vector<StagePlane>& planes, std::i
         for (const StageVertex& v : p.v)
         {
             out.f32(v.x), out.f32(v.y), out.f32(v.z), out.f32(v.tu), out.f32(v.tv);
-            if (colour_mode == -1)
-                out.byte(v.r), out.byte(v.g), out.byte(v.b), out.byte(0);
+            if (colour_mode == -1) out.byte(v.r), out.byte(v.g), out.byte(v.b), out.byte(0);
         }
         for (std::int32_t n : p.index)
             out.i32(n);
@@ -110,8 +109,7 @@ LittleEndian plane_file(const Stage& s)
 {
     LittleEndian out;
     out.i32(s.colour_mode);
-    if (s.colour_mode < 0)
-        out.i32(s.extra_word);
+    if (s.colour_mode < 0) out.i32(s.extra_word);
     out.i32(static_cast<std::int32_t>(s.chunks.size()));
     for (const StageChunk& c : s.chunks)
     {
@@ -156,8 +154,8 @@ bool write_definitions(const std::string& path, const Stage& s)
     for (std::size_t i = 0; i < s.definitions.size(); ++i)
     {
         const ObjectDefinition& d = s.definitions[i];
-        std::fprintf(f, "%d=%s,%s,0,0,%s,0\n", static_cast<int>(i), d.mesh.c_str(), d.texture.c_str(),
-                     d.name.c_str());
+        std::fprintf(f, "%d=%s,%s,0,0,%s,0\n", static_cast<int>(i), d.mesh.c_str(),
+                     d.texture.c_str(), d.name.c_str());
     }
     return std::fclose(f) == 0;
 }
@@ -174,8 +172,7 @@ bool write_stage_files(const std::string& dir, const std::string& base, const St
 bool write_stage(const std::string& dir)
 {
     const Stage stage = make_demo_stage(150);
-    if (!write_stage_files(dir, k_stage_base_name, stage))
-        return false;
+    if (!write_stage_files(dir, k_stage_base_name, stage)) return false;
     const std::vector<std::string> problems = check_stage(dir, k_stage_base_name, stage);
     for (const std::string& p : problems)
         std::fprintf(stderr, "mkdemo: stage %s: %s\n", k_stage_base_name, p.c_str());

@@ -93,5 +93,6 @@ void chunk_side(const Stage& stage, int i, float& sx, float& sz);
 
 // Loads what was written through the engine's loader and checks the rules
 // the game relies on. Returns the violations found (empty: the stage is good).
-std::vector<std::string> check_stage(const std::string& dir, const std::string& base, const Stage& stage);
+std::vector<std::string> check_stage(const std::string& dir, const std::string& base,
+                                     const Stage& stage);
 } // namespace mkdemo

@@ -23,7 +23,7 @@ constexpr float k_two_pi = 6.2831855f;
 
 class Problems
 {
-public:
+  public:
     std::vector<std::string> list;
     void add(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
@@ -37,10 +37,19 @@ public:
     }
 };
 
-bool finite(const D3DVECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const D3DVECTOR& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-c_chunk& chunk(int i) { return g_chunks[g_road.m_chunks[i]]; }
-int chunk_count() { return g_road.m_chunks.m_size; }
+c_chunk& chunk(int i)
+{
+    return g_chunks[g_road.m_chunks[i]];
+}
+int chunk_count()
+{
+    return g_road.m_chunks.m_size;
+}
 
 // Positive when (x, z) lies behind chunk k's boundary line (the engine's
 // chunk test).
@@ -58,23 +67,23 @@ int find_chunk(int a, float x, float z)
     if (behind(a, x, z) > 0)
     {
         for (int k = a; k >= 0; --k)
-            if (behind(k, x, z) < 0)
-                return k;
+            if (behind(k, x, z) < 0) return k;
     }
     else
     {
         for (int k = a; k < n; ++k)
-            if (behind(k, x, z) > 0)
-                return k == 0 ? n - 1 : k - 1;
+            if (behind(k, x, z) > 0) return k == 0 ? n - 1 : k - 1;
     }
     for (int k = 0; k < n; ++k)
-        if (behind(k, x, z) > 0)
-            return k == 0 ? n - 1 : k - 1;
+        if (behind(k, x, z) > 0) return k == 0 ? n - 1 : k - 1;
     return -1;
 }
 
 // Searched from a few chunks before the expected one, as a moving object would.
-int slice_of(int expected, float x, float z) { return find_chunk(std::max(expected - 3, 0), x, z); }
+int slice_of(int expected, float x, float z)
+{
+    return find_chunk(std::max(expected - 3, 0), x, z);
+}
 
 float lateral(int k, float x, float z)
 {
@@ -84,9 +93,8 @@ float lateral(int k, float x, float z)
 
 bool in_triangle(const D3DLVERTEX& a, const D3DLVERTEX& b, const D3DLVERTEX& c, float x, float z)
 {
-    auto edge = [&](const D3DLVERTEX& p, const D3DLVERTEX& q) {
-        return (q.x - p.x) * (z - p.z) - (q.z - p.z) * (x - p.x);
-    };
+    auto edge = [&](const D3DLVERTEX& p, const D3DLVERTEX& q)
+    { return (q.x - p.x) * (z - p.z) - (q.z - p.z) * (x - p.x); };
     const float e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
     const float eps = 1e-3f;
     return (e0 >= -eps && e1 >= -eps && e2 >= -eps) || (e0 <= eps && e1 <= eps && e2 <= eps);
@@ -121,8 +129,7 @@ void check_frames(Problems& p, float spacing)
         for (const auto& row : c.m_matrix.m)
             for (float e : row)
                 ok = ok && std::isfinite(e);
-        if (!ok)
-            p.add("chunk %d has no finite frame", i);
+        if (!ok) p.add("chunk %d has no finite frame", i);
         int turn = std::abs(chunk((i + 1) % n).m_heading - c.m_heading) % 4096;
         turn = std::min(turn, 4096 - turn);
         if (i < n - 2 && turn > max_turn)
@@ -133,7 +140,8 @@ void check_frames(Problems& p, float spacing)
     // n-2, n-1, 0 and 1 on one straight: the last chunk borrows n-2's frame.
     const D3DVECTOR d = chunk(0).m_direction;
     for (int i : {n - 2, n - 1})
-        if (std::fabs(chunk(i).m_direction.x - d.x) > 1e-4f || std::fabs(chunk(i).m_direction.z - d.z) > 1e-4f)
+        if (std::fabs(chunk(i).m_direction.x - d.x) > 1e-4f ||
+            std::fabs(chunk(i).m_direction.z - d.z) > 1e-4f)
             p.add("chunk %d is not on the straight of chunk 0", i);
 }
 
@@ -143,8 +151,7 @@ void check_planes(Problems& p)
     for (t_plane_kind kind : {PLANE_ROAD, PLANE_LAND, PLANE_RAIL, PLANE_EXTRA})
     {
         const t_road_buffer& b = g_road.buffer(kind);
-        if (b.m_vertex_count >= 32768)
-            p.add("buffer %d holds %d vertices", kind, b.m_vertex_count);
+        if (b.m_vertex_count >= 32768) p.add("buffer %d holds %d vertices", kind, b.m_vertex_count);
         for (int i = 0; i < b.m_vertex_count; ++i)
         {
             const D3DLVERTEX& v = b.m_vertices[i];
@@ -163,8 +170,10 @@ void check_planes(Problems& p)
         for (float w = RoadLayout::land_left + 2; w < RoadLayout::land_right - 1; w += 11.5f)
             for (float t : {0.02f, 0.5f, 0.98f})
             {
-                const float x0 = c.m_position.x + c.m_side.x * w, z0 = c.m_position.z + c.m_side.z * w;
-                const float x1 = next.m_position.x + next.m_side.x * w, z1 = next.m_position.z + next.m_side.z * w;
+                const float x0 = c.m_position.x + c.m_side.x * w,
+                            z0 = c.m_position.z + c.m_side.z * w;
+                const float x1 = next.m_position.x + next.m_side.x * w,
+                            z1 = next.m_position.z + next.m_side.z * w;
                 const float x = x0 + (x1 - x0) * t, z = z0 + (z1 - z0) * t;
                 const int on_road = cover_count(k, PLANE_ROAD, x, z);
                 const int on_land = cover_count(k, PLANE_LAND, x, z);
@@ -172,14 +181,16 @@ void check_planes(Problems& p)
                 if (slice_of(k, x, z) != k)
                     p.add("a point of chunk %d's slice lies in chunk %d", k, slice_of(k, x, z));
                 else if (on_road + on_land != 1 || (on_road == 1) != road_here)
-                    p.add("chunk %d: %d road and %d land planes over offset %.1f", k, on_road, on_land, w);
+                    p.add("chunk %d: %d road and %d land planes over offset %.1f", k, on_road,
+                          on_land, w);
             }
         for (int t = 0; t < (c.m_rail_indices[1] - c.m_rail_indices[0]) / 3; ++t)
         {
             // A rail face looks at the road: its normal points to the centre line.
             const D3DVECTOR& nrm = c.m_rail_normals[t];
             const int i = c.m_rail_indices[0] + 3 * t;
-            const D3DLVERTEX& v = g_road.m_rail_buffer.m_vertices[g_road.m_rail_buffer.m_indices[i]];
+            const D3DLVERTEX& v =
+                g_road.m_rail_buffer.m_vertices[g_road.m_rail_buffer.m_indices[i]];
             const float side = lateral(k, v.x, v.z);
             if (std::fabs(nrm.y) > 1e-3f || (nrm.x * c.m_side.x + nrm.z * c.m_side.z) * side >= 0)
                 p.add("chunk %d: rail face %d does not face the road", k, t);
@@ -215,7 +226,8 @@ void check_rails(Problems& p)
             const int id = chunk(k).m_rails[i];
             const c_rail& r = g_rails[id];
             if (home[id] < 0)
-                home[id] = slice_of(k, r.m_start.x + r.m_extent.x / 2, r.m_start.z + r.m_extent.z / 2);
+                home[id] =
+                    slice_of(k, r.m_start.x + r.m_extent.x / 2, r.m_start.z + r.m_extent.z / 2);
         }
     for (int id = 0; id < g_rails.m_size; ++id)
     {
@@ -229,8 +241,7 @@ void check_rails(Problems& p)
             bool listed = false;
             for (int i = 0; i < chunk(k).m_rail_count; ++i)
                 listed = listed || chunk(k).m_rails[i] == id;
-            if (!listed)
-                p.add("chunk %d does not list rail %d of chunk %d", k, id, home[id]);
+            if (!listed) p.add("chunk %d does not list rail %d of chunk %d", k, id, home[id]);
         }
     }
 }
@@ -254,18 +265,20 @@ void check_lanes(Problems& p)
                 const c_waypoint& w = g_driver_map[ids[lane]];
                 const float at = lateral(k, w.m_position.x, w.m_position.z) * (side ? 1 : -1);
                 if (at <= last)
-                    p.add("chunk %d: lane %d of side %d is not outside lane %d", k, lane, side, lane - 1);
+                    p.add("chunk %d: lane %d of side %d is not outside lane %d", k, lane, side,
+                          lane - 1);
                 last = at;
-                if (w.m_side_a != (lane + 1 < lanes ? ids[lane + 1] : -1) || w.m_side_b != (lane > 0 ? ids[lane - 1] : -1))
-                    p.add("waypoint %d: side A must be the lane outwards, side B the lane inwards", ids[lane]);
+                if (w.m_side_a != (lane + 1 < lanes ? ids[lane + 1] : -1) ||
+                    w.m_side_b != (lane > 0 ? ids[lane - 1] : -1))
+                    p.add("waypoint %d: side A must be the lane outwards, side B the lane inwards",
+                          ids[lane]);
             }
         }
     }
     for (int i = 0; i < count; ++i)
     {
         const c_waypoint& w = g_driver_map[i];
-        if (listed[i] != 1)
-            p.add("waypoint %d is listed by %d chunks", i, listed[i]);
+        if (listed[i] != 1) p.add("waypoint %d is listed by %d chunks", i, listed[i]);
         if (w.m_next < 0 || w.m_previous < 0 || g_driver_map[w.m_next].m_previous != i ||
             g_driver_map[w.m_previous].m_next != i)
             p.add("waypoint %d: next and previous do not link back", i);
@@ -275,8 +288,7 @@ void check_lanes(Problems& p)
         int steps = 0;
         for (int at = w.m_next; at != i && steps <= n; at = g_driver_map[at].m_next)
             ++steps;
-        if (steps + 1 != n)
-            p.add("waypoint %d: its lane is no ring through all %d chunks", i, n);
+        if (steps + 1 != n) p.add("waypoint %d: its lane is no ring through all %d chunks", i, n);
     }
 }
 
@@ -284,8 +296,7 @@ bool has(const c_chunk& c, std::initializer_list<int> ids)
 {
     for (int t : c.m_triggers)
         for (int id : ids)
-            if (t == id)
-                return true;
+            if (t == id) return true;
     return false;
 }
 
@@ -298,29 +309,24 @@ void check_triggers(Problems& p)
         const c_chunk& c = chunk(k);
         for (int t : c.m_triggers)
         {
-            if (t == 13)
-                start = start < 0 ? k : -2;
-            if (t == 14)
-                finish = finish < 0 ? k : -2;
-            if (t == 15)
-                arming = k;
+            if (t == 13) start = start < 0 ? k : -2;
+            if (t == 14) finish = finish < 0 ? k : -2;
+            if (t == 15) arming = k;
             time_checks += t == 45;
             limits += t == 4 || t == 5 || t == 6 || t == 8;
         }
     }
     if (start < 7 || start != finish)
-        p.add("start line (%d) and finish (%d) must be one chunk, at index 7 or later", start, finish);
+        p.add("start line (%d) and finish (%d) must be one chunk, at index 7 or later", start,
+              finish);
     if (arming < n / 3 || arming > 2 * n / 3)
         p.add("the finish is armed at chunk %d, not near the half lap", arming);
-    if (time_checks > 9)
-        p.add("%d time checks, at most 9", time_checks);
-    if (limits < 4)
-        p.add("only %d speed signs along the lap", limits);
+    if (time_checks > 9) p.add("%d time checks, at most 9", time_checks);
+    if (limits < 4) p.add("only %d speed signs along the lap", limits);
     for (int k : {0, n - 1})
         if (!has(chunk(k), {4, 5, 6, 8}) || !has(chunk(k), {18, 19, 20, 21, 40, 41, 42, 43}))
             p.add("chunk %d needs a speed sign and a lane trigger", k);
-    if (has(chunk(0), {1, 14}))
-        p.add("chunk 0 carries a trigger that checks the direction");
+    if (has(chunk(0), {1, 14})) p.add("chunk 0 carries a trigger that checks the direction");
 }
 
 void check_objects(Problems& p, const Stage& s)
@@ -332,11 +338,11 @@ void check_objects(Problems& p, const Stage& s)
         bool defined = false;
         for (const ObjectDefinition& d : s.definitions)
             defined = defined || d.name == o.name;
-        if (!defined)
-            p.add("object <%s> has no definition", o.name.c_str());
+        if (!defined) p.add("object <%s> has no definition", o.name.c_str());
         const int k = slice_of(o.chunk, o.position[0], o.position[2]);
         if (k != o.chunk)
-            p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k, o.chunk);
+            p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k,
+                  o.chunk);
         else if (const float w = lateral(k, o.position[0], o.position[2]);
                  w > RoadLayout::left_edge - 20 && w < RoadLayout::right_edge + 20)
             p.add("object <%s> stands on the road", o.name.c_str());
@@ -344,14 +350,16 @@ void check_objects(Problems& p, const Stage& s)
 }
 } // namespace
 
-std::vector<std::string> check_stage(const std::string& dir, const std::string& base, const Stage& stage)
+std::vector<std::string> check_stage(const std::string& dir, const std::string& base,
+                                     const Stage& stage)
 {
     Problems p;
     if (base.empty() || base.size() > 11)
         p.add("base name <%s> must have 1 to 11 characters", base.c_str());
     // As the game has it when the stage loads: 4096 angle units, textures set.
     math3d_init(4096);
-    g_road.m_road_texture = g_road.m_land_texture = g_road.m_rail_texture = g_road.m_extra_texture = 0;
+    g_road.m_road_texture = g_road.m_land_texture = g_road.m_rail_texture = g_road.m_extra_texture =
+        0;
     g_road.m_draw_mode = 1;
     const std::string stem = dir + "/" + base + ".";
     load_rails((stem + "cmp").c_str());
@@ -364,7 +372,8 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
     }
     const c_chunk& c0 = chunk(0);
     const c_chunk& c1 = chunk(1);
-    const float spacing = std::hypot(c1.m_position.x - c0.m_position.x, c1.m_position.z - c0.m_position.z);
+    const float spacing =
+        std::hypot(c1.m_position.x - c0.m_position.x, c1.m_position.z - c0.m_position.z);
     check_frames(p, spacing);
     check_planes(p);
     check_rails(p);

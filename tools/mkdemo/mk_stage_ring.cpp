@@ -19,7 +19,10 @@ struct Pt
     double x, z;
 };
 
-double perimeter() { return 4.0 * (k_half_x + k_half_z) + 2.0 * k_pi * k_radius; }
+double perimeter()
+{
+    return 4.0 * (k_half_x + k_half_z) + 2.0 * k_pi * k_radius;
+}
 
 // The centre line at arc length s, driving anticlockwise seen from above,
 // starting at the left end of the straight below the centre.
@@ -27,12 +30,12 @@ Pt centre_line(double s)
 {
     const double p = perimeter();
     s = std::fmod(s, p);
-    if (s < 0)
-        s += p;
+    if (s < 0) s += p;
     const double straight[2] = {2 * k_half_x, 2 * k_half_z};
     const double arc = k_pi * k_radius / 2;
     // Four straight + corner pairs, each turned a quarter further.
-    const Pt corner[4] = {{k_half_x, -k_half_z}, {k_half_x, k_half_z}, {-k_half_x, k_half_z}, {-k_half_x, -k_half_z}};
+    const Pt corner[4] = {
+        {k_half_x, -k_half_z}, {k_half_x, k_half_z}, {-k_half_x, k_half_z}, {-k_half_x, -k_half_z}};
     for (int q = 0; q < 4; ++q)
     {
         const double len = straight[q % 2];
@@ -41,7 +44,8 @@ Pt centre_line(double s)
         if (s < len)
         {
             const double dx = std::cos(a0 + k_pi / 2), dz = std::sin(a0 + k_pi / 2);
-            return {from.x + k_radius * std::cos(a0) + dx * s, from.z + k_radius * std::sin(a0) + dz * s};
+            return {from.x + k_radius * std::cos(a0) + dx * s,
+                    from.z + k_radius * std::sin(a0) + dz * s};
         }
         s -= len;
         if (s < arc)
@@ -56,7 +60,8 @@ Pt centre_line(double s)
 
 Pt turned(Pt p)
 {
-    return {p.x * std::cos(k_turn) - p.z * std::sin(k_turn), p.x * std::sin(k_turn) + p.z * std::cos(k_turn)};
+    return {p.x * std::cos(k_turn) - p.z * std::sin(k_turn),
+            p.x * std::sin(k_turn) + p.z * std::cos(k_turn)};
 }
 
 // The point at lateral offset w on chunk i's boundary line (chunk n is chunk 0).
@@ -113,7 +118,8 @@ StageRail rail(Pt from, Pt to)
 {
     StageRail r;
     r.start[0] = static_cast<float>(from.x), r.start[2] = static_cast<float>(from.z);
-    r.extent[0] = static_cast<float>(to.x - from.x), r.extent[2] = static_cast<float>(to.z - from.z);
+    r.extent[0] = static_cast<float>(to.x - from.x),
+    r.extent[2] = static_cast<float>(to.z - from.z);
     return r;
 }
 
@@ -132,8 +138,10 @@ void add_geometry(Stage& s)
         c.rail.push_back(rail_face(s, i, RoadLayout::right_edge, true, rail_rgb));
         // The slab of a rail lies on its left: the left rail runs with the
         // traffic, the right one against it.
-        s.rails.push_back(rail(boundary(s, i, RoadLayout::left_edge), boundary(s, i + 1, RoadLayout::left_edge)));
-        s.rails.push_back(rail(boundary(s, i + 1, RoadLayout::right_edge), boundary(s, i, RoadLayout::right_edge)));
+        s.rails.push_back(
+            rail(boundary(s, i, RoadLayout::left_edge), boundary(s, i + 1, RoadLayout::left_edge)));
+        s.rails.push_back(rail(boundary(s, i + 1, RoadLayout::right_edge),
+                               boundary(s, i, RoadLayout::right_edge)));
         for (int k : {i + n - 1, i, i + 1})
             c.rails.push_back(2 * (k % n)), c.rails.push_back(2 * (k % n) + 1);
     }
@@ -171,7 +179,8 @@ void add_lanes(Stage& s)
 void add_triggers(Stage& s)
 {
     const int n = static_cast<int>(s.chunks.size());
-    auto set = [&](int chunk, int a, int b) {
+    auto set = [&](int chunk, int a, int b)
+    {
         s.chunks[chunk].triggers[0] = a;
         s.chunks[chunk].triggers[1] = b;
     };
@@ -212,8 +221,7 @@ void add_objects(Stage& s)
 void chunk_side(const Stage& stage, int i, float& sx, float& sz)
 {
     const int n = static_cast<int>(stage.chunks.size());
-    if (i == n - 1)
-        i = n - 2;
+    if (i == n - 1) i = n - 2;
     const StageChunk& p = stage.chunks[(i + n - 1) % n];
     const StageChunk& q = stage.chunks[(i + 1) % n];
     const float x = q.z - p.z, z = p.x - q.x;
