@@ -73,6 +73,10 @@ template <class T> class T_ARRAY
             m_used = nullptr;
             m_state = 0;
         }
+        // No storage, no slots: get_used, which does not look at the state,
+        // must not reach the released flags.
+        m_size = 0;
+        m_search_start = 0;
         log_printf("  - done deleting T_ARRAY\n");
     }
 

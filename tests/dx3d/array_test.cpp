@@ -172,6 +172,14 @@ TEST(TArrayDeath, EveryFailedCheckIsFatal)
              t.free_all();
          },
          R"(T_ARRAY::free_all g_t\[0\] of type int not initialized)"},
+        {"get_used after the storage was released",
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 2);
+             t.delete_array();
+             t.get_used(0);
+         },
+         R"(T_ARRAY::get_used : illegal index 0, array g_t\[0\] of type int)"},
         {"get_used below 0",
          []
          {
