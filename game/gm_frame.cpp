@@ -4,6 +4,7 @@
 #include "engine/obj_main.h"
 #include "engine/obj_phys.h"
 #include "engine/rd_main.h"
+#include "engine/rd_query.h"
 #include "engine/tmg_main.h"
 #include "game/ai_traffic.h"
 #include "game/car_light.h"

@@ -69,6 +69,7 @@ bool write_all(const std::string& dir)
     const Writer writers[] = {
         {"ini files", write_ini_files},
         {"language texts", write_language_file},
+        {"stage", write_stage},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
     };

@@ -16,4 +16,9 @@ struct Writer
 bool write_ini_files(const std::string& dir);        // game.ini, varno.ini, INTEL.INI, car_cfg.ini
 bool write_language_file(const std::string& dir);    // LANGUAGE.INI
 bool write_resource_archive(const std::string& dir); // the archive named by varno.ini [IMG] RCSFILE
+bool write_stage(const std::string& dir);            // the demo stage files and their object definitions
+
+// The base name of the demo stage files (at most 11 characters), the stage
+// name of its track in "varno.ini" [MAPS].
+constexpr const char* k_stage_base_name = "DEMORING";
 } // namespace mkdemo
