@@ -7,6 +7,8 @@
 
 namespace plat
 {
+class AudioDevice;
+
 // A finished frame handed to the backend to show. 8-bit frames are expanded
 // through `palette` (256 entries 0x00RRGGBB).
 enum class PixelLayout
@@ -53,6 +55,9 @@ class Backend
     // Paces a flip to the emulated 60 Hz vertical blank.
     virtual void wait_vblank() = 0;
     virtual void message_box(const std::string& title, const std::string& text) = 0;
+    // The sound output device; null with the reason in `error` when there is
+    // none. The default is the headless device, which mixes at each flip.
+    virtual std::unique_ptr<AudioDevice> open_audio(std::string& error);
 };
 
 Backend* backend();

@@ -1,4 +1,5 @@
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/core/clock.h"
 #include "platform/core/keys.h"
 #include "platform/core/msg.h"
@@ -194,6 +195,11 @@ class SdlBackend : public Backend
     void message_box(const std::string& title, const std::string& text) override
     {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+    }
+
+    std::unique_ptr<AudioDevice> open_audio(std::string& error) override
+    {
+        return make_sdl_audio_device(error);
     }
 
   private:
