@@ -140,7 +140,9 @@ void pan_gains(long pan, double& left, double& right)
 SoundResult sound_create(const SoundFormat& format, std::uint32_t bytes, SoundBuffer*& out)
 {
     out = nullptr;
-    if (!valid_format(format) || bytes == 0 || bytes % format.block_align != 0)
+    // A partial frame at the end is kept but never played.
+    if (!valid_format(format) || bytes < static_cast<std::uint32_t>(format.block_align) ||
+        bytes > SOUND_BUFFER_MAX_BYTES)
         return SoundResult::invalid_param;
     auto b = std::make_unique<SoundBuffer>();
     try

@@ -47,7 +47,10 @@ constexpr std::uint32_t SOUND_FREQUENCY_ORIGINAL = 0;
 
 class SoundBuffer; // owned by the mixer; valid until released
 
-// A silent, stopped buffer of `bytes` bytes (a whole number of frames).
+// The largest buffer a sound card took.
+constexpr std::uint32_t SOUND_BUFFER_MAX_BYTES = 0x0FFFFFFF;
+
+// A silent, stopped buffer of `bytes` bytes (at least one frame).
 SoundResult sound_create(const SoundFormat& format, std::uint32_t bytes, SoundBuffer*& out);
 // A new buffer on the same sample data with its own position, status and
 // settings (copied from the original, stopped at position 0).

@@ -233,7 +233,9 @@ TEST_F(AudioMixer, OutOfRangeSettingsAndStaleBuffersAreRefused)
 
     SoundBuffer* bad = nullptr;
     EXPECT_EQ(sound_create(SoundFormat{1, MIX_RATE, 12, 2}, 10, bad), SoundResult::invalid_param);
-    EXPECT_EQ(sound_create(SoundFormat{1, MIX_RATE, 16, 2}, 3, bad), SoundResult::invalid_param);
+    EXPECT_EQ(sound_create(SoundFormat{1, MIX_RATE, 16, 2}, 1, bad), SoundResult::invalid_param);
+    EXPECT_EQ(sound_create(SoundFormat{1, MIX_RATE, 16, 2}, 0xFFFFFFF0u, bad),
+              SoundResult::invalid_param);
 
     SoundBuffer* gone = make_constant(10, 1);
     sound_release(gone);
