@@ -1,0 +1,4 @@
+// Placeholder until this module is built.
+#include "game/anm_main.h"
+
+void anm_release_anims() {}

@@ -1,0 +1,4 @@
+// 3D animations and animated-object types.
+#pragma once
+
+void anm_release_anims();

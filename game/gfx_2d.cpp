@@ -1,0 +1,5 @@
+// Placeholder until this module is built.
+#include "game/gfx_2d.h"
+
+void draw_2d_display() {}
+void exit_2d_graphics() {}

@@ -1,0 +1,4 @@
+// The game start-up sequence.
+#pragma once
+
+void init_game();

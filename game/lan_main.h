@@ -1,0 +1,4 @@
+// The language texts.
+#pragma once
+
+void lan_load_texts();

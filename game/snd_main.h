@@ -1,0 +1,6 @@
+// The game's sound front end.
+#pragma once
+
+int snd_play_static_sample(const char* name, int loop);
+void snd_update_listener();
+void ExitSndFxEngine();

@@ -1,0 +1,4 @@
+// Placeholder until this module is built.
+#include "game/tob_main.h"
+
+int g_start_anim_state = -1;

@@ -1,0 +1,4 @@
+// Placeholder until this module is built.
+#include "game/tr_main.h"
+
+int g_speed_cameras_destroyed = 0;

@@ -1,0 +1,4 @@
+// Road triggers, laps and time checks.
+#pragma once
+
+extern int g_speed_cameras_destroyed;

@@ -1,0 +1,4 @@
+// Placeholder until this module is built.
+#include "libraries/dx3d/object3d.h"
+
+void obj3d_exit() {}

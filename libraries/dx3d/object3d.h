@@ -1,0 +1,4 @@
+// 3D objects.
+#pragma once
+
+void obj3d_exit();

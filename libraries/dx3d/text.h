@@ -1,0 +1,4 @@
+// Textures.
+#pragma once
+
+void text_restore_lost();
