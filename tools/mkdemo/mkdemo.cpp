@@ -19,6 +19,7 @@ bool write_all(const std::string& dir)
     // per writer; the order matters where a writer packs what others wrote.
     const Writer writers[] = {
         {"ini files", write_ini_files},
+        {"sounds", write_sound_files},
     };
     for (const Writer& w : writers)
         if (!w.fn(dir))

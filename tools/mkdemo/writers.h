@@ -11,4 +11,5 @@ struct Writer
 };
 
 bool write_ini_files(const std::string& dir); // game.ini, varno.ini, ...
+bool write_sound_files(const std::string& dir); // SOUND.INI and its WAV files
 } // namespace mkdemo
