@@ -34,10 +34,12 @@ struct MixerState
     std::vector<float> accumulator;
 };
 
+// Never destroyed: the sound thread may still pull while the program's
+// statics are being torn down.
 MixerState& state()
 {
-    static MixerState s;
-    return s;
+    static MixerState* s = new MixerState;
+    return *s;
 }
 
 bool is_live(const MixerState& s, const SoundBuffer* b)

@@ -93,3 +93,15 @@ TEST(SoundLibAssertion, ASecondAssertionWhileExitingDoesNotStartTheExitAgain)
     EXPECT_EQ(v, 0);
     EXPECT_EXIT(ClipValue(nullptr, 0, 1), testing::ExitedWithCode(1), "NULL pointer passed to ClipValue!");
 }
+
+TEST_F(SoundLib, WithoutASoundDeviceTheListsStillWork)
+{
+    plat::headless_audio_config().present = false;
+    EXPECT_FALSE(m_engine.Init(10, 10, 4, 0));
+    plat::headless_audio_config().present = true;
+    EXPECT_EQ(xvga_sound_initialised, 0);
+    m_engine.m_Types.Add(make_type("LONG", "long.wav"));
+    CSndSource& s = source(m_engine.m_Sources.AddByName("long"));
+    EXPECT_EQ(s.Start(1), 0);
+    EXPECT_EQ(s.IsPlaying(), 0);
+}
