@@ -166,6 +166,8 @@ int CSndSource::Stop()
 
 int CSndSource::Update3D(float x, float y, float z, float vx, float vy, float vz, int loop)
 {
+    AssertMsg(m_pEngine != nullptr, "%s (%d) Sound engine not yet attached to sound source.",
+              SRC_FILE, __LINE__);
     float m[16], lv[3];
     m_pEngine->GetListener(m, lv);
     const float dx = x - m[12], dy = y - m[13], dz = z - m[14];
