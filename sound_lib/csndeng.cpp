@@ -14,13 +14,17 @@ constexpr int k_type_fields = 7;
 const char* const k_groups_section = "SndGroups";
 const char* const k_types_section = "SndTypes";
 
-void key_name(char* out, int i) { std::snprintf(out, 16, "%d", i); }
+void key_name(char* out, int i)
+{
+    std::snprintf(out, 16, "%d", i);
+}
 } // namespace
 
 CSndEngine::CSndEngine()
 {
-    AssertMsg(g_engine_count == 0, "%s (%d) Can't create multiple instances of sound engine object!",
-              SRC_FILE, __LINE__);
+    AssertMsg(g_engine_count == 0,
+              "%s (%d) Can't create multiple instances of sound engine object!", SRC_FILE,
+              __LINE__);
     ++g_engine_count;
 }
 
@@ -35,12 +39,11 @@ CSndEngine::~CSndEngine()
 bool CSndEngine::Init(int sources, int types, int slots, int skip)
 {
     log_printf("-===Initting CSndEngine version %.2f (%s)===-\n", 1.13, "Sep  1 1999");
-    AssertMsg(sources >= 0, "%s (%d) Trying to set an illegal number of sound sources: %d!\n", SRC_FILE,
-              __LINE__, sources);
+    AssertMsg(sources >= 0, "%s (%d) Trying to set an illegal number of sound sources: %d!\n",
+              SRC_FILE, __LINE__, sources);
     m_Sources.Init(this, sources);
     m_Types.Init(types);
-    if (skip)
-        return true;
+    if (skip) return true;
     return init_xvga_sound(slots) != 0;
 }
 
@@ -78,7 +81,8 @@ CSndType CSndEngine::ReadType(int index, const char* line)
 {
     const int fields = get_ini_arguments_online(line);
     AssertMsg(fields == k_type_fields,
-              "%s (%d) Incorrect number of arguments found for sample type %dArgs=%d, Correct nr. of args:%d",
+              "%s (%d) Incorrect number of arguments found for sample type %dArgs=%d, Correct nr. "
+              "of args:%d",
               SRC_FILE, __LINE__, index, fields, k_type_fields);
     CSndType t;
     char text[k_string_size];
@@ -114,8 +118,7 @@ void CSndEngine::ReadTypes()
 int CSndEngine::GetGroupBit(const char* name)
 {
     for (int i = 0; i < m_GroupCount; ++i)
-        if (m_GroupNames[i] == name)
-            return 1 << i;
+        if (m_GroupNames[i] == name) return 1 << i;
     return 0;
 }
 
@@ -128,7 +131,8 @@ int CSndEngine::ParseGroups(const char* text)
         const char* bar = std::strchr(p, '|');
         const std::size_t len = bar ? static_cast<std::size_t>(bar - p) : std::strlen(p);
         char part[k_string_size];
-        std::snprintf(part, sizeof part, "%.*s", static_cast<int>(len < sizeof part ? len : sizeof part - 1), p);
+        std::snprintf(part, sizeof part, "%.*s",
+                      static_cast<int>(len < sizeof part ? len : sizeof part - 1), p);
         const int bit = GetGroupBit(part);
         if (bit == 0)
         {
@@ -137,8 +141,7 @@ int CSndEngine::ParseGroups(const char* text)
                         __LINE__, part);
         }
         mask |= bit;
-        if (!bar)
-            break;
+        if (!bar) break;
         p = bar + 1;
     }
     return mask;
@@ -147,13 +150,11 @@ int CSndEngine::ParseGroups(const char* text)
 int CSndEngine::SetGroupVolume(int mask, int volume)
 {
     // After Exit the sources are gone: there is nothing to set.
-    if (!m_Sources.m_Items)
-        return 0;
+    if (!m_Sources.m_Items) return 0;
     for (int i = 0; i < m_Sources.m_Count; ++i)
     {
         CSndSource* s = m_Sources.m_Items[i];
-        if (!(s->m_Type.m_GroupMask & mask))
-            continue;
+        if (!(s->m_Type.m_GroupMask & mask)) continue;
         CheckRange(volume, 0, 100, SRC_FILE, __LINE__);
         s->m_PremasterVolume = volume;
         s->SetVolume(s->m_Volume);

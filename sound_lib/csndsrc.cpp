@@ -15,27 +15,28 @@ constexpr float k_pitch_limit = 1000000.0f;
 
 int pan_from_side(float side)
 {
-    if (std::isnan(side))
-        side = 0.0f;
-    const double p = side >= 0 ? std::pow(10.0, 2.0 + 2.0 * side) : -std::pow(10.0, 2.0 - 2.0 * side);
+    if (std::isnan(side)) side = 0.0f;
+    const double p =
+        side >= 0 ? std::pow(10.0, 2.0 + 2.0 * side) : -std::pow(10.0, 2.0 - 2.0 * side);
     return static_cast<int>(std::fmax(-10000.0, std::fmin(10000.0, p)));
 }
 
 int doppler_pitch(float closing_speed, int amount)
 {
     float p = closing_speed / k_speed_of_sound * static_cast<float>(amount);
-    if (std::isnan(p))
-        return 0;
+    if (std::isnan(p)) return 0;
     return static_cast<int>(std::fmax(-k_pitch_limit, std::fmin(k_pitch_limit, p)));
 }
 } // namespace
 
-CSndSource::CSndSource(CSndEngine* engine, const CSndType& type, int id) { Create(engine, type, id); }
+CSndSource::CSndSource(CSndEngine* engine, const CSndType& type, int id)
+{
+    Create(engine, type, id);
+}
 
 CSndSource::~CSndSource()
 {
-    if (IsPlaying())
-        release_sound(m_SndBuffer);
+    if (IsPlaying()) release_sound(m_SndBuffer);
 }
 
 void CSndSource::Create(CSndEngine* engine, const CSndType& type, int id)
@@ -46,8 +47,7 @@ void CSndSource::Create(CSndEngine* engine, const CSndType& type, int id)
     AssertMsg(id != -1, "%s (%d) Illegal value for Sound source id!", SRC_FILE, __LINE__);
     m_pEngine = engine;
     m_ID = id;
-    if (m_Type.m_Preload)
-        m_SndBuffer = load_sound(m_Type.m_Filename.c_str(), 0);
+    if (m_Type.m_Preload) m_SndBuffer = load_sound(m_Type.m_Filename.c_str(), 0);
     m_Created = 1;
 }
 
@@ -71,8 +71,7 @@ int CSndSource::VolumeToAttenuation(int volume)
 
 void CSndSource::ApplyVolume()
 {
-    if (IsPlaying())
-        set_sound_volume(m_SndBuffer, VolumeToAttenuation(GetEffectiveVolume()));
+    if (IsPlaying()) set_sound_volume(m_SndBuffer, VolumeToAttenuation(GetEffectiveVolume()));
 }
 
 void CSndSource::SetVolume(int volume)
@@ -87,8 +86,10 @@ void CSndSource::SetPitch(int pitch)
     if (IsPlaying())
     {
         // Widened: a pitch from the settings may be any integer.
-        const std::int64_t f = m_OrigFrequency + static_cast<std::int64_t>(m_OrigFrequency) * pitch / 100;
-        int hz = static_cast<int>(std::max<std::int64_t>(INT32_MIN, std::min<std::int64_t>(INT32_MAX, f)));
+        const std::int64_t f =
+            m_OrigFrequency + static_cast<std::int64_t>(m_OrigFrequency) * pitch / 100;
+        int hz = static_cast<int>(
+            std::max<std::int64_t>(INT32_MIN, std::min<std::int64_t>(INT32_MAX, f)));
         ClipValue(&hz, 100, 100000);
         set_sound_frequency(m_SndBuffer, hz);
     }
@@ -107,12 +108,10 @@ void CSndSource::SetPan(int pan)
 
 int CSndSource::SlotStatusPlaying()
 {
-    if (!xvga_sound_initialised)
-        return 0;
+    if (!xvga_sound_initialised) return 0;
     CheckRange(m_SndBuffer, 0, xvga_sound_count - 1, SRC_FILE, __LINE__);
     const t_sound_slot& slot = xvga_sound[m_SndBuffer];
-    if (!slot.in_use)
-        return 0;
+    if (!slot.in_use) return 0;
     std::uint32_t status = 0;
     AssertMsg(plat::sound_get_status(slot.buffer, status) == plat::SoundResult::ok,
               "%s (%d) Getting sound status failed %d\n", SRC_FILE, __LINE__, m_SndBuffer);
@@ -123,8 +122,7 @@ int CSndSource::IsPlaying()
 {
     // The slot may have been given to another sample: it is ours only while
     // it carries our id.
-    if (m_SndBuffer == -1 || get_sound_user_value(m_SndBuffer) != m_ID)
-        return 0;
+    if (m_SndBuffer == -1 || get_sound_user_value(m_SndBuffer) != m_ID) return 0;
     return SlotStatusPlaying();
 }
 
@@ -149,16 +147,14 @@ void CSndSource::Play(int loop)
 
 int CSndSource::Start(int loop)
 {
-    if (IsPlaying())
-        return 1;
+    if (IsPlaying()) return 1;
     Play(loop);
     return IsPlaying();
 }
 
 int CSndSource::Stop()
 {
-    if (!IsPlaying())
-        return 0;
+    if (!IsPlaying()) return 0;
     stop_sound(m_SndBuffer);
     m_SndBuffer = -1;
     return 1;
@@ -185,8 +181,7 @@ int CSndSource::Update3D(float x, float y, float z, float vx, float vy, float vz
         dir[1] = dy / dist;
         dir[2] = dz / dist;
     }
-    if (!IsPlaying())
-        Start(loop);
+    if (!IsPlaying()) Start(loop);
     int volume = 100 - static_cast<int>(dist) * 100 / m_Type.m_Range;
     ClipValue(&volume, 0, 100);
     SetVolume(volume);
@@ -194,7 +189,8 @@ int CSndSource::Update3D(float x, float y, float z, float vx, float vy, float vz
     int pitch = 0;
     if (m_Type.m_DopplerAmount != 0)
     {
-        const float closing = -((vx - lv[0]) * dir[0] + (vy - lv[1]) * dir[1] + (vz - lv[2]) * dir[2]);
+        const float closing =
+            -((vx - lv[0]) * dir[0] + (vy - lv[1]) * dir[1] + (vz - lv[2]) * dir[2]);
         pitch = doppler_pitch(closing, m_Type.m_DopplerAmount);
     }
     SetPitch(pitch);

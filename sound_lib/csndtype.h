@@ -12,9 +12,9 @@ class CSndType
     virtual ~CSndType() = default;
     void Dump() const;
 
-    int m_Preload = 0;      // non-zero: loaded into a slot when a source is made
-    int m_GroupMask = 0;    // bit i: member of sample group i
-    int m_Range = 0;        // 0..4000: a 3D source at or beyond it is stopped
+    int m_Preload = 0;   // non-zero: loaded into a slot when a source is made
+    int m_GroupMask = 0; // bit i: member of sample group i
+    int m_Range = 0;     // 0..4000: a 3D source at or beyond it is stopped
     int m_LocalVolume = 100;
     int m_DopplerAmount = 0; // 0..100; 0: no Doppler pitch
     std::string m_Filename;

@@ -4,17 +4,22 @@
 
 #include <new>
 
-CSndSourceList::~CSndSourceList() { DeleteAll(); }
+CSndSourceList::~CSndSourceList()
+{
+    DeleteAll();
+}
 
 void CSndSourceList::Init(CSndEngine* engine, int capacity)
 {
     DeleteAll();
     m_Capacity = capacity;
     m_Count = 0;
-    m_Items = capacity >= 0 ? new (std::nothrow) CSndSource*[static_cast<std::size_t>(capacity)]() : nullptr;
-    AssertMsg(m_Items != nullptr,
-              "%s (%d) Couldn't allocate sound sources!\nNumber of sound sources trying to allocate: %d",
-              SRC_FILE, __LINE__, capacity);
+    m_Items = capacity >= 0 ? new (std::nothrow) CSndSource*[static_cast<std::size_t>(capacity)]()
+                            : nullptr;
+    AssertMsg(
+        m_Items != nullptr,
+        "%s (%d) Couldn't allocate sound sources!\nNumber of sound sources trying to allocate: %d",
+        SRC_FILE, __LINE__, capacity);
     m_pEngine = engine;
 }
 
@@ -22,11 +27,14 @@ int CSndSourceList::Add(const CSndType& type)
 {
     AssertMsg(m_Items != nullptr, "%s (%d) Sound sources not allocated yet!\n", SRC_FILE, __LINE__);
     AssertMsg(m_Count >= 0 && m_Count < m_Capacity,
-              "%s (%d) Illegal index number of sound sources!\nIndex:%d", SRC_FILE, __LINE__, m_Count);
+              "%s (%d) Illegal index number of sound sources!\nIndex:%d", SRC_FILE, __LINE__,
+              m_Count);
     AssertMsg(m_pEngine != nullptr,
-              "%s (%d) Sound source list not initted. Missing sound engine attachment!", SRC_FILE, __LINE__);
+              "%s (%d) Sound source list not initted. Missing sound engine attachment!", SRC_FILE,
+              __LINE__);
     CSndSource* s = new (std::nothrow) CSndSource(m_pEngine, type, m_Count);
-    AssertMsg(s != nullptr, "%s (%d) Couldn't allocate sound source %d!", SRC_FILE, __LINE__, m_Count);
+    AssertMsg(s != nullptr, "%s (%d) Couldn't allocate sound source %d!", SRC_FILE, __LINE__,
+              m_Count);
     m_Items[m_Count] = s;
     return m_Count++;
 }
@@ -34,14 +42,16 @@ int CSndSourceList::Add(const CSndType& type)
 int CSndSourceList::AddByName(const char* name)
 {
     AssertMsg(m_pEngine != nullptr,
-              "%s (%d) Sound source list not initted. Missing sound engine attachment!", SRC_FILE, __LINE__);
+              "%s (%d) Sound source list not initted. Missing sound engine attachment!", SRC_FILE,
+              __LINE__);
     return Add(*m_pEngine->m_Types.Find(name));
 }
 
 int CSndSourceList::AddByIndex(int type_index)
 {
     AssertMsg(m_pEngine != nullptr,
-              "%s (%d) Sound source list not initted. Missing sound engine attachment!", SRC_FILE, __LINE__);
+              "%s (%d) Sound source list not initted. Missing sound engine attachment!", SRC_FILE,
+              __LINE__);
     return Add(*m_pEngine->m_Types.Get(type_index));
 }
 
@@ -54,12 +64,12 @@ CSndSource* CSndSourceList::Get(int index)
 
 void CSndSourceList::DeleteAll()
 {
-    if (!m_Items)
-        return;
+    if (!m_Items) return;
     for (int i = 0; i < m_Count; ++i)
     {
-        AssertMsg(m_Items[i] != nullptr, "%s (%d) Trying to delete a NULL pointer!\n Sound source%d",
-                  SRC_FILE, __LINE__, i);
+        AssertMsg(m_Items[i] != nullptr,
+                  "%s (%d) Trying to delete a NULL pointer!\n Sound source%d", SRC_FILE, __LINE__,
+                  i);
         delete m_Items[i];
     }
     delete[] m_Items;

@@ -19,8 +19,7 @@ void AssertionFailure(const char* text)
     log_printf("%s\n", text);
     // The normal exit runs the destructors, which may assert again: that one
     // only leaves, it does not start the exit a second time.
-    if (g_exiting)
-        plat::exit_process(1);
+    if (g_exiting) plat::exit_process(1);
     g_exiting = true;
     plat::minimise_window(xvga_hwnd);
     while (flush_win_msgs() == 1)
@@ -34,8 +33,7 @@ void AssertionFailure(const char* text)
 
 void AssertMsg(int condition, const char* format, ...)
 {
-    if (condition)
-        return;
+    if (condition) return;
     char text[k_text_size];
     va_list args;
     va_start(args, format);
@@ -46,19 +44,17 @@ void AssertMsg(int condition, const char* format, ...)
 
 void CheckRange(int value, int low, int high, const char* file, int line)
 {
-    if (value >= low && value <= high)
-        return;
+    if (value >= low && value <= high) return;
     char text[k_text_size];
-    std::snprintf(text, sizeof text, "Value out of range in \nFile: %s\nLine %d.\n Value:%d, Range: (%d - %d)",
-                  file, line, value, low, high);
+    std::snprintf(text, sizeof text,
+                  "Value out of range in \nFile: %s\nLine %d.\n Value:%d, Range: (%d - %d)", file,
+                  line, value, low, high);
     AssertionFailure(text);
 }
 
 void ClipValue(int* value, int low, int high)
 {
     AssertMsg(value != nullptr, "%s (%d) NULL pointer passed to ClipValue!", SRC_FILE, __LINE__);
-    if (*value < low)
-        *value = low;
-    if (*value > high)
-        *value = high;
+    if (*value < low) *value = low;
+    if (*value > high) *value = high;
 }

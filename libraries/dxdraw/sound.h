@@ -6,12 +6,12 @@
 
 constexpr int SOUND_FLAG_LOOP = 1;
 constexpr int SOUND_FLAG_KEEP = 4;
-constexpr int SOUND_NAME_SIZE = 40;      // 39 characters and the terminator
-constexpr int SOUND_AGE_KEPT = 1000000;  // a kept sample is evicted last
+constexpr int SOUND_NAME_SIZE = 40;     // 39 characters and the terminator
+constexpr int SOUND_AGE_KEPT = 1000000; // a kept sample is evicted last
 constexpr int SOUND_MODE_COUNT = 14;
 constexpr int SOUND_DRIVER_MAX = 20;
-constexpr int SOUND_ERR_NO_SOUND = 11001;     // no sound object or cooperative level
-constexpr int SOUND_ERR_FORMAT = 11002;       // primary format refused
+constexpr int SOUND_ERR_NO_SOUND = 11001; // no sound object or cooperative level
+constexpr int SOUND_ERR_FORMAT = 11002;   // primary format refused
 constexpr int SOUND_ERR_FILE_MISSING = 1000;
 constexpr int SOUND_ERR_FILE_READ = 1001;
 

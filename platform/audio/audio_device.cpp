@@ -15,15 +15,13 @@ std::unique_ptr<AudioDevice>& device()
 std::vector<AudioDriverInfo> audio_drivers()
 {
     Backend* b = backend();
-    if (!b)
-        return {};
+    if (!b) return {};
     return {AudioDriverInfo{std::string("Primary sound output (") + b->name() + ")", b->name()}};
 }
 
 bool audio_open(std::string& error)
 {
-    if (device())
-        return true;
+    if (device()) return true;
     Backend* b = backend();
     if (!b)
     {
@@ -34,17 +32,28 @@ bool audio_open(std::string& error)
     return device() != nullptr;
 }
 
-bool audio_is_open() { return device() != nullptr; }
+bool audio_is_open()
+{
+    return device() != nullptr;
+}
 
-bool audio_set_format(const SoundFormat& format) { return device() && device()->accepts(format); }
+bool audio_set_format(const SoundFormat& format)
+{
+    return device() && device()->accepts(format);
+}
 
-bool audio_start() { return device() && device()->start(); }
+bool audio_start()
+{
+    return device() && device()->start();
+}
 
-void audio_close() { device().reset(); }
+void audio_close()
+{
+    device().reset();
+}
 
 void audio_flip()
 {
-    if (device())
-        device()->on_flip();
+    if (device()) device()->on_flip();
 }
 } // namespace plat

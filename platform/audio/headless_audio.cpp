@@ -26,8 +26,7 @@ class HeadlessAudioDevice : public AudioDevice
 
     bool start() override
     {
-        if (m_started)
-            return true;
+        if (m_started) return true;
         m_started = true;
         m_start_ms = now_ms();
         const std::string& path = options().audio_out;
@@ -38,14 +37,13 @@ class HeadlessAudioDevice : public AudioDevice
 
     void on_flip() override
     {
-        if (!m_started)
-            return;
+        if (!m_started) return;
         const auto target =
             static_cast<std::uint64_t>(std::llround((now_ms() - m_start_ms) * MIX_RATE / 1000.0));
         while (m_mixed < target)
         {
-            const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(target - m_mixed, k_block_frames));
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(target - m_mixed, k_block_frames));
             mix_output(m_block, n);
             m_wav.append(m_block, n);
             m_mixed += n;

@@ -50,8 +50,8 @@ bool is_live(const MixerState& s, const SoundBuffer* b)
 
 bool valid_format(const SoundFormat& f)
 {
-    return (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16) &&
-           f.rate >= 1 && f.rate <= 200000 && f.block_align == f.channels * f.bits / 8;
+    return (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16) && f.rate >= 1 &&
+           f.rate <= 200000 && f.block_align == f.channels * f.bits / 8;
 }
 
 std::uint32_t playback_rate(const SoundBuffer& b)
@@ -63,8 +63,7 @@ std::uint32_t playback_rate(const SoundBuffer& b)
 float sample_at(const SoundBuffer& b, std::uint32_t frame, int channel)
 {
     const std::uint8_t* p = b.data->data() + static_cast<std::size_t>(frame) * b.format.block_align;
-    if (b.format.bits == 8)
-        return (static_cast<float>(p[channel]) - 128.0f) * 256.0f;
+    if (b.format.bits == 8) return (static_cast<float>(p[channel]) - 128.0f) * 256.0f;
     std::int16_t v;
     std::memcpy(&v, p + 2 * channel, 2);
     return static_cast<float>(v);
@@ -90,14 +89,12 @@ void mix_buffer(SoundBuffer& b, float* acc, std::size_t frames, double master)
         const auto whole = static_cast<std::uint32_t>(b.position);
         const float frac = static_cast<float>(b.position - whole);
         std::uint32_t next = whole + 1;
-        if (next >= b.frames)
-            next = b.looping ? 0 : whole;
+        if (next >= b.frames) next = b.looping ? 0 : whole;
         for (int c = 0; c < 2; ++c)
         {
             const int ch = std::min(c, last_channel);
             float v = sample_at(b, whole, ch);
-            if (frac != 0.0f)
-                v += (sample_at(b, next, ch) - v) * frac;
+            if (frac != 0.0f) v += (sample_at(b, next, ch) - v) * frac;
             acc[2 * i + c] += v * (c == 0 ? gl : gr);
         }
         b.position += step;
@@ -120,16 +117,14 @@ template <typename F> SoundResult with_buffer(SoundBuffer* b, F&& f)
 {
     MixerState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!is_live(s, b))
-        return SoundResult::invalid_param;
+    if (!is_live(s, b)) return SoundResult::invalid_param;
     return f(*b);
 }
 } // namespace
 
 double volume_gain(long volume)
 {
-    if (volume <= SOUND_VOLUME_MIN)
-        return 0.0;
+    if (volume <= SOUND_VOLUME_MIN) return 0.0;
     return std::pow(10.0, static_cast<double>(std::min(volume, 0L)) / 2000.0);
 }
 
@@ -169,8 +164,7 @@ SoundResult sound_duplicate(SoundBuffer* original, SoundBuffer*& out)
     out = nullptr;
     MixerState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!is_live(s, original))
-        return SoundResult::invalid_param;
+    if (!is_live(s, original)) return SoundResult::invalid_param;
     auto b = std::make_unique<SoundBuffer>(*original);
     b->position = 0;
     b->playing = b->looping = false;
@@ -185,8 +179,7 @@ SoundResult sound_release(SoundBuffer* buffer)
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = std::find_if(s.buffers.begin(), s.buffers.end(),
                            [buffer](const auto& p) { return p.get() == buffer; });
-    if (it == s.buffers.end())
-        return SoundResult::invalid_param;
+    if (it == s.buffers.end()) return SoundResult::invalid_param;
     s.buffers.erase(it);
     return SoundResult::ok;
 }
@@ -194,121 +187,146 @@ SoundResult sound_release(SoundBuffer* buffer)
 SoundResult sound_write(SoundBuffer* buffer, std::uint32_t offset, const void* data,
                         std::uint32_t bytes)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        const std::size_t size = b.data->size();
-        if (offset > size || bytes > size - offset || (bytes && !data))
-            return SoundResult::invalid_param;
-        if (bytes)
-            std::memcpy(b.data->data() + offset, data, bytes);
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           const std::size_t size = b.data->size();
+                           if (offset > size || bytes > size - offset || (bytes && !data))
+                               return SoundResult::invalid_param;
+                           if (bytes) std::memcpy(b.data->data() + offset, data, bytes);
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_play(SoundBuffer* buffer, bool loop)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        b.playing = true;
-        b.looping = loop;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           b.playing = true;
+                           b.looping = loop;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_stop(SoundBuffer* buffer)
 {
-    return with_buffer(buffer, [](SoundBuffer& b) {
-        b.playing = b.looping = false;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [](SoundBuffer& b)
+                       {
+                           b.playing = b.looping = false;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_set_position(SoundBuffer* buffer, std::uint32_t byte)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        const std::uint32_t frame = byte / b.format.block_align;
-        if (frame >= b.frames)
-            return SoundResult::invalid_param;
-        b.position = frame;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           const std::uint32_t frame = byte / b.format.block_align;
+                           if (frame >= b.frames) return SoundResult::invalid_param;
+                           b.position = frame;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_get_position(SoundBuffer* buffer, std::uint32_t& byte)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        byte = static_cast<std::uint32_t>(b.position) * b.format.block_align;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           byte = static_cast<std::uint32_t>(b.position) * b.format.block_align;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_get_status(SoundBuffer* buffer, std::uint32_t& status)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        status = (b.playing ? SOUND_STATUS_PLAYING : 0) |
-                 (b.playing && b.looping ? SOUND_STATUS_LOOPING : 0);
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           status = (b.playing ? SOUND_STATUS_PLAYING : 0) |
+                                    (b.playing && b.looping ? SOUND_STATUS_LOOPING : 0);
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_set_volume(SoundBuffer* buffer, long volume)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        if (volume < SOUND_VOLUME_MIN || volume > SOUND_VOLUME_MAX)
-            return SoundResult::invalid_param;
-        b.volume = volume;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           if (volume < SOUND_VOLUME_MIN || volume > SOUND_VOLUME_MAX)
+                               return SoundResult::invalid_param;
+                           b.volume = volume;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_get_volume(SoundBuffer* buffer, long& volume)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        volume = b.volume;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           volume = b.volume;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_set_pan(SoundBuffer* buffer, long pan)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        if (pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT)
-            return SoundResult::invalid_param;
-        b.pan = pan;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           if (pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT)
+                               return SoundResult::invalid_param;
+                           b.pan = pan;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_get_pan(SoundBuffer* buffer, long& pan)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        pan = b.pan;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           pan = b.pan;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_set_frequency(SoundBuffer* buffer, std::uint32_t hz)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        if (hz != SOUND_FREQUENCY_ORIGINAL && (hz < SOUND_FREQUENCY_MIN || hz > SOUND_FREQUENCY_MAX))
-            return SoundResult::invalid_param;
-        b.frequency = hz;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           if (hz != SOUND_FREQUENCY_ORIGINAL &&
+                               (hz < SOUND_FREQUENCY_MIN || hz > SOUND_FREQUENCY_MAX))
+                               return SoundResult::invalid_param;
+                           b.frequency = hz;
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_get_frequency(SoundBuffer* buffer, std::uint32_t& hz)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        hz = playback_rate(b);
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           hz = playback_rate(b);
+                           return SoundResult::ok;
+                       });
 }
 
 SoundResult sound_get_format(SoundBuffer* buffer, SoundFormat& format)
 {
-    return with_buffer(buffer, [&](SoundBuffer& b) {
-        format = b.format;
-        return SoundResult::ok;
-    });
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           format = b.format;
+                           return SoundResult::ok;
+                       });
 }
 
 void set_master_volume(int value)
@@ -332,10 +350,10 @@ void mix_output(std::int16_t* out, std::size_t frames)
     s.accumulator.assign(frames * MIX_CHANNELS, 0.0f);
     const double master = static_cast<double>(s.master) / MASTER_VOLUME_MAX;
     for (auto& b : s.buffers)
-        if (b->playing)
-            mix_buffer(*b, s.accumulator.data(), frames, master);
+        if (b->playing) mix_buffer(*b, s.accumulator.data(), frames, master);
     for (std::size_t i = 0; i < frames * MIX_CHANNELS; ++i)
-        out[i] = static_cast<std::int16_t>(std::clamp(std::lround(s.accumulator[i]), -32768L, 32767L));
+        out[i] =
+            static_cast<std::int16_t>(std::clamp(std::lround(s.accumulator[i]), -32768L, 32767L));
 }
 
 int sound_buffer_count()

@@ -38,14 +38,16 @@ void make_wav_header(std::uint8_t out[44], int rate, int channels, int bits,
     put32(out + 40, data_bytes);
 }
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::~WavWriter()
+{
+    close();
+}
 
 bool WavWriter::open(const std::string& path, int rate, int channels)
 {
     close();
     m_file = open_file(path.c_str(), "wb");
-    if (!m_file)
-        return false;
+    if (!m_file) return false;
     m_rate = rate;
     m_channels = channels;
     m_data_bytes = 0;
@@ -55,8 +57,7 @@ bool WavWriter::open(const std::string& path, int rate, int channels)
 
 void WavWriter::append(const std::int16_t* samples, std::size_t frames)
 {
-    if (!m_file || frames == 0)
-        return;
+    if (!m_file || frames == 0) return;
     const std::size_t count = frames * static_cast<std::size_t>(m_channels);
     std::uint8_t block[4096];
     std::size_t done = 0;
@@ -84,8 +85,7 @@ void WavWriter::write_header()
 
 void WavWriter::close()
 {
-    if (!m_file)
-        return;
+    if (!m_file) return;
     std::fclose(m_file);
     m_file = nullptr;
 }

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace
 {
 // A 16-bit mono WAV of `frames` frames of one value.
-void write_wav(const std::string& name, int frames, int rate = 44100, int channels = 1, int bits = 16)
+void write_wav(const std::string& name, int frames, int rate = 44100, int channels = 1,
+               int bits = 16)
 {
     const int align = channels * bits / 8;
     std::uint8_t header[44];
@@ -72,20 +73,23 @@ TEST_F(Sound, ModesAreTriedFromTheBestDownAndModeZeroNever)
         bool present;
         std::function<bool(const plat::SoundFormat&)> accepts;
         int result;
-        int tried;       // formats asked for
+        int tried; // formats asked for
         int last_rate, last_bits, last_channels;
     } cases[] = {
         {"every format", true, nullptr, 1, 1, 44100, 16, 2},
-        {"8-bit only", true, [](const plat::SoundFormat& f) { return f.bits == 8; }, 1, 7, 44100, 8, 2},
+        {"8-bit only", true, [](const plat::SoundFormat& f) { return f.bits == 8; }, 1, 7, 44100, 8,
+         2},
         {"mono 11025 only", true,
-         [](const plat::SoundFormat& f) { return f.rate == 11025 && f.channels == 1; }, 0, 13, 11025, 8, 2},
+         [](const plat::SoundFormat& f) { return f.rate == 11025 && f.channels == 1; }, 0, 13,
+         11025, 8, 2},
         {"no device", false, nullptr, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
         std::vector<plat::SoundFormat> asked;
         plat::headless_audio_config().present = c.present;
-        plat::headless_audio_config().accepts = [&](const plat::SoundFormat& f) {
+        plat::headless_audio_config().accepts = [&](const plat::SoundFormat& f)
+        {
             asked.push_back(f);
             return !c.accepts || c.accepts(f);
         };
@@ -203,7 +207,8 @@ TEST_F(SoundDeath, RangeChecksOfTheSetters)
     for (const Case& c : volumes)
         if (c.fatal)
             EXPECT_EXIT(set_sound_volume(s, c.volume), testing::ExitedWithCode(1),
-                        "attempt at setting buffer 0 to illegal volume " + std::to_string(c.volume) + "Db");
+                        "attempt at setting buffer 0 to illegal volume " +
+                            std::to_string(c.volume) + "Db");
         else
             EXPECT_EQ(set_sound_volume(s, c.volume), 1);
     struct FreqCase
@@ -220,14 +225,18 @@ TEST_F(SoundDeath, RangeChecksOfTheSetters)
     EXPECT_EQ(set_sound_pan(s, 10000), 1);
     EXPECT_EXIT(set_sound_pan(s, -10001), testing::ExitedWithCode(1), "to pan -10001Db");
     EXPECT_EXIT(play_sound("a.wav", 0, 0), testing::ExitedWithCode(1), "illegal volume 0Db");
-    EXPECT_EXIT(set_sound_volume(4, -100), testing::ExitedWithCode(1), "sound buffer index illegal 4\n");
-    EXPECT_EXIT(stop_sound(4), testing::ExitedWithCode(1), "illegal sound buffer index 4 \\[0..4\\]");
-    EXPECT_EXIT(get_sound_user_value(-1), testing::ExitedWithCode(1), "sound buffer index illegal -1");
+    EXPECT_EXIT(set_sound_volume(4, -100), testing::ExitedWithCode(1),
+                "sound buffer index illegal 4\n");
+    EXPECT_EXIT(stop_sound(4), testing::ExitedWithCode(1),
+                "illegal sound buffer index 4 \\[0..4\\]");
+    EXPECT_EXIT(get_sound_user_value(-1), testing::ExitedWithCode(1),
+                "sound buffer index illegal -1");
 }
 
 TEST_F(SoundDeath, SlotCountAndNameLengthAreChecked)
 {
-    EXPECT_EXIT(init_xvga_sound(1), testing::ExitedWithCode(1), "illegal number of sound buffers 1");
+    EXPECT_EXIT(init_xvga_sound(1), testing::ExitedWithCode(1),
+                "illegal number of sound buffers 1");
     ASSERT_EQ(init_xvga_sound(2), 1);
     const std::string name(40, 'x');
     EXPECT_EXIT(play_sound(name.c_str(), -100, 0), testing::ExitedWithCode(1),

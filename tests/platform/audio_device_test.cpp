@@ -66,7 +66,8 @@ TEST(AudioDevice, HeadlessMixesTheVirtualTimeOfEachFlipIntoTheAudioFile)
     EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
     EXPECT_EQ(le32(wav, 24), 44100u);
     EXPECT_EQ(le32(wav, 40), 4410u * 4);
-    auto left = [&](size_t frame) {
+    auto left = [&](size_t frame)
+    {
         std::int16_t v;
         std::memcpy(&v, &wav[44 + 4 * frame], 2);
         return v;

@@ -34,8 +34,7 @@ size_t audible_frames(const std::vector<std::int16_t>& out)
 {
     size_t n = 0;
     for (size_t i = 0; i < out.size() / 2; ++i)
-        if (out[2 * i] != 0)
-            n = i + 1;
+        if (out[2 * i] != 0) n = i + 1;
     return n;
 }
 
@@ -71,7 +70,8 @@ TEST(AudioGainLaw, VolumeAndPanInHundredthsOfADecibel)
     {
         long volume;
         double gain;
-    } cases[] = {{0, 1.0}, {-2000, 0.1}, {-600, std::pow(10.0, -0.3)}, {-4000, 0.01}, {-10000, 0.0}};
+    } cases[] = {
+        {0, 1.0}, {-2000, 0.1}, {-600, std::pow(10.0, -0.3)}, {-4000, 0.01}, {-10000, 0.0}};
     for (const Case& c : cases)
         EXPECT_NEAR(volume_gain(c.volume), c.gain, 1e-9) << c.volume;
 

@@ -15,8 +15,7 @@ TEST(AudioSdl, TheDeviceThreadPullsFromTheMixer)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
     auto device = make_sdl_audio_device(error);
-    if (!device)
-        GTEST_SKIP() << "no SDL audio: " << error;
+    if (!device) GTEST_SKIP() << "no SDL audio: " << error;
     EXPECT_TRUE(device->accepts(SoundFormat{1, 11025, 8, 1}));
 
     SoundBuffer* b = nullptr;

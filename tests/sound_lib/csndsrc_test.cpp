@@ -29,8 +29,9 @@ TEST_F(SoundLib, VolumeArithmetic)
         int volume, local, premaster, master;
         int effective, attenuation;
     } cases[] = {
-        {50, 50, 100, 100, 25, -3025}, {0, 100, 100, 100, 0, -4000},  {100, 100, 100, 100, 100, -100},
-        {99, 99, 99, 100, 97, -217},   {1, 100, 100, 100, 1, -3961},  {100, 100, 100, 50, 50, -2050},
+        {50, 50, 100, 100, 25, -3025},   {0, 100, 100, 100, 0, -4000},
+        {100, 100, 100, 100, 100, -100}, {99, 99, 99, 100, 97, -217},
+        {1, 100, 100, 100, 1, -3961},    {100, 100, 100, 50, 50, -2050},
     };
     CSndSource s(&m_engine, make_type("T", "long.wav"), 7);
     for (const Case& c : cases)
@@ -61,8 +62,9 @@ TEST_F(SoundLib, PitchIsAPercentOfTheSamplesOwnFrequency)
     struct Case
     {
         int pitch, hz;
-    } cases[] = {{50, 33075}, {0, 22050}, {-100, 100}, {-50, 11025}, {400, 100000},
-                 {std::numeric_limits<int>::max(), 100000}, {-33, 14774}};
+    } cases[] = {{50, 33075},  {0, 22050},    {-100, 100},
+                 {-50, 11025}, {400, 100000}, {std::numeric_limits<int>::max(), 100000},
+                 {-33, 14774}};
     for (const Case& c : cases)
     {
         s.SetPitch(c.pitch);
@@ -80,21 +82,20 @@ TEST_F(SoundLib, Update3DAgainstTheListener)
         float x, y, z;
         int playing, volume, pan;
     } cases[] = {
-        {0, 0, 0, 1, 100, 100},        // at the listener: full and centred
-        {5, 0, 0, 1, 95, 10000},       // on the right
-        {-5, 0, 0, 1, 95, -10000},     // on the left
-        {0, 0, 20, 1, 80, 100},        // straight ahead
-        {0, 0, -30.5f, 1, 70, 100},    // behind: as loud as in front
-        {99.9f, 0, 0, 1, 1, 10000},    // just inside the range
-        {100, 0, 0, 0, -1, -1},        // at the range: stopped
-        {NAN, 0, 0, 0, -1, -1},        // no position: stopped
+        {0, 0, 0, 1, 100, 100},     // at the listener: full and centred
+        {5, 0, 0, 1, 95, 10000},    // on the right
+        {-5, 0, 0, 1, 95, -10000},  // on the left
+        {0, 0, 20, 1, 80, 100},     // straight ahead
+        {0, 0, -30.5f, 1, 70, 100}, // behind: as loud as in front
+        {99.9f, 0, 0, 1, 1, 10000}, // just inside the range
+        {100, 0, 0, 0, -1, -1},     // at the range: stopped
+        {NAN, 0, 0, 0, -1, -1},     // no position: stopped
     };
     for (const Case& c : cases)
     {
         EXPECT_EQ(s.Update3D(c.x, c.y, c.z, 0, 0, 0, 1), c.playing) << c.x << "," << c.z;
         EXPECT_EQ(s.IsPlaying(), c.playing);
-        if (!c.playing)
-            continue;
+        if (!c.playing) continue;
         EXPECT_EQ(s.m_Volume, c.volume) << c.x << "," << c.z;
         EXPECT_EQ(s.m_Pan, c.pan) << c.x << "," << c.z;
         EXPECT_EQ(slot_pan(s.m_SndBuffer), c.pan);
@@ -118,11 +119,10 @@ TEST_F(SoundLib, DopplerFollowsTheClosingSpeed)
         float vz, listener_vz;
         int pitch;
     } cases[] = {
-        {-34, 0, 10},  // coming closer at 34 units a second
-        {34, 0, -10},  // going away
-        {0, 34, 10},   // the listener drives towards it
-        {-3.39f, 0, 0},
-        {-1e30f, 0, 1000000}, // absurd speeds are clamped, never converted raw
+        {-34, 0, 10},                         // coming closer at 34 units a second
+        {34, 0, -10},                         // going away
+        {0, 34, 10},                          // the listener drives towards it
+        {-3.39f, 0, 0}, {-1e30f, 0, 1000000}, // absurd speeds are clamped, never converted raw
         {NAN, 0, 0},
     };
     for (const Case& c : cases)

@@ -50,8 +50,7 @@ long last_audible(const Stereo& s, size_t from, size_t to)
 {
     long last = static_cast<long>(from) - 1;
     for (size_t i = from; i < to; ++i)
-        if (s.left[i] || s.right[i])
-            last = static_cast<long>(i);
+        if (s.left[i] || s.right[i]) last = static_cast<long>(i);
     return last;
 }
 
@@ -64,8 +63,7 @@ void flips(int n)
 int type_index(CSndEngine& e, const char* name)
 {
     for (int i = 0; i < e.m_Types.m_Count; ++i)
-        if (e.m_Types.m_Items[i].m_Name == name)
-            return i;
+        if (e.m_Types.m_Items[i].m_Name == name) return i;
     return -1;
 }
 
@@ -76,9 +74,12 @@ class DemoSound : public testing::Test
     {
         m_old = fs::current_path();
         const fs::path demo = fs::path(RARA_BINARY_DIR) / "demo";
-        ASSERT_TRUE(fs::exists(demo / "SOUND.INI")) << "the build writes the demo data into " << demo;
+        ASSERT_TRUE(fs::exists(demo / "SOUND.INI"))
+            << "the build writes the demo data into " << demo;
         fs::current_path(demo);
-        m_wav = (fs::temp_directory_path() / ("rara_demo_sound_" + std::to_string(::getpid()) + ".wav")).string();
+        m_wav =
+            (fs::temp_directory_path() / ("rara_demo_sound_" + std::to_string(::getpid()) + ".wav"))
+                .string();
         plat::options().audio_out = m_wav;
         plat::start_headless();
     }
@@ -102,11 +103,30 @@ TEST_F(DemoSound, EveryNameTheGamePlaysIsASoundTypeThatLoads)
     EXPECT_LE(e.m_Types.m_Count, 250);
     EXPECT_NE(e.GetGroupBit("MUSIC"), 0);
     EXPECT_NE(e.GetGroupBit("COPS"), 0);
-    std::vector<std::string> names = {
-        "START_ENGINES", "GO", "FINISH_JUICHEN", "FLITS", "REPAIR", "CHECKPOINT", "PION_HIT_CAR",
-        "PAAL_HIT_CAR", "PAAL_HIT_GROUND", "TURBO", "SLIP", "SCHUUR", "HORN2", "POLITIE_SIRENE",
-        "TOETER", "HOOG4", "PLANE", "TRAIN", "HELI", "COPRADIO", "ARREST_1A", "ARREST_2A"};
-    auto numbered = [&](const std::string& prefix, int first, int last) {
+    std::vector<std::string> names = {"START_ENGINES",
+                                      "GO",
+                                      "FINISH_JUICHEN",
+                                      "FLITS",
+                                      "REPAIR",
+                                      "CHECKPOINT",
+                                      "PION_HIT_CAR",
+                                      "PAAL_HIT_CAR",
+                                      "PAAL_HIT_GROUND",
+                                      "TURBO",
+                                      "SLIP",
+                                      "SCHUUR",
+                                      "HORN2",
+                                      "POLITIE_SIRENE",
+                                      "TOETER",
+                                      "HOOG4",
+                                      "PLANE",
+                                      "TRAIN",
+                                      "HELI",
+                                      "COPRADIO",
+                                      "ARREST_1A",
+                                      "ARREST_2A"};
+    auto numbered = [&](const std::string& prefix, int first, int last)
+    {
         for (int i = first; i <= last; ++i)
             names.push_back(prefix + std::to_string(i));
     };
@@ -157,7 +177,8 @@ TEST_F(DemoSound, PlayedThroughTheStackIntoTheAudioFile)
     EXPECT_TRUE(m.IsPlaying());
     m.Stop();
     ASSERT_TRUE(h.Start(0)); // 2-4 s: a one-shot
-    const int horn_frames = xvga_sound[h.m_SndBuffer].data_length / 2 * 44100 / get_sound_frequency(h.m_SndBuffer);
+    const int horn_frames =
+        xvga_sound[h.m_SndBuffer].data_length / 2 * 44100 / get_sound_frequency(h.m_SndBuffer);
     flips(k_segment_flips);
     EXPECT_FALSE(h.IsPlaying());
     for (int i = 0; i < k_segment_flips; ++i) // 4-6 s: the siren on the listener's right

@@ -56,7 +56,8 @@ TEST_F(SoundLib, GroupsAreNamedExactly)
         EXPECT_EQ(m_engine.ParseGroups(c.text), c.mask) << c.text;
     EXPECT_EXIT(m_engine.ParseGroups("MUSIC||FX"), testing::ExitedWithCode(1),
                 "Sample group  not found while parsing sample groups");
-    EXPECT_EXIT(m_engine.ParseGroups("Music"), testing::ExitedWithCode(1), "Sample group Music not found");
+    EXPECT_EXIT(m_engine.ParseGroups("Music"), testing::ExitedWithCode(1),
+                "Sample group Music not found");
 }
 
 TEST_F(SoundLibDeath, ListRulesEndTheProgramWithANonZeroCode)
@@ -68,10 +69,13 @@ TEST_F(SoundLibDeath, ListRulesEndTheProgramWithANonZeroCode)
                 "Illegal index number of sound sources!\nIndex:2");
     EXPECT_EXIT(m_engine.m_Types.Add(make_type("GONE", "missing.wav")), testing::ExitedWithCode(1),
                 "Can't find filename missing.wav while trying to add sound type!");
-    EXPECT_EXIT(m_engine.m_Types.Find("NOPE"), testing::ExitedWithCode(1), "Sound type NOPE not found!");
-    EXPECT_EXIT(m_engine.m_Types.Get(1), testing::ExitedWithCode(1),
-                "Value out of range in \nFile: cstlist.cpp\nLine [0-9]+.\n Value:1, Range: \\(0 - 0\\)");
-    EXPECT_EXIT(source(0).SetVolume(101), testing::ExitedWithCode(1), "Value:101, Range: \\(0 - 100\\)");
+    EXPECT_EXIT(m_engine.m_Types.Find("NOPE"), testing::ExitedWithCode(1),
+                "Sound type NOPE not found!");
+    EXPECT_EXIT(
+        m_engine.m_Types.Get(1), testing::ExitedWithCode(1),
+        "Value out of range in \nFile: cstlist.cpp\nLine [0-9]+.\n Value:1, Range: \\(0 - 0\\)");
+    EXPECT_EXIT(source(0).SetVolume(101), testing::ExitedWithCode(1),
+                "Value:101, Range: \\(0 - 100\\)");
     EXPECT_EXIT(CSndEngine second, testing::ExitedWithCode(1),
                 "Can't create multiple instances of sound engine object!");
     EXPECT_EXIT(m_engine.SetGroupVolume(~0, -1), testing::ExitedWithCode(1), "Value:-1");
@@ -91,7 +95,8 @@ TEST(SoundLibAssertion, ASecondAssertionWhileExitingDoesNotStartTheExitAgain)
     v = -3;
     ClipValue(&v, 0, 100);
     EXPECT_EQ(v, 0);
-    EXPECT_EXIT(ClipValue(nullptr, 0, 1), testing::ExitedWithCode(1), "NULL pointer passed to ClipValue!");
+    EXPECT_EXIT(ClipValue(nullptr, 0, 1), testing::ExitedWithCode(1),
+                "NULL pointer passed to ClipValue!");
 }
 
 TEST_F(SoundLib, WithoutASoundDeviceTheListsStillWork)

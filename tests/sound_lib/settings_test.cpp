@@ -8,7 +8,10 @@ namespace
 {
 const char* const k_groups = "[SndGroups]\ncount=3\n0=MUSIC\n1=COPS\n2=FX\n";
 
-void write_ini(const std::string& text) { std::ofstream("SOUND.INI") << text; }
+void write_ini(const std::string& text)
+{
+    std::ofstream("SOUND.INI") << text;
+}
 
 std::string groups_of(int n)
 {
@@ -23,11 +26,10 @@ using SoundSettingsDeath = SoundLib;
 
 TEST_F(SoundLib, SoundIniGivesGroupsAndTypesInFileOrder)
 {
-    write_ini(std::string(k_groups) +
-              "[SndTypes]\ncount=3\n"
-              "0=THEME,long.wav,0,80,0,0,MUSIC\n"
-              "1=SIREN,other.wav,1,100,400,50,COPS|FX|\n"
-              "2=Horn,short.wav,0,100,4000,100,FX\n");
+    write_ini(std::string(k_groups) + "[SndTypes]\ncount=3\n"
+                                      "0=THEME,long.wav,0,80,0,0,MUSIC\n"
+                                      "1=SIREN,other.wav,1,100,400,50,COPS|FX|\n"
+                                      "2=Horn,short.wav,0,100,4000,100,FX\n");
     ASSERT_TRUE(m_engine.Init(20, 10, 4, 0));
     m_engine.ReadSettings("SOUND.INI");
     EXPECT_EQ(m_engine.m_GroupCount, 3);
@@ -71,7 +73,8 @@ TEST_F(SoundSettingsDeath, MalformedSoundIniIsFatal)
          "Value:101, Range: \\(0 - 100\\)"},
         {std::string(k_groups) + "[SndTypes]\ncount=1\n0=A,short.wav,0,100,4001,0,FX\n",
          "Value:4001, Range: \\(0 - 4000\\)"},
-        {std::string(k_groups) + "[SndTypes]\ncount=1\n0=A,short.wav,0,100,0,101,FX\n", "Value:101"},
+        {std::string(k_groups) + "[SndTypes]\ncount=1\n0=A,short.wav,0,100,0,101,FX\n",
+         "Value:101"},
         {std::string(k_groups) + "[SndTypes]\ncount=1\n0=A,short.wav,0,100,0,0,MUSIC||FX\n",
          "Sample group  not found while parsing sample groups"},
         {std::string(k_groups) + "[SndTypes]\ncount=1\n0=A,short.wav,0,100,0,0,music\n",

@@ -18,7 +18,8 @@ namespace sndtest
 {
 namespace fs = std::filesystem;
 
-inline void write_wav(const std::string& name, int frames, int rate = 44100, std::int16_t value = 8000)
+inline void write_wav(const std::string& name, int frames, int rate = 44100,
+                      std::int16_t value = 8000)
 {
     std::uint8_t header[44];
     plat::make_wav_header(header, rate, 1, 16, static_cast<std::uint32_t>(frames * 2));

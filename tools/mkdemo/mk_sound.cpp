@@ -48,7 +48,8 @@ bool write_wav(const std::string& path, const Samples& s, int rate, int channels
         if (bits == 8)
             data += static_cast<char>(static_cast<std::uint8_t>(std::lround(128 + c * 127)));
         else
-            put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 32767))));
+            put16(data,
+                  static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 32767))));
     }
     const unsigned align = static_cast<unsigned>(channels * bits / 8);
     std::string h = "RIFF";
@@ -82,7 +83,10 @@ struct Noise
     }
 };
 
-int frames_of(double seconds) { return static_cast<int>(std::lround(seconds * k_rate)); }
+int frames_of(double seconds)
+{
+    return static_cast<int>(std::lround(seconds * k_rate));
+}
 
 // Harmonics 1..n of f with amplitudes 1/k.
 float harmonics(double phase, int n)
@@ -124,7 +128,8 @@ Samples siren(double lo, double hi, int cycles)
 }
 
 // Low-passed noise under an exponential decay: crashes, thuds and scrapes.
-Samples noise_burst(double seconds, double decay, float smooth, std::uint32_t seed, float gain = 0.8f)
+Samples noise_burst(double seconds, double decay, float smooth, std::uint32_t seed,
+                    float gain = 0.8f)
 {
     Samples s(static_cast<size_t>(frames_of(seconds)));
     Noise n(seed);
@@ -161,7 +166,8 @@ Samples tone(double f, double seconds, float gain = 0.4f, int partials = 1)
     for (size_t i = 0; i < s.size(); ++i)
     {
         const double env = std::min({1.0, i / edge, (s.size() - i) / edge});
-        s[i] = static_cast<float>(gain * env * harmonics(f * static_cast<double>(i) / k_rate, partials));
+        s[i] = static_cast<float>(gain * env *
+                                  harmonics(f * static_cast<double>(i) / k_rate, partials));
     }
     return s;
 }
@@ -177,8 +183,7 @@ Samples join(std::initializer_list<Samples> parts)
 // Adds b into a from frame `at` on.
 Samples mix_in(Samples a, const Samples& b, size_t at = 0)
 {
-    if (a.size() < at + b.size())
-        a.resize(at + b.size(), 0.0f);
+    if (a.size() < at + b.size()) a.resize(at + b.size(), 0.0f);
     for (size_t i = 0; i < b.size(); ++i)
         a[at + i] += b[i];
     return a;
@@ -195,7 +200,8 @@ Samples pulses(double rate, double seconds, double tone_hz, std::uint32_t seed)
         const double t = static_cast<double>(i) / k_rate;
         const double ph = std::fmod(t * rate, 1.0);
         y += (n.next() - y) * 0.2f;
-        s[i] = static_cast<float>(0.6 * y * std::exp(-12 * ph) + 0.2 * std::sin(2 * k_pi * tone_hz * t));
+        s[i] = static_cast<float>(0.6 * y * std::exp(-12 * ph) +
+                                  0.2 * std::sin(2 * k_pi * tone_hz * t));
     }
     return s;
 }
@@ -230,7 +236,7 @@ Samples cheer()
 Samples music()
 {
     const double beat = 0.5;
-    const int bass[4] = {45, 41, 48, 43};                   // A2 F2 C3 G2, one bar each
+    const int bass[4] = {45, 41, 48, 43}; // A2 F2 C3 G2, one bar each
     const int melody[16] = {69, 72, 76, 72, 65, 69, 72, 69, 67, 72, 76, 79, 67, 71, 74, 71};
     const size_t n = static_cast<size_t>(frames_of(16 * beat));
     Samples st(n * 2, 0.0f);
@@ -244,7 +250,8 @@ Samples music()
         const double env = std::exp(-4 * in_beat);
         const float bs = static_cast<float>(0.30 * harmonics(hz(bass[b / 4]) * t, 4));
         const float ml = static_cast<float>(0.25 * env * std::sin(2 * k_pi * hz(melody[b]) * t));
-        const float hh = static_cast<float>(0.10 * hat.next() * std::exp(-60 * std::fmod(in_beat, beat / 2)));
+        const float hh =
+            static_cast<float>(0.10 * hat.next() * std::exp(-60 * std::fmod(in_beat, beat / 2)));
         st[2 * i] = bs + ml + 0.3f * hh;
         st[2 * i + 1] = bs + 0.4f * ml + hh;
     }
@@ -258,10 +265,13 @@ bool read_pcm16(const std::string& path, Samples& out, int& rate)
 {
     std::ifstream in(path, std::ios::binary);
     std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<std::uint8_t>(d[at]) | static_cast<std::uint8_t>(d[at + 1]) << 8); };
+    auto u16 = [&](size_t at)
+    {
+        return static_cast<unsigned>(static_cast<std::uint8_t>(d[at]) |
+                                     static_cast<std::uint8_t>(d[at + 1]) << 8);
+    };
     auto u32 = [&](size_t at) { return u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16; };
-    if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0 || d.compare(8, 4, "WAVE") != 0)
-        return false;
+    if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0 || d.compare(8, 4, "WAVE") != 0) return false;
     unsigned channels = 0, bits = 0;
     for (size_t at = 12; at + 8 <= d.size();)
     {
@@ -279,7 +289,8 @@ bool read_pcm16(const std::string& path, Samples& out, int& rate)
             len = std::min(len, d.size() - body); // a stream's header may carry no size
             out.resize(len / 2);
             for (size_t i = 0; i < out.size(); ++i)
-                out[i] = static_cast<float>(static_cast<std::int16_t>(u16(body + 2 * i))) / 32768.0f;
+                out[i] =
+                    static_cast<float>(static_cast<std::int16_t>(u16(body + 2 * i))) / 32768.0f;
             return !out.empty();
         }
         at = body + len + (len & 1);
@@ -332,13 +343,14 @@ Samples speak(const std::string& dir, const std::string& text, int rate)
     if (espeak_available())
     {
         const std::string tmp = dir + "/.speech.wav";
-        const std::string cmd = "espeak-ng -v en -s 165 -w '" + tmp + "' \"" + text + "\" > /dev/null 2>&1";
+        const std::string cmd =
+            "espeak-ng -v en -s 165 -w '" + tmp + "' \"" + text + "\" > /dev/null 2>&1";
         Samples s;
         int got_rate = 0;
-        const bool ok = std::system(cmd.c_str()) == 0 && read_pcm16(tmp, s, got_rate) && got_rate == k_rate;
+        const bool ok =
+            std::system(cmd.c_str()) == 0 && read_pcm16(tmp, s, got_rate) && got_rate == k_rate;
         std::remove(tmp.c_str());
-        if (ok)
-            return rate == k_rate ? s : halve_rate(s);
+        if (ok) return rate == k_rate ? s : halve_rate(s);
     }
     return speech_tones(text, rate);
 }
@@ -364,7 +376,7 @@ struct SoundSet
     std::vector<SoundType> types;
     std::vector<SoundFile> files;
     std::vector<std::pair<std::string, std::string>> speech; // file, text: spoken later
-    std::vector<std::string> speech_full_rate;             // of those, the ones kept at 22050
+    std::vector<std::string> speech_full_rate;               // of those, the ones kept at 22050
 };
 
 void add(SoundSet& set, SoundType t, Samples s, int channels = 1)
@@ -408,13 +420,16 @@ void add_car_sounds(SoundSet& set)
     {
         const double strength = 1 + i / 2;
         add(set, {hits[i], "carhit" + std::to_string(i + 1) + ".wav", 1, 100, 0, 0, "FX"},
-            noise_burst(0.15 * strength, 30 / strength, 0.15f + 0.15f * static_cast<float>(strength),
-                        101 + static_cast<std::uint32_t>(i), 0.45f + 0.15f * static_cast<float>(strength)));
+            noise_burst(
+                0.15 * strength, 30 / strength, 0.15f + 0.15f * static_cast<float>(strength),
+                101 + static_cast<std::uint32_t>(i), 0.45f + 0.15f * static_cast<float>(strength)));
     }
     // The player's engine: one loop per gear, the road-speed rumble, the
     // starter and the gear change.
     for (int g = 0; g < 6; ++g)
-        add(set, {"ENGINE_GEAR" + std::to_string(g), "engine" + std::to_string(g) + ".wav", 1, 80, 0, 0, "ENGINE"},
+        add(set,
+            {"ENGINE_GEAR" + std::to_string(g), "engine" + std::to_string(g) + ".wav", 1, 80, 0, 0,
+             "ENGINE"},
             engine_tone(300 - 30 * g, 30 + 3 * g, 6, 0.3f));
     add(set, {"ENGINE_MOTOR", "motor.wav", 1, 70, 0, 0, "ENGINE"}, engine_tone(441, 25, 4, 0.5f));
     add(set, {"ENGINE_START", "enstart.wav", 1, 100, 0, 0, "ENGINE"},
@@ -443,22 +458,31 @@ void add_world_sounds(SoundSet& set)
 // arrest and chase lines, the location and car-type templates.
 void add_police_speech(SoundSet& set)
 {
-    const char* pursuit[8] = {"All units, pursuit in progress",  "Control, we have a speeder",
-                              "Requesting backup, suspect fleeing", "Unit seven in pursuit",
-                              "We have a runner",                   "Suspect is not stopping",
-                              "High speed chase under way",         "Control, in pursuit now"};
-    const char* stay[6] = {"Copy, stay on him",    "Roger, keep following", "Understood, units on the way",
-                           "Copy that, stay close", "Backup is coming",      "Do not lose him"};
-    const char* block[3] = {"Setting up a roadblock", "Roadblock in place", "Blocking the road ahead"};
-    const char* cblok[6] = {"Copy, roadblock confirmed", "Good, hold the line", "Roger, block holding",
-                            "Understood, road closed",   "Copy, stand by",      "Keep that road shut"};
+    const char* pursuit[8] = {"All units, pursuit in progress",
+                              "Control, we have a speeder",
+                              "Requesting backup, suspect fleeing",
+                              "Unit seven in pursuit",
+                              "We have a runner",
+                              "Suspect is not stopping",
+                              "High speed chase under way",
+                              "Control, in pursuit now"};
+    const char* stay[6] = {
+        "Copy, stay on him",     "Roger, keep following", "Understood, units on the way",
+        "Copy that, stay close", "Backup is coming",      "Do not lose him"};
+    const char* block[3] = {"Setting up a roadblock", "Roadblock in place",
+                            "Blocking the road ahead"};
+    const char* cblok[6] = {
+        "Copy, roadblock confirmed", "Good, hold the line", "Roger, block holding",
+        "Understood, road closed",   "Copy, stand by",      "Keep that road shut"};
     const char* mega[2] = {"Pull over now!", "Stop your vehicle!"};
-    auto group = [&](const char* prefix, const char* const* lines, int n, int first) {
+    auto group = [&](const char* prefix, const char* const* lines, int n, int first)
+    {
         for (int i = 0; i < n; ++i)
         {
             const std::string id = prefix + std::to_string(i + first);
             std::string file = id + ".wav";
-            std::transform(file.begin(), file.end(), file.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+            std::transform(file.begin(), file.end(), file.begin(),
+                           [](char c) { return static_cast<char>(std::tolower(c)); });
             add_speech(set, {id, file, 0, 100, 0, 0, "COPS"}, lines[i]);
         }
     };
@@ -468,19 +492,23 @@ void add_police_speech(SoundSet& set)
     group("CBLOK_", cblok, 6, 0);
     group("MEGA_", mega, 2, 0);
     add_speech(set, {"ARREST_1A", "arrest1a.wav", 0, 100, 0, 0, "COPS"}, "Suspect in custody");
-    add_speech(set, {"ARREST_2A", "arrest2a.wav", 0, 100, 0, 0, "COPS"}, "Got him again, second arrest");
-    const char* arrest3[4] = {"Third time, he is done", "That is it, lock him up", "Game over for this one",
-                              "Take him to the station"};
+    add_speech(set, {"ARREST_2A", "arrest2a.wav", 0, 100, 0, 0, "COPS"},
+               "Got him again, second arrest");
+    const char* arrest3[4] = {"Third time, he is done", "That is it, lock him up",
+                              "Game over for this one", "Take him to the station"};
     for (int i = 0; i < 4; ++i)
     {
         const char letter = static_cast<char>('A' + i);
-        add_speech(set, {std::string("ARREST_3") + letter, std::string("arrest3") + static_cast<char>(std::tolower(letter)) + ".wav",
-                         0, 100, 0, 0, "COPS"},
+        add_speech(set,
+                   {std::string("ARREST_3") + letter,
+                    std::string("arrest3") + static_cast<char>(std::tolower(letter)) + ".wav", 0,
+                    100, 0, 0, "COPS"},
                    arrest3[i]);
     }
-    const char* chase[13] = {"Here we go",       "He is fast",      "Stay with him",     "Turning now",
-                             "Watch the traffic", "Closing in",      "Right behind him",  "Speed is rising",
-                             "Cut him off",       "Where is he going", "Keep the pressure", "Almost there",
+    const char* chase[13] = {"Here we go",        "He is fast",        "Stay with him",
+                             "Turning now",       "Watch the traffic", "Closing in",
+                             "Right behind him",  "Speed is rising",   "Cut him off",
+                             "Where is he going", "Keep the pressure", "Almost there",
                              "Do not let go"};
     const char* quit[5] = {"We lost him", "Calling off the chase", "He got away", "Breaking off",
                            "Pursuit terminated"};
@@ -493,8 +521,10 @@ void add_police_speech(SoundSet& set)
 // its first '1' is the stem of that type's eight descriptions.
 void add_radio_templates(SoundSet& set)
 {
-    add(set, {"COPRADIO", "copradio.wav", 0, 100, 0, 0, "COPS"}, noise_burst(0.3, 6, 0.7f, 91, 0.3f));
-    const char* bodies[8] = {"coupe", "roadster", "sedan", "pickup", "van", "sports car", "muscle car", "hatchback"};
+    add(set, {"COPRADIO", "copradio.wav", 0, 100, 0, 0, "COPS"},
+        noise_burst(0.3, 6, 0.7f, 91, 0.3f));
+    const char* bodies[8] = {"coupe", "roadster",   "sedan",      "pickup",
+                             "van",   "sports car", "muscle car", "hatchback"};
     const char* colours[8] = {"red", "blue", "black", "white", "silver", "green", "yellow", "grey"};
     for (int t = 0; t < 8; ++t)
     {
@@ -504,10 +534,10 @@ void add_radio_templates(SoundSet& set)
             set.speech.emplace_back(stem + std::to_string(n + 1) + ".wav",
                                     std::string("Suspect in a ") + colours[n] + " " + bodies[t]);
     }
-    const char* places[10] = {"near the harbour",      "at the old church",   "on the main bridge",
-                              "past the gas station",  "by the factories",    "along the canal",
-                              "at the market square",  "at the rail crossing", "on the motorway ramp",
-                              "by the windmill"};
+    const char* places[10] = {
+        "near the harbour",     "at the old church", "on the main bridge",   "past the gas station",
+        "by the factories",     "along the canal",   "at the market square", "at the rail crossing",
+        "on the motorway ramp", "by the windmill"};
     for (int track = 0; track < 2; ++track)
         for (int l = 0; l < 10; ++l)
             set.speech.emplace_back("CE" + std::to_string(track) + "L" + std::to_string(l) + ".wav",
@@ -525,9 +555,9 @@ std::string sound_ini(const SoundSet& set)
     for (size_t i = 0; i < set.types.size(); ++i)
     {
         const SoundType& t = set.types[i];
-        s += std::to_string(i) + "=" + t.name + "," + t.file + "," + std::to_string(t.preload) + "," +
-             std::to_string(t.volume) + "," + std::to_string(t.range) + "," + std::to_string(t.doppler) +
-             "," + t.groups + "\n";
+        s += std::to_string(i) + "=" + t.name + "," + t.file + "," + std::to_string(t.preload) +
+             "," + std::to_string(t.volume) + "," + std::to_string(t.range) + "," +
+             std::to_string(t.doppler) + "," + t.groups + "\n";
     }
     return s;
 }
@@ -541,16 +571,15 @@ bool validate(const SoundSet& set)
         files.push_back(f.file);
     for (const auto& sp : set.speech)
         files.push_back(sp.first);
-    auto fail = [](const std::string& what) {
+    auto fail = [](const std::string& what)
+    {
         std::fprintf(stderr, "mkdemo: sound data: %s\n", what.c_str());
         return false;
     };
-    if (set.types.size() < 30 || set.types.size() > 250)
-        return fail("type count out of 30..250");
+    if (set.types.size() < 30 || set.types.size() > 250) return fail("type count out of 30..250");
     for (const SoundType& t : set.types)
     {
-        if (t.file.size() > 39 || t.name.size() > 63)
-            return fail("name too long: " + t.name);
+        if (t.file.size() > 39 || t.name.size() > 63) return fail("name too long: " + t.name);
         if (std::find(files.begin(), files.end(), t.file) == files.end())
             return fail("no file for " + t.name);
         if (std::find(names.begin(), names.end(), t.name) != names.end())
@@ -560,7 +589,8 @@ bool validate(const SoundSet& set)
         {
             const std::string stem = t.file.substr(0, t.file.find('1'));
             for (int n = 1; n <= 8; ++n)
-                if (std::find(files.begin(), files.end(), stem + std::to_string(n) + ".wav") == files.end())
+                if (std::find(files.begin(), files.end(), stem + std::to_string(n) + ".wav") ==
+                    files.end())
                     return fail("car-type sample missing for " + t.name);
         }
     }
@@ -576,8 +606,7 @@ bool write_sound_files(const std::string& dir)
     add_world_sounds(set);
     add_police_speech(set);
     add_radio_templates(set);
-    if (!validate(set))
-        return false;
+    if (!validate(set)) return false;
     for (const SoundFile& f : set.files)
         if (!write_wav(dir + "/" + f.file, f.samples, f.rate, f.channels, f.bits))
         {
@@ -586,8 +615,8 @@ bool write_sound_files(const std::string& dir)
         }
     for (const auto& [file, text] : set.speech)
     {
-        const bool full = std::find(set.speech_full_rate.begin(), set.speech_full_rate.end(), file) !=
-                          set.speech_full_rate.end();
+        const bool full = std::find(set.speech_full_rate.begin(), set.speech_full_rate.end(),
+                                    file) != set.speech_full_rate.end();
         const int rate = full ? k_rate : k_radio_rate;
         if (!write_wav(dir + "/" + file, speak(dir, text, rate), rate, 1, full ? 16 : 8))
         {
