@@ -43,6 +43,9 @@ class Backend
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
     virtual bool has_display() const = 0;
+    // The sound output device; null with the reason in `error` when there is
+    // none. The default is the headless device, which mixes at each flip.
+    virtual std::unique_ptr<AudioDevice> open_audio(std::string& error);
     // Moves pending input into the key table and the message queue.
     virtual void pump_events() = 0;
     // Blocks until an event may be there, at most `ms` milliseconds.
@@ -55,9 +58,6 @@ class Backend
     // Paces a flip to the emulated 60 Hz vertical blank.
     virtual void wait_vblank() = 0;
     virtual void message_box(const std::string& title, const std::string& text) = 0;
-    // The sound output device; null with the reason in `error` when there is
-    // none. The default is the headless device, which mixes at each flip.
-    virtual std::unique_ptr<AudioDevice> open_audio(std::string& error);
 };
 
 Backend* backend();

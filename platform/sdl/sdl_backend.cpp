@@ -92,6 +92,10 @@ class SdlBackend : public Backend
     }
     const char* name() const override { return "sdl"; }
     bool has_display() const override { return true; }
+    std::unique_ptr<AudioDevice> open_audio(std::string& error) override
+    {
+        return make_sdl_audio_device(error);
+    }
 
     void pump_events() override
     {
@@ -195,11 +199,6 @@ class SdlBackend : public Backend
     void message_box(const std::string& title, const std::string& text) override
     {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
-    }
-
-    std::unique_ptr<AudioDevice> open_audio(std::string& error) override
-    {
-        return make_sdl_audio_device(error);
     }
 
   private:
