@@ -162,7 +162,7 @@ TEST_F(DemoSound, PlayedThroughTheStackIntoTheAudioFile)
     for (int i = 0; i < e.m_Types.m_Count; ++i)
         e.m_Sources.AddByIndex(i); // the static sources: source i plays type i
     face_plus_z(e);
-    const int music = type_index(e, "DEMOTUNE");
+    const int music = type_index(e, "MUSIC1.WAV");
     const int horn = type_index(e, "HORN2");
     const int siren = type_index(e, "POLITIE_SIRENE");
     ASSERT_GE(music, 0);

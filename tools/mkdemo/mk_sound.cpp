@@ -232,26 +232,34 @@ Samples cheer()
 }
 
 // A short looping tune in stereo: bass in the middle, melody to the left,
-// hi-hat to the right. 16 beats at 120 per minute: 8 seconds.
-Samples music()
+// hi-hat to the right. 16 beats at 120 per minute: 8 seconds. Every note
+// fades in and out over 5 ms, so neither the bars nor the loop click.
+Samples music(int variant)
 {
-    const double beat = 0.5;
-    const int bass[4] = {45, 41, 48, 43}; // A2 F2 C3 G2, one bar each
-    const int melody[16] = {69, 72, 76, 72, 65, 69, 72, 69, 67, 72, 76, 79, 67, 71, 74, 71};
+    const double beat = 0.5, edge = 0.005;
+    const int bass[2][4] = {{45, 41, 48, 43}, {38, 43, 45, 40}}; // one bar each
+    const int melody[2][16] = {{69, 72, 76, 72, 65, 69, 72, 69, 67, 72, 76, 79, 67, 71, 74, 71},
+                               {62, 66, 69, 74, 67, 71, 74, 71, 69, 73, 76, 73, 64, 67, 71, 76}};
     const size_t n = static_cast<size_t>(frames_of(16 * beat));
     Samples st(n * 2, 0.0f);
-    Noise hat(5);
+    Noise hat(5 + static_cast<std::uint32_t>(variant));
+    auto hz = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
+    auto fade = [edge](double in, double length) {
+        return std::min({1.0, in / edge, (length - in) / edge});
+    };
     for (size_t i = 0; i < n; ++i)
     {
         const double t = static_cast<double>(i) / k_rate;
         const int b = static_cast<int>(t / beat);
         const double in_beat = t - b * beat;
-        auto hz = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
-        const double env = std::exp(-4 * in_beat);
-        const float bs = static_cast<float>(0.30 * harmonics(hz(bass[b / 4]) * t, 4));
-        const float ml = static_cast<float>(0.25 * env * std::sin(2 * k_pi * hz(melody[b]) * t));
+        const double in_bar = t - (b / 4) * 4 * beat;
+        const float bs = static_cast<float>(0.30 * fade(in_bar, 4 * beat) *
+                                            harmonics(hz(bass[variant][b / 4]) * in_bar, 4));
+        const float ml = static_cast<float>(0.25 * fade(in_beat, beat) * std::exp(-4 * in_beat) *
+                                            std::sin(2 * k_pi * hz(melody[variant][b]) * in_beat));
         const float hh =
-            static_cast<float>(0.10 * hat.next() * std::exp(-60 * std::fmod(in_beat, beat / 2)));
+            static_cast<float>(0.10 * hat.next() * std::exp(-60 * std::fmod(in_beat, beat / 2)) *
+                               fade(std::fmod(in_beat, beat / 2), beat / 2));
         st[2 * i] = bs + ml + 0.3f * hh;
         st[2 * i + 1] = bs + 0.4f * ml + hh;
     }
@@ -393,7 +401,9 @@ void add_speech(SoundSet& set, SoundType t, const std::string& text)
 
 void add_race_sounds(SoundSet& set)
 {
-    add(set, {"DEMOTUNE", "demotune.wav", 0, 70, 0, 0, "MUSIC"}, music(), 2);
+    // The tunes are named as the music list of "varno.ini" names them.
+    add(set, {"MUSIC1.WAV", "music1.wav", 0, 70, 0, 0, "MUSIC"}, music(0), 2);
+    add(set, {"MUSIC2.WAV", "music2.wav", 0, 70, 0, 0, "MUSIC"}, music(1), 2);
     add_speech(set, {"START_ENGINES", "strteng.wav", 1, 100, 0, 0, "FX"}, "Start your engines!");
     set.speech_full_rate.push_back("strteng.wav");
     add_speech(set, {"GO", "go.wav", 1, 100, 0, 0, "FX"}, "Go!");
@@ -447,6 +457,8 @@ void add_world_sounds(SoundSet& set)
     add(set, {"POLITIE_SIRENE", "sirene.wav", 1, 100, 1500, 100, "FX"}, siren(650, 1250, 2));
     add(set, {"TOETER", "toeter.wav", 1, 100, 600, 50, "TRAFFIC"},
         mix_in(tone(350, 0.5, 0.25f, 5), tone(440, 0.5, 0.25f, 5)));
+    // The engine of traffic cars and racers (the vehicle list's sound type).
+    add(set, {"MOTOR", "trfmotor.wav", 1, 80, 400, 100, "TRAFFIC"}, engine_tone(380, 40, 5, 0.35f));
     add(set, {"HOOG4", "hoog4.wav", 1, 80, 400, 100, "TRAFFIC"}, engine_tone(350, 40, 5, 0.4f));
     add(set, {"PLANE", "plane.wav", 0, 100, 4000, 100, "FX"},
         mix_in(noise_burst(3.0, 0, 0.3f, 71, 0.5f), tone(110, 3.0, 0.2f, 4)));
