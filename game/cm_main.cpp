@@ -16,3 +16,4 @@ void active_camera_view(float& x, float& y, float& z)
     y = c.m_target[1] - c.m_position[1];
     z = c.m_target[2] - c.m_position[2];
 }
+void init_game_cameras() {}

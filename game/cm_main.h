@@ -10,3 +10,4 @@ void set_player_camera_mode(int mode);
 void set_camera_object(int object);
 // The view direction of the active camera (target minus position).
 void active_camera_view(float& x, float& y, float& z);
+void init_game_cameras();

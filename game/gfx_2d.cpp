@@ -3,3 +3,5 @@
 
 void draw_2d_display() {}
 void exit_2d_graphics() {}
+int init_2d_graphics() { return 0; }
+void init_ascii_fonts() {}

@@ -3,3 +3,6 @@
 
 void draw_2d_display();
 void exit_2d_graphics();
+// 0, or the HUD set's load failure (2000).
+int init_2d_graphics();
+void init_ascii_fonts();

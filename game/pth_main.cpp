@@ -7,3 +7,4 @@ void pth_handle_activation() {}
 void pth_handle_active() {}
 void pth_exit_paths() {}
 void pth_camera_activate(int) {}
+void init_3d_paths() {}

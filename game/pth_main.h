@@ -11,3 +11,4 @@ void pth_handle_activation();
 void pth_handle_active();
 void pth_exit_paths();
 void pth_camera_activate(int path);
+void init_3d_paths();

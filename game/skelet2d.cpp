@@ -21,6 +21,7 @@ void skelet2d_init(void*, int)
 int skelet2d_get_renderfocus() { return 1; }
 void skelet2d_exit()
 {
-    plat::send_message(xvga_hwnd, plat::WM_CLOSE, 0, 0);
+    log_printf("post quit\n");
+    plat::post_message(xvga_hwnd, plat::WM_CLOSE, 0, 0);
     handle_one_win_msg();
 }

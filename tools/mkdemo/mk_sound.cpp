@@ -1,6 +1,7 @@
 // The demo sounds: "SOUND.INI" with its sample groups and sound types, and
 // every WAV file they name, synthesised here. Speech is spoken by espeak-ng
 // where it is installed, and replaced by tone patterns where it is not.
+#include "tools/mkdemo/mkdemo.h"
 #include "tools/mkdemo/writers.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void put32(std::string& s, std::uint32_t v)
 }
 
 // A canonical 44-byte header followed by the data.
-bool write_wav(const std::string& path, const Samples& s, int rate, int channels, int bits)
+std::string wav_bytes(const Samples& s, int rate, int channels, int bits)
 {
     std::string data;
     for (float f : s)
@@ -64,9 +65,7 @@ bool write_wav(const std::string& path, const Samples& s, int rate, int channels
     put16(h, static_cast<unsigned>(bits));
     h += "data";
     put32(h, static_cast<std::uint32_t>(data.size()));
-    std::ofstream out(path, std::ios::binary);
-    out << h << data;
-    return static_cast<bool>(out);
+    return h + data;
 }
 
 // ---- synthesis ----------------------------------------------------------
@@ -620,24 +619,16 @@ bool write_sound_files(const std::string& dir)
     add_radio_templates(set);
     if (!validate(set)) return false;
     for (const SoundFile& f : set.files)
-        if (!write_wav(dir + "/" + f.file, f.samples, f.rate, f.channels, f.bits))
-        {
-            std::fprintf(stderr, "mkdemo: cannot write %s/%s\n", dir.c_str(), f.file.c_str());
+        if (!write_file(dir, f.file, wav_bytes(f.samples, f.rate, f.channels, f.bits)))
             return false;
-        }
     for (const auto& [file, text] : set.speech)
     {
         const bool full = std::find(set.speech_full_rate.begin(), set.speech_full_rate.end(),
                                     file) != set.speech_full_rate.end();
         const int rate = full ? k_rate : k_radio_rate;
-        if (!write_wav(dir + "/" + file, speak(dir, text, rate), rate, 1, full ? 16 : 8))
-        {
-            std::fprintf(stderr, "mkdemo: cannot write %s/%s\n", dir.c_str(), file.c_str());
+        if (!write_file(dir, file, wav_bytes(speak(dir, text, rate), rate, 1, full ? 16 : 8)))
             return false;
-        }
     }
-    std::ofstream ini(dir + "/SOUND.INI", std::ios::binary);
-    ini << sound_ini(set);
-    return static_cast<bool>(ini);
+    return write_file(dir, "SOUND.INI", sound_ini(set));
 }
 } // namespace mkdemo

@@ -4,12 +4,17 @@
 
 namespace mkdemo
 {
+// varno.ini [IMG] RCSFILE: the resource archive's base name (not "rc", the image archive's).
+constexpr const char* RESOURCE_ARCHIVE_BASE = "Resource";
+
 struct Writer
 {
     const char* name;
     bool (*fn)(const std::string& dir);
 };
 
-bool write_ini_files(const std::string& dir); // game.ini, varno.ini, ...
-bool write_sound_files(const std::string& dir); // SOUND.INI and its WAV files
+bool write_ini_files(const std::string& dir);        // game.ini, varno.ini, INTEL.INI, car_cfg.ini
+bool write_language_file(const std::string& dir);    // LANGUAGE.INI
+bool write_resource_archive(const std::string& dir); // the archive named by varno.ini [IMG] RCSFILE
+bool write_sound_files(const std::string& dir);      // SOUND.INI and its WAV files
 } // namespace mkdemo
