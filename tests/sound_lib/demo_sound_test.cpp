@@ -1,5 +1,7 @@
 // The demo sounds played through the whole stack (sound engine, sources,
 // slots, mixer) on the headless device, checked in the written audio file.
+#include "libraries/dxdraw/fileio.h"
+#include "libraries/dxdraw/inifile.h"
 #include "platform/core/backend.h"
 #include "platform/core/options.h"
 #include "sound_fixture.h"
@@ -142,6 +144,16 @@ TEST_F(DemoSound, EveryNameTheGamePlaysIsASoundTypeThatLoads)
     numbered("CBLOK_", 0, 5);
     numbered("MEGA_", 0, 1);
     numbered("RACER_", 0, 7);
+    // The tunes of the music list are played by their exact names.
+    set_ini_filename("varno.ini");
+    const int tunes = read_ini_value_setting("MUSIC", "COUNT");
+    EXPECT_GE(tunes, 1);
+    for (int i = 0; i < tunes; ++i)
+    {
+        char tune[64];
+        read_ini_string_setting("MUSIC", std::to_string(i).c_str(), tune, sizeof tune);
+        names.push_back(tune);
+    }
     for (const std::string& n : names)
         EXPECT_GE(type_index(e, n.c_str()), 0) << n;
     // Every sample loads from its header into a slot.
@@ -209,4 +221,33 @@ TEST_F(DemoSound, PlayedThroughTheStackIntoTheAudioFile)
     EXPECT_GT(right, 10 * left);
 
     EXPECT_EQ(last_audible(w, 3 * k_segment, 4 * k_segment), static_cast<long>(3 * k_segment) - 1);
+}
+
+TEST_F(DemoSound, SamplesPlayFromTheResourceArchive)
+{
+    // Only the archive and the settings: every sample must come out of the archive.
+    const fs::path demo = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("rara_demo_archive_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* f : {"Resource.ind", "Resource.img", "SOUND.INI"})
+        fs::copy_file(demo / f, dir / f, fs::copy_options::overwrite_existing);
+    fs::current_path(dir);
+    ASSERT_EQ(init_fileio("Resource.ind", "Resource.img"), 0);
+    {
+        CSndEngine e;
+        ASSERT_TRUE(e.Init(2000, 250, 16, 0));
+        e.ReadSettings("SOUND.INI");
+        ASSERT_GE(e.m_Types.m_Count, 30);
+        const CSndType& horn = *e.m_Types.Find("HORN2");
+        const int slot = play_sound(horn.m_Filename.c_str(), -100, 0);
+        ASSERT_GE(slot, 0);
+        EXPECT_GT(xvga_sound[slot].data_length, 0);
+        std::vector<std::int16_t> out(2 * 4410);
+        plat::mix_output(out.data(), 4410);
+        EXPECT_GT(rms(out, 0, out.size()), 500);
+        e.Exit();
+    }
+    exit_fileio();
+    fs::current_path(demo);
+    fs::remove_all(dir);
 }
