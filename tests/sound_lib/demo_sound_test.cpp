@@ -163,6 +163,10 @@ TEST_F(DemoSound, EveryNameTheGamePlaysIsASoundTypeThatLoads)
         ASSERT_GE(slot, 0) << e.m_Types.m_Items[i].m_Filename;
         EXPECT_GT(xvga_sound[slot].data_length, 0);
         EXPECT_GE(get_sound_frequency(slot), 11025);
+        // Canonical: the data follows the 44-byte header and fills the file.
+        EXPECT_EQ(fs::file_size(e.m_Types.m_Items[i].m_Filename),
+                  44u + static_cast<std::uintmax_t>(xvga_sound[slot].data_length))
+            << e.m_Types.m_Items[i].m_Filename;
     }
 }
 
