@@ -70,6 +70,7 @@ bool write_all(const std::string& dir)
         {"ini files", write_ini_files},
         {"language texts", write_language_file},
         {"stage", write_stage},
+        {"sounds", write_sound_files},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
     };

@@ -21,4 +21,5 @@ bool write_stage(const std::string& dir);            // the demo stage files and
 // The base name of the demo stage files (at most 11 characters), the stage
 // name of its track in "varno.ini" [MAPS].
 constexpr const char* k_stage_base_name = "DEMORING";
+bool write_sound_files(const std::string& dir);      // SOUND.INI and its WAV files
 } // namespace mkdemo
