@@ -2,6 +2,7 @@
 #include "engine/obj_main.h"
 
 #include "engine/rd_main.h"
+#include "engine/rd_query.h"
 
 c_obj_main main_objects[RCENG_MAX_OBJECTS];
 

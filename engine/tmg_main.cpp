@@ -1,5 +1,6 @@
 #include "engine/tmg_main.h"
 
+#include "libraries/dx3d/array.hpp"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/clock.h"
 
@@ -11,8 +12,17 @@ constexpr int k_history = 4;
 constexpr float k_start_frame = 0.1f;
 
 // Raw frame times of the last four frames, a ring.
-float g_elapsed_buffer[k_history];
+T_ARRAY<float> g_elapsed_buffer("g_elapsed_buffer", "float", k_history);
 std::int32_t g_elapsed_index = 0;
+
+void take_all_slots()
+{
+    for (int i = 0; i < k_history; ++i)
+        g_elapsed_buffer.get_new();
+}
+
+// All four slots are in use from the start, so that a reset before init works.
+const bool g_elapsed_taken = (take_all_slots(), true);
 
 void fill_history(float value)
 {
@@ -48,6 +58,8 @@ void c_timer::init()
     std::int64_t frequency = plat::perf_frequency();
     m_high_resolution = frequency > 0 ? 1 : 0;
     m_frequency = m_high_resolution ? static_cast<float>(frequency) : 1000.0f;
+    g_elapsed_buffer.alloc(k_history);
+    take_all_slots();
     fill_history(k_start_frame);
     UpdateTimes();
 }

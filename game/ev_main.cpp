@@ -1,6 +1,7 @@
 #include "game/ev_main.h"
 #include "engine/cam_main.h"
 #include "engine/rd_main.h"
+#include "engine/rd_query.h"
 #include "game/cm_main.h"
 #include "game/gfx_dash.h"
 #include "game/gfx_sky.h"

@@ -4,6 +4,7 @@
 #include "engine/obj_main.h"
 #include "engine/obj_phys.h"
 #include "engine/rd_main.h"
+#include "engine/rd_query.h"
 #include "engine/tmg_main.h"
 #include "game/ai_traffic.h"
 #include "game/car_light.h"
@@ -385,11 +386,12 @@ void adapt_visible_chunks()
 {
     if (g_game_state != GS_RACING)
         return;
-    // In single precision 1 / 0.1 is exactly 10, so a frame at the timer's
-    // cap of 0.1 s does not count as slow; the range only drops below 10 fps.
-    const float fps = 1.0f / g_timer.get_elapsed();
+    // The smoothed frame time never exceeds the float 0.1 s, so the test is
+    // made in double precision, where 1 / 0.1f lies just below 10: a machine
+    // that stays at 10 frames a second or fewer does get a shorter range.
+    const double fps = 1.0 / static_cast<double>(g_timer.get_elapsed());
     const int floor = g_hardware_3d ? 25 : 15;
-    if (fps < 10.0f && g_visible_chunks > floor)
+    if (fps < 10.0 && g_visible_chunks > floor)
         g_visible_chunks -= 1;
 }
 

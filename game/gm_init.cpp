@@ -11,6 +11,7 @@
 #include "game/gfx_sky.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
+#include "game/input.h"
 #include "game/par_main.h"
 #include "game/pth_main.h"
 #include "game/skelet2d.h"
@@ -39,8 +40,8 @@ constexpr const char* k_blend_names[13] = {
     "INVSRCALPHA", "DESTALPHA",    "INVDESTALPHA", "DESTCOLOR",   "INVDESTCOLOR",
     "SRCALPHASAT", "BOTHSRCALPHA", "BOTHINVSRCALPHA"};
 
-// The skeleton's screen mode index. The skeleton does not offer it yet, so
-// it is read here from the same setting the skeleton reads.
+// The skeleton's screen mode index, read from the same setting the skeleton
+// reads, so that this step also runs before the skeleton has started.
 int skeleton_screen_mode()
 {
     set_ini_filename("varno.ini");
@@ -286,11 +287,9 @@ void set_game_input()
         values[i] = read_ini_value_setting("INPUT", keys[i]);
     const int device = read_ini_value_setting("INPUT", "DEVICE");
     const int sensitivity = read_ini_value_setting("INPUT", "SENSITIVITY");
-    // init_input_module (the seven keys, 0, sensitivity) and set_input_devices
-    // (device) come with the input module.
-    (void)values;
-    (void)device;
-    (void)sensitivity;
+    init_input_module(values[0], values[1], values[2], values[3], values[4], values[5], values[6], 0,
+                      sensitivity);
+    set_input_devices(device);
 }
 
 void set_game_render_states()

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 int g_police = 0, g_traffic_on = 0, g_bonus_countdown = 0, g_invulnerable = 0, g_opponents = 0;
 int g_league = 0, g_etappe = 0, g_direction = 0, g_british = 0;
@@ -228,6 +229,23 @@ std::string eight_floats(const float* v)
                          v[7]);
 }
 
+// n for a key "lap_<n>_time" (any case), else -1.
+int lap_key_number(const std::string& key)
+{
+    const std::size_t head = 4, tail = 5; // "lap_" and "_time"
+    if (key.size() <= head + tail || strncasecmp(key.c_str(), "lap_", head) != 0 ||
+        strcasecmp(key.c_str() + key.size() - tail, "_time") != 0)
+        return -1;
+    int n = 0;
+    for (std::size_t i = head; i < key.size() - tail; ++i)
+    {
+        if (key[i] < '0' || key[i] > '9' || n > MAX_LAP_TIMES)
+            return -1;
+        n = n * 10 + (key[i] - '0');
+    }
+    return n;
+}
+
 void write_lap_times()
 {
     char key[24];
@@ -239,14 +257,9 @@ void write_lap_times()
     }
     put_int("PLAYER", "lapcount", laps);
     // Lap times of a longer earlier race would read as this race's.
-    char probe[4];
-    for (int i = laps + 1; i <= MAX_LAP_TIMES; ++i)
-    {
-        std::snprintf(key, sizeof key, "lap_%d_time", i);
-        if (read_ini_string_setting("PLAYER", key, probe, sizeof probe) == 0)
-            break;
-        delete_ini_setting("PLAYER", key);
-    }
+    for (const std::string& k : list_ini_keys("PLAYER"))
+        if (lap_key_number(k) > laps)
+            delete_ini_setting("PLAYER", k.c_str());
 }
 } // namespace
 

@@ -83,6 +83,14 @@ int delete_ini_setting(const char* section, const char* key)
     return plat::profile_delete_key(section, key, g_ini_path) ? 1 : 0;
 }
 
+std::vector<std::string> list_ini_keys(const char* section)
+{
+    if (!g_ini_set)
+        fatal_error("(list_ini_keys) %s(%d) : No ini file set, use set_ini_filename .", SRC_FILE,
+                    __LINE__);
+    return plat::profile_keys(section, g_ini_path);
+}
+
 int get_ini_arguments_online(const char* line, const char* separators)
 {
     if (!separators)

@@ -1,6 +1,8 @@
 // Ini settings on the private-profile engine: one current ini file, and a
 // splitter for comma lists.
 #pragma once
+#include <string>
+#include <vector>
 
 // Longest ini file name and the splitter's limits.
 constexpr int INI_MAX_FILENAME = 15;
@@ -15,6 +17,8 @@ int write_ini_value_setting(const char* section, const char* key, int value); //
 int write_ini_string_setting(const char* section, const char* key, const char* text);
 // Removes a key from the current ini file (nothing happens when it is missing).
 int delete_ini_setting(const char* section, const char* key);
+// The keys of a section of the current ini file, in file order.
+std::vector<std::string> list_ini_keys(const char* section);
 
 // Splits `line` at any of `separators` (none given: ",=:"); nothing is
 // trimmed. Returns the number of arguments, kept for the two getters until

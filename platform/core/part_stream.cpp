@@ -22,10 +22,11 @@ struct Part
 };
 
 // The open part streams, so that a stream can be recognised as one.
+// Never destroyed: a stream may still be closed while the process ends.
 std::vector<Part*>& open_parts()
 {
-    static std::vector<Part*> parts;
-    return parts;
+    static auto* parts = new std::vector<Part*>;
+    return *parts;
 }
 
 ssize_t part_read(void* cookie, char* buf, size_t n)

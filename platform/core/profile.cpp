@@ -20,6 +20,7 @@ struct Text
 {
     std::vector<std::string> lines; // without their line ends
     std::string eol = "\n";         // the file's own line end, kept on rewrite
+    std::string bom;                // a UTF-8 byte-order mark, kept on rewrite
 };
 
 std::string_view trim(std::string_view s)
@@ -63,7 +64,13 @@ bool load(const std::string& path, Text& text)
         return false;
     if (all.find("\r\n") != std::string::npos)
         text.eol = "\r\n";
+    // A byte-order mark would hide the first section header; it is kept on rewrite.
     std::size_t pos = 0;
+    if (all.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    {
+        text.bom = all.substr(0, 3);
+        pos = 3;
+    }
     while (pos < all.size())
     {
         std::size_t nl = all.find('\n', pos);
@@ -153,7 +160,7 @@ bool store(const std::string& path, const Text& text)
     mode_t mode = 0644;
     if (::stat(path.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
-    std::string all;
+    std::string all = text.bom;
     for (const std::string& l : text.lines)
         all += l + text.eol;
     bool ok = ::fchmod(fd, mode) == 0;
@@ -201,6 +208,28 @@ std::string profile_get_string(std::string_view section, std::string_view key,
 {
     auto v = profile_find(section, key, path);
     return v ? *v : std::string(default_value);
+}
+
+std::vector<std::string> profile_keys(std::string_view section, std::string_view path)
+{
+    std::vector<std::string> keys;
+    Text text;
+    if (!load(resolve_path(path), text))
+        return keys;
+    bool inside = false;
+    for (const std::string& line : text.lines)
+    {
+        if (auto h = header_name(line))
+        {
+            if (inside)
+                break;
+            inside = equal_nocase(*h, section);
+        }
+        else if (inside)
+            if (auto k = key_name(line))
+                keys.emplace_back(*k);
+    }
+    return keys;
 }
 
 int profile_parse_int(std::string_view text)

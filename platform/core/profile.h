@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat
 {
@@ -27,6 +28,8 @@ std::string profile_get_string(std::string_view section, std::string_view key,
 int profile_get_int(std::string_view section, std::string_view key, int default_value,
                     std::string_view path);
 int profile_parse_int(std::string_view text);
+// The keys of the first section of that name, in file order.
+std::vector<std::string> profile_keys(std::string_view section, std::string_view path);
 
 // False when the file cannot be read or written, or when a name or the value
 // would break the file's lines (a line break, '=' in a key, ']' in a section).

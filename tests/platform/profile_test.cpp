@@ -94,9 +94,10 @@ TEST_F(ProfileTest, NewFileKeepsItsSpellingAndCrLfFilesStayCrLf)
     EXPECT_EQ(plat::profile_get_int("player", "FINISHED", 7, "game.ini"), 0);
     EXPECT_EQ(std::filesystem::directory_iterator(".")->path().filename(), "GAME.INI");
 
-    write_file("crlf.ini", "[S]\r\na=1\r\n");
+    write_file("crlf.ini", "\xEF\xBB\xBF[S]\r\na=1\r\n");
+    EXPECT_EQ(plat::profile_get_int("S", "a", 0, "crlf.ini"), 1); // behind a byte-order mark
     ASSERT_TRUE(plat::profile_write_string("S", "b", "2", "crlf.ini"));
-    EXPECT_EQ(read_file("crlf.ini"), "[S]\r\na=1\r\nb=2\r\n");
+    EXPECT_EQ(read_file("crlf.ini"), "\xEF\xBB\xBF[S]\r\na=1\r\nb=2\r\n");
 }
 
 TEST_F(ProfileTest, RefusesWritesThatWouldBreakTheFile)

@@ -1,14 +1,14 @@
 // The resource archive: an index file (count, then per member a 20-byte name
 // and a 32-bit offset, little-endian) and a data file of the members' bytes
-// in index order. It packs the data files the earlier writers put into the
-// demo directory; the ini files stay loose (they are read by name).
+// in index order. It packs the data files the earlier writers wrote (so
+// nothing else lying in the directory, such as a log, ends up in it); the
+// ini files stay loose (they are read by name).
 #include "tools/mkdemo/mkdemo.h"
 #include "tools/mkdemo/writers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,12 +33,9 @@ bool packed(const std::string& name)
 {
     std::string l = lower(name);
     std::string base = lower(RESOURCE_ARCHIVE_BASE);
-    auto ends = [&](const char* e) {
-        std::string x = e;
-        return l.size() >= x.size() && l.compare(l.size() - x.size(), x.size(), x) == 0;
-    };
-    return !(ends(".ini") || l == base + ".ind" || l == base + ".img" || l == "rc.ind" ||
-             l == "rc.img" || l[0] == '.');
+    bool ini = l.size() > 4 && l.compare(l.size() - 4, 4, ".ini") == 0;
+    // The image archive is opened by its own name, never as a member.
+    return !(ini || l == base + ".ind" || l == base + ".img" || l == "rc.ind" || l == "rc.img");
 }
 
 void le(std::string& out, std::uint32_t v, int bytes)
@@ -54,9 +51,9 @@ bool write_resource_archive(const std::string& dir)
     if (!write_file(dir, "readme.txt", k_note))
         return false;
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.is_regular_file() && packed(e.path().filename().string()))
-            names.push_back(e.path().filename().string());
+    for (const std::string& n : written_files())
+        if (packed(n))
+            names.push_back(n);
     std::sort(names.begin(), names.end());
     if (names.size() > 32767)
     {

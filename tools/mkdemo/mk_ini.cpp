@@ -127,9 +127,9 @@ std::string varno_ini()
          "GUID=\n";
     // circuit, stage, road, land, extra, rail, sky 320x200, sky 640x480,
     // display name, byte value, track time (s), ambient red, green, blue
-    s += "\n[MAPS]\n"
-         "COUNT=1\n"
-         "0=1,RINGWEG,RW_ROAD,RW_LAND,RW_EXTRA,RW_RAIL,RW_SKYLO,RW_SKYHI,Ringweg Noord,0,300,10,10,20\n";
+    s += "\n[MAPS]\nCOUNT=1\n";
+    s += std::string("0=1,") + k_stage_base_name +
+         ",RW_ROAD,RW_LAND,RW_EXTRA,RW_RAIL,RW_SKYLO,RW_SKYHI,Ringweg Noord,0,300,10,10,20\n";
     s += "\n[MUSIC]\n"
          "COUNT=2\n"
          "0=MUSIC1.WAV\n"

@@ -1,6 +1,7 @@
 #include "tools/mkdemo/mkdemo.h"
 #include "tools/mkdemo/writers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,8 @@ namespace mkdemo
 {
 namespace
 {
+std::vector<std::string> g_written;
+
 bool same_nocase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -44,11 +47,16 @@ bool write_file(const std::string& dir, const std::string& name, const std::stri
         ok = false;
     if (!ok)
         std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
+    if (ok && std::find(g_written.begin(), g_written.end(), name) == g_written.end())
+        g_written.push_back(name);
     return ok;
 }
 
+const std::vector<std::string>& written_files() { return g_written; }
+
 bool write_all(const std::string& dir)
 {
+    g_written.clear();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
@@ -64,6 +72,8 @@ bool write_all(const std::string& dir)
         {"palette files", write_palette_files},
         {"image archive", write_images},
         {"fonts", write_fonts},
+        {"stage", write_stage},
+        {"sounds", write_sound_files},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
     };

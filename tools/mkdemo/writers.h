@@ -19,4 +19,10 @@ bool write_palette_files(const std::string& dir);    // pallow.pcx, palhigh.pcx
 bool write_images(const std::string& dir);           // rc.img, rc.ind
 bool write_fonts(const std::string& dir);            // the .fnt fonts of both font sets
 bool write_resource_archive(const std::string& dir); // the archive named by varno.ini [IMG] RCSFILE
+bool write_stage(const std::string& dir);            // the demo stage files and their object definitions
+
+// The base name of the demo stage files (at most 11 characters), the stage
+// name of its track in "varno.ini" [MAPS].
+constexpr const char* k_stage_base_name = "DEMORING";
+bool write_sound_files(const std::string& dir);      // SOUND.INI and its WAV files
 } // namespace mkdemo
