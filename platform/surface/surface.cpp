@@ -9,6 +9,7 @@ namespace plat
 namespace
 {
 int g_pitch_padding = 0;
+bool g_chain_lock_refused = false;
 std::vector<Surface*>& live_surfaces()
 {
     static std::vector<Surface*> s;
@@ -45,6 +46,10 @@ std::uint32_t RefCounted::release()
 
 void set_surface_pitch_padding(int bytes) { g_pitch_padding = std::max(0, bytes); }
 int surface_pitch_padding() { return g_pitch_padding; }
+
+int live_surface_count() { return static_cast<int>(live_surfaces().size()); }
+
+void set_flip_chain_lock_refused(bool on) { g_chain_lock_refused = on; }
 
 void lose_all_surfaces()
 {
@@ -124,6 +129,8 @@ HRESULT Surface::lock(const Rect* rect, SurfaceDesc& out, std::uint32_t)
 {
     if (m_lost)
         return DDERR_SURFACELOST;
+    if (g_chain_lock_refused && m_back)
+        return DDERR_SURFACEBUSY;
     Rect r{0, 0, m_width, m_height};
     if (rect)
     {
