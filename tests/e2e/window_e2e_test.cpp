@@ -36,7 +36,8 @@ pid_t spawn(const std::string& dir, const std::string& display, const std::vecto
     {
         if (!dir.empty() && chdir(dir.c_str()) != 0)
             _exit(127);
-        setenv("DISPLAY", display.c_str(), 1);
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -61,16 +62,23 @@ class Window : public ::testing::Test
     {
         if (access("/usr/bin/Xvfb", X_OK) != 0 || !m_x.ok())
             GTEST_SKIP() << "no Xvfb or no Xlib";
-        m_display = ":" + std::to_string(80 + getpid() % 100);
-        // A white root, so that the game's black frame stands out.
-        m_server = spawn("", m_display,
-                         {"/usr/bin/Xvfb", m_display, "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp"});
-        for (int i = 0; i < 100 && !m_conn; ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            m_conn = m_x.open(m_display.c_str());
-        }
-        ASSERT_NE(m_conn, nullptr) << "Xvfb did not start";
+        // The server picks a free display and writes its number to the pipe, so
+        // that parallel runs never share one. A white root makes the game's
+        // black frame stand out.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        m_server = spawn("", "", {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                  "0", "1024x768x24", "-wr", "-nolisten", "tcp"});
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        m_display = ":" + number;
+        m_conn = m_x.open(m_display.c_str());
+        ASSERT_NE(m_conn, nullptr) << "cannot reach Xvfb on " << m_display;
     }
     void TearDown() override
     {
