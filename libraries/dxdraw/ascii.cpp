@@ -21,10 +21,14 @@ namespace
 {
 constexpr int TEXT_BUFFER = 400;
 
+// The current set, which must hold its characters: a set whose file failed
+// to load has none to draw.
 t_ascii_set& current_set()
 {
     if (!current_ascii_set)
         fatal_error(" %s(%d) : current ascii set not defined\n", SRC_FILE, __LINE__);
+    if (!current_ascii_set->chars)
+        fatal_error(" %s(%d) : ascii set %s is not loaded\n", SRC_FILE, __LINE__, current_ascii_set->file_name);
     return *current_ascii_set;
 }
 
