@@ -123,6 +123,21 @@ TEST_F(ImageArchive, MissingAndShortFilesGiveTheirCodes)
     free_all_mem_images();
 }
 
+TEST_F(ImageArchive, TwentyFourBitDataIsReadRedFirst)
+{
+    // In conversion mode 4 a pixel is three bytes: red, green, blue.
+    write_archive({{2, 1, 0, 0, {0x10, 0x80, 0xF8, 0, 0, 0}}}, &data, &index);
+    set_pixel_conversion(PIXCONV_24_TO_16);
+    const int result = open_image_archive(data.c_str(), MEMIMG_SURFACE_IMAGE | IMGARC_LOAD_ALL);
+    const std::uint16_t first = image_pixel(0, 0, 0), second = image_pixel(0, 1, 0);
+    const std::uint32_t want = convert_color(0xF88010, 24), transparent = convert_color(0, 24);
+    set_pixel_conversion(PIXCONV_8_TO_16);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(first, want);
+    EXPECT_EQ(second, transparent);
+    free_all_mem_images();
+}
+
 TEST_F(ImageArchive, BadIndexesAndSizesAreFatal)
 {
     ASSERT_EQ(open_image_archive(data.c_str(), MEMIMG_SURFACE_IMAGE), 0);
