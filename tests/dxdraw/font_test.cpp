@@ -181,10 +181,14 @@ TEST_F(Fonts, TabsAndKeyPixelsDrawNothingAndHighBytesDraw)
 
 TEST_F(Fonts, EvenXMovesAClippedCharacterLeft)
 {
+    // 'b' is 6 wide: from x = 4 the clip at 7 leaves 3 columns, drawn from 6.
     set_ascii_even_x(1);
-    ascii_draw_char(FOCUS_BUFFER_SCREEN, 'b', 7, 50);
+    set_clip_limits(7, 0, xvga_xres, xvga_yres);
+    ascii_draw_char(FOCUS_BUFFER_SCREEN, 'b', 4, 50);
+    EXPECT_EQ(at(5, 50), 0u);
     EXPECT_EQ(at(6, 50), convert_color(21, 8));
-    EXPECT_EQ(at(12, 50), 0u);
+    EXPECT_EQ(at(8, 50), convert_color(21, 8));
+    EXPECT_EQ(at(9, 50), 0u);
 }
 
 TEST_F(Fonts, FormattedTextIsDrawnAsItStands)
