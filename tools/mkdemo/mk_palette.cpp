@@ -5,7 +5,7 @@
 
 namespace mkdemo
 {
-const char* const k_palette_files[2] = {"Pallow.pcx", "Palhigh.pcx"};
+const char* const k_palette_files[2] = {"pallow.pcx", "palhigh.pcx"};
 
 namespace
 {
