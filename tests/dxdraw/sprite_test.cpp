@@ -142,6 +142,11 @@ TEST_F(ImageArchive, BadIndexesAndSizesAreFatal)
 {
     ASSERT_EQ(open_image_archive(data.c_str(), MEMIMG_SURFACE_IMAGE), 0);
     EXPECT_EXIT(alloc_mem_image(7), testing::ExitedWithCode(1), "index out of mem_image array failure 7");
+    const int outside[] = {9, -1}; // not in the table, nor in its index
+    EXPECT_EXIT(load_archive_images(data.c_str(), index.c_str(), outside), testing::ExitedWithCode(1),
+                "index out of mem_image array failure 9");
+    int pitch = 0;
+    EXPECT_EXIT(lock_mem_image(1, &pitch), testing::ExitedWithCode(1), "locking unallocated mem image 1");
     EXPECT_EXIT(alloc_mem_images(3, 5), testing::ExitedWithCode(1), "alloc_mem_images : unkown alloc type 5");
 
     std::vector<Record> zero = k_records;
