@@ -48,10 +48,9 @@ class Fonts : public ImageTest
   protected:
     void SetUp() override
     {
-        set = {};
-        std::snprintf(set.file_name, sizeof set.file_name, "%s", write_font("t.fnt", k_glyphs).c_str());
-        ASSERT_EQ(Load_new_ascii_set(&set), 0);
-        select_ascii_set(&set);
+        set = &font_record(write_font("t.fnt", k_glyphs));
+        ASSERT_EQ(Load_new_ascii_set(set), 0);
+        select_ascii_set(set);
         set_ascii_even_x(0);
         set_clip_limits(0, 0, xvga_xres, xvga_yres);
         clear_focus(FOCUS_BUFFER_SCREEN, 0);
@@ -70,7 +69,7 @@ class Fonts : public ImageTest
         unlock_surface(xvga_buffer_screen, rows);
         return p;
     }
-    t_ascii_set set;
+    t_ascii_set* set = nullptr;
 };
 
 int open_descriptors()
@@ -84,23 +83,21 @@ int open_descriptors()
 
 TEST_F(Fonts, LoadingFillsTheSetAndClosesTheFile)
 {
-    EXPECT_EQ(set.loaded, ASCII_SET_LOADED);
-    EXPECT_EQ(set.char_count, 256);
-    EXPECT_EQ(set.kind, ASCII_SET_KIND);
-    EXPECT_EQ(set.header[2], -3);
-    EXPECT_EQ(set.largest_width, 12); // the tab, 12 x 16, is the largest
-    EXPECT_EQ(set.largest_height, 16);
-    EXPECT_EQ(set.chars['b'].kind, ASCII_CHAR_SURFACE);
-    EXPECT_EQ(set.chars['c'].kind, ASCII_CHAR_UNAVAILABLE);
-    EXPECT_EQ(set.chars['c'].glyph->width, 0);
-    EXPECT_EQ(set.chars['b'].glyph->surface->color_key().low, get_xvga_key_pixel());
+    EXPECT_EQ(set->loaded, ASCII_SET_LOADED);
+    EXPECT_EQ(set->char_count, 256);
+    EXPECT_EQ(set->kind, ASCII_SET_KIND);
+    EXPECT_EQ(set->header[2], -3);
+    EXPECT_EQ(set->largest_width, 12); // the tab, 12 x 16, is the largest
+    EXPECT_EQ(set->largest_height, 16);
+    EXPECT_EQ(set->chars['b'].kind, ASCII_CHAR_SURFACE);
+    EXPECT_EQ(set->chars['c'].kind, ASCII_CHAR_UNAVAILABLE);
+    EXPECT_EQ(set->chars['c'].glyph->width, 0);
+    EXPECT_EQ(set->chars['b'].glyph->surface->color_key().low, get_xvga_key_pixel());
 
     const int before = open_descriptors();
-    t_ascii_set again = {};
-    std::snprintf(again.file_name, sizeof again.file_name, "%s", set.file_name);
-    ASSERT_EQ(Load_new_ascii_set(&again), 0);
+    ASSERT_EQ(Load_new_ascii_set(&font_record(set->file_name)), 0);
     EXPECT_EQ(open_descriptors(), before);
-    EXPECT_EQ(get_current_ascii_set(), &set); // loading leaves the current set current
+    EXPECT_EQ(get_current_ascii_set(), set); // loading leaves the current set current
 }
 
 TEST_F(Fonts, FailedLoadsKeepThePreviousSet)
@@ -117,15 +114,14 @@ TEST_F(Fonts, FailedLoadsKeepThePreviousSet)
     };
     for (const Case& c : cases)
     {
-        t_ascii_set other = {};
-        std::snprintf(other.file_name, sizeof other.file_name, "%s", c.path.c_str());
+        t_ascii_set& other = font_record(c.path);
         EXPECT_EQ(Load_new_ascii_set(&other), c.result) << c.path;
         EXPECT_NE(other.loaded, ASCII_SET_LOADED);
-        EXPECT_EQ(get_current_ascii_set(), &set);
+        EXPECT_EQ(get_current_ascii_set(), set);
         // Selected anyway, it is refused instead of drawn from.
         select_ascii_set(&other);
         EXPECT_EXIT(ascii_draw_text(FOCUS_BUFFER_SCREEN, 0, 0, "a"), testing::ExitedWithCode(1), "is not loaded");
-        select_ascii_set(&set);
+        select_ascii_set(set);
     }
 }
 
@@ -149,14 +145,13 @@ TEST_F(Fonts, NewlineAdvancesByItsGlyphAndTheLineSpacing)
     // Without glyph 10 a line advances by the line spacing alone.
     std::map<int, Glyph> no_newline = k_glyphs;
     no_newline.erase(10);
-    t_ascii_set other = {};
-    std::snprintf(other.file_name, sizeof other.file_name, "%s", write_font("nonl.fnt", no_newline).c_str());
+    t_ascii_set& other = font_record(write_font("nonl.fnt", no_newline));
     ASSERT_EQ(Load_new_ascii_set(&other), 0);
     select_ascii_set(&other);
     set_ascii_spacing(0, 2);
     ascii_draw_text(FOCUS_BUFFER_SCREEN, 50, 10, "a\n");
     EXPECT_EQ(ascii_pen_y, 12);
-    select_ascii_set(&set);
+    select_ascii_set(set);
 }
 
 TEST_F(Fonts, TextStopsOnceThePenPassesTheRightEdge)

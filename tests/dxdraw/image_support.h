@@ -1,6 +1,7 @@
 // Shared set-up of the image, font, PCX and BMP tests: the library started
 // headless in a 640 x 480 screen mode, and small files written from bytes.
 #pragma once
+#include "libraries/dxdraw/font.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/surface.h"
 #include "libraries/dxdraw/pal.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -82,6 +84,16 @@ inline const std::filesystem::path& temp_dir()
 }
 
 inline std::string temp_path(const std::string& name) { return (temp_dir() / name).string(); }
+
+// A font record for `path`, kept to the end of the program as the game keeps
+// its fonts (their glyph surfaces live as long).
+inline t_ascii_set& font_record(const std::string& path)
+{
+    static auto* records = new std::deque<t_ascii_set>; // never destroyed, as the game's table
+    t_ascii_set& set = records->emplace_back();
+    std::snprintf(set.file_name, sizeof set.file_name, "%s", path.c_str());
+    return set;
+}
 
 // The library started for a whole suite; its files removed afterwards.
 class ImageTest : public testing::Test

@@ -93,8 +93,7 @@ TEST_F(DemoArt, EveryFontOfBothSetsLoadsWithTheCharactersTheGameUses)
     for (const auto& font_set : mkdemo::k_font_sets)
         for (const char* name : font_set)
         {
-            t_ascii_set set = {};
-            std::snprintf(set.file_name, sizeof set.file_name, "%s", path(name).c_str());
+            t_ascii_set& set = font_record(path(name));
             ASSERT_EQ(Load_new_ascii_set(&set), 0) << name;
             const t_ascii_char* c = set.chars;
             for (int code : {int{'A'}, int{'@'}, int{'0'}, int{'9'}, int{' '}, 0xE4, 0xFC, 0xDF})
