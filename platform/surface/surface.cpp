@@ -2,13 +2,20 @@
 #include "platform/core/backend.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat
 {
 namespace
 {
-int g_pitch_padding = 0;
+// RARA_PAD_PITCH=N runs a whole program with padded rows.
+int initial_padding()
+{
+    const char* v = std::getenv("RARA_PAD_PITCH");
+    return v ? std::max(0, std::atoi(v)) : 0;
+}
+int g_pitch_padding = initial_padding();
 bool g_chain_lock_refused = false;
 std::vector<Surface*>& live_surfaces()
 {

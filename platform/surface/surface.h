@@ -231,7 +231,8 @@ class Palette : public RefCounted
 };
 
 // Test hook: every surface made from now on gets this many extra bytes at the
-// end of each row, so code that assumes pitch == width * bytes shows it.
+// end of each row, so code that assumes pitch == width * bytes shows it. The
+// environment variable RARA_PAD_PITCH sets it for a whole run.
 void set_surface_pitch_padding(int bytes);
 int surface_pitch_padding();
 // Test hook: marks every live surface lost.
