@@ -35,9 +35,31 @@ void write_pixel(std::uint8_t* p, int bytes, std::uint32_t v)
     std::memcpy(p, &v, static_cast<size_t>(bytes));
 }
 
-bool keyed_out(std::uint32_t v, const ColorKey& k)
+template <typename T> void fill_row(std::uint8_t* row, int n, std::uint32_t value)
 {
-    return v >= k.low && v <= std::max(k.low, k.high);
+    const T v = static_cast<T>(value);
+    for (int x = 0; x < n; ++x)
+        std::memcpy(row + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
+}
+
+// One destination row of a stretched and/or keyed copy.
+struct RowJob
+{
+    bool keyed;
+    std::uint32_t low, high; // keyed source values
+    const int* columns;      // source column of each destination column
+    int width;
+};
+
+template <typename T> void copy_row(std::uint8_t* drow, const std::uint8_t* srow, const RowJob& j)
+{
+    for (int x = 0; x < j.width; ++x)
+    {
+        T v;
+        std::memcpy(&v, srow + static_cast<size_t>(j.columns[x]) * sizeof(T), sizeof(T));
+        if (!j.keyed || v < j.low || v > j.high)
+            std::memcpy(drow + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
+    }
 }
 } // namespace
 
@@ -194,15 +216,20 @@ HRESULT Surface::blt(const Rect* dst_rect, Surface* src, const Rect* src_rect,
 HRESULT Surface::fill(const Rect& r, std::uint32_t value)
 {
     const int bpp = bytes_per_pixel(m_format);
+    const int n = r.right - r.left;
     for (int y = r.top; y < r.bottom; ++y)
     {
-        std::uint8_t* row = m_pixels.data() + static_cast<size_t>(y) * m_pitch;
-        if (bpp == 1)
-            std::memset(row + r.left, static_cast<int>(value & 0xFF),
-                        static_cast<size_t>(r.right - r.left));
-        else
-            for (int x = r.left; x < r.right; ++x)
+        std::uint8_t* row = m_pixels.data() + static_cast<size_t>(y) * m_pitch +
+                            static_cast<size_t>(r.left) * bpp;
+        switch (bpp)
+        {
+        case 1: std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n)); break;
+        case 2: fill_row<std::uint16_t>(row, n, value); break;
+        case 4: fill_row<std::uint32_t>(row, n, value); break;
+        default:
+            for (int x = 0; x < n; ++x)
                 write_pixel(row + static_cast<size_t>(x) * bpp, bpp, value);
+        }
     }
     after_draw();
     return DD_OK;
@@ -228,6 +255,11 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
                         static_cast<size_t>(spitch));
         sbase = temp.data();
     }
+    // Source column of each destination column: the nearest pixel.
+    std::vector<int> columns(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(x) * sw / dw);
+    const RowJob job{keyed, key.low, std::max(key.low, key.high), columns.data(), dw};
     for (int y = 0; y < dh; ++y)
     {
         const int sy = static_cast<int>(static_cast<long long>(y) * sh / dh);
@@ -239,12 +271,18 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
             std::memcpy(drow, srow, static_cast<size_t>(dw) * bpp);
             continue;
         }
-        for (int x = 0; x < dw; ++x)
+        switch (bpp)
         {
-            const int sx = static_cast<int>(static_cast<long long>(x) * sw / dw);
-            const std::uint32_t v = read_pixel(srow + static_cast<size_t>(sx) * bpp, bpp);
-            if (!keyed || !keyed_out(v, key))
-                write_pixel(drow + static_cast<size_t>(x) * bpp, bpp, v);
+        case 1: copy_row<std::uint8_t>(drow, srow, job); break;
+        case 2: copy_row<std::uint16_t>(drow, srow, job); break;
+        case 4: copy_row<std::uint32_t>(drow, srow, job); break;
+        default:
+            for (int x = 0; x < dw; ++x)
+            {
+                const std::uint32_t v = read_pixel(srow + static_cast<size_t>(columns[x]) * bpp, bpp);
+                if (!keyed || v < job.low || v > job.high)
+                    write_pixel(drow + static_cast<size_t>(x) * bpp, bpp, v);
+            }
         }
     }
     after_draw();
