@@ -27,6 +27,22 @@ TEST(Spine, RunsRaceFramesAndShutsDownInOrder)
     EXPECT_NE(r.log.find("(600) frames ("), std::string::npos);
 }
 
+TEST(Spine, TheDemoStageLoadsDuringStartUp)
+{
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 5");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const char* order[] = {"rceng_load_etappe ( )\n", " loading etappe: DEMORING\n",
+                           "m_chunks alloc 150\n", "init_game_cameras ( )\n",
+                           "Entering main loop\n"};
+    size_t at = 0;
+    for (const char* line : order)
+    {
+        const size_t p = r.log.find(line, at);
+        ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line;
+        at = p;
+    }
+}
+
 TEST(Spine, EscapeThenYesEndsTheRaceNormally)
 {
     const std::string keys = "1000 down ESCAPE\n1100 up ESCAPE\n1200 down Y\n1300 up Y\n";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -74,6 +75,11 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
 {
     plat::start_headless();
     set("game.ini", "GFX OPTIONS", "radar", "0");
+    // The start-up loads the stage of track 1 ("sprint"): the demo stage under that name.
+    const std::filesystem::path demo = std::filesystem::path(RARA_BINARY_DIR) / "demo";
+    for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
+        std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
+                                   std::string("SPRINT.") + ext);
     set_log_output(0, 1);
     init_game();
     set_log_output(0, 0);
@@ -85,7 +91,8 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
         "init_3d_anim_config ( )", "check_texture_copy ( )", "rceng_init_engine ( )",
         "init_track_object_types()", "init_all_triggers()", "clear_car_list ( )",
         "init_car_shadow_object ( )", "init_ai_states(  )", "init_cop_ai_states( )",
-        "rceng_load_etappe ( )", "init_particle_emitters()", "init_sparks()", "init_clouds()",
+        "rceng_load_etappe ( )", " loading etappe: SPRINT", "m_chunks alloc 150",
+        "init_particle_emitters()", "init_sparks()", "init_clouds()",
         "init_finish_flag()", "init_skidmarks()", "init_bkg ()", "init_game_cars ( )",
         "init_3d_paths()", "init_etappe_timer()", "init_game_cameras ( )"};
     std::istringstream log(read_file("debug.txt"));
