@@ -28,7 +28,7 @@
 t_game_action g_game_actions[GAME_ACTION_COUNT];
 int g_finish_timestamp = -1;
 int g_finish_flag_shown = 0;
-unsigned char g_flash_saved_palette[256 * 4];
+plat::PaletteEntry g_flash_saved_palette[256];
 int g_flash_frames = 0;
 
 namespace
@@ -223,7 +223,7 @@ void flash_start()
         return;
     get_palette_entries(g_flash_saved_palette, 0, 256);
     for (int i = 0; i < 256; ++i)
-        g_flash_saved_palette[i * 4 + 3] = k_palette_read_only;
+        g_flash_saved_palette[i].flags = k_palette_read_only;
     g_flash_frames = 0;
 }
 
@@ -231,21 +231,16 @@ int flash_poll()
 {
     if (g_8bit_mode)
     {
-        unsigned char white[256 * 4];
-        for (int i = 0; i < 256; ++i)
-        {
-            white[i * 4 + 0] = 235;
-            white[i * 4 + 1] = 235;
-            white[i * 4 + 2] = 235;
-            white[i * 4 + 3] = k_palette_read_only;
-        }
+        plat::PaletteEntry white[256];
+        for (plat::PaletteEntry& w : white)
+            w = {235, 235, 235, k_palette_read_only};
         set_palette_entries(white, 0, 256);
         g_flash_frames += 1;
         return g_flash_frames >= 2 ? 1 : 0;
     }
     // Colours handed to the library hold red in the lowest byte.
-    const unsigned char* e = &xvga_palette_entries[15 * 4];
-    const unsigned colour = e[0] | (e[1] << 8) | (e[2] << 16);
+    const plat::PaletteEntry& e = xvga_palette_entries[15];
+    const unsigned colour = e.red | (e.green << 8) | (e.blue << 16);
     clear_focus(skelet2d_get_renderfocus(), static_cast<int>(convert_color(colour, 24)));
     return 1;
 }
@@ -255,6 +250,6 @@ void flash_end()
     if (!g_8bit_mode)
         return;
     for (int i = 0; i < 256; ++i)
-        g_flash_saved_palette[i * 4 + 3] = k_palette_read_only;
+        g_flash_saved_palette[i].flags = k_palette_read_only;
     set_palette_entries(g_flash_saved_palette, 0, 256);
 }

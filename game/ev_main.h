@@ -1,6 +1,7 @@
 // Game actions: 13 slots of start, poll and end functions, polled once a
 // frame in slot order; and the sequences that open and close the race.
 #pragma once
+#include "platform/surface/surface.h"
 
 constexpr int GAME_ACTION_COUNT = 13;
 
@@ -28,7 +29,7 @@ struct t_game_action
 extern t_game_action g_game_actions[GAME_ACTION_COUNT];
 extern int g_finish_timestamp;  // tick of the first finish poll, -1 before
 extern int g_finish_flag_shown;
-extern unsigned char g_flash_saved_palette[256 * 4];
+extern plat::PaletteEntry g_flash_saved_palette[256];
 extern int g_flash_frames;
 
 void init_game_actions();

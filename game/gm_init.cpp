@@ -217,8 +217,9 @@ void init_3d_library()
     // library and the race engine.
     log_printf("Initing textures %d\n", k_max_textures);
     log_printf("loading background pic\n");
-    // Texture partition, texture source type, transparent colour, the
-    // skeleton palette and square textures come with the 3D library.
+    // Texture partition, texture source type, transparent colour and square
+    // textures come with the 3D library.
+    load_skeleton_palette();
     log_printf("Initing objects %d\n", k_max_objects);
     init_alpha_blending();
 }

@@ -1,6 +1,7 @@
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
+#include "game/skelet2d.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/app.h"
 #include "settings_fixture.h"
@@ -80,6 +81,17 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
         std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                    std::string("SPRINT.") + ext);
+    for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img"})
+        std::filesystem::copy_file(demo / file, file);
+    // The skeleton sections the start of the system library reads.
+    set("varno.ini", "PROGRAM", "FOCUS", "0");
+    set("varno.ini", "MOUSE", "TYPE", "1");
+    set("varno.ini", "SOUND", "ON", "0");
+    set("varno.ini", "SOUND", "BUFFERS", "60");
+    set("varno.ini", "IMG", "RCSFILE", "Resource");
+    set("varno.ini", "PALET", "etappe1", "Pallow.pcx,Palhigh.pcx");
+    skelet2d_load_settings("varno.ini");
+    skelet2d_init(nullptr, 1);
     set_log_output(0, 1);
     init_game();
     set_log_output(0, 0);

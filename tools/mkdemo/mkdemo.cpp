@@ -71,6 +71,9 @@ bool write_all(const std::string& dir)
         {"language texts", write_language_file},
         {"stage", write_stage},
         {"sounds", write_sound_files},
+        {"palette files", write_palette_files},
+        {"image archive", write_images},
+        {"fonts", write_fonts},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
     };

@@ -15,6 +15,9 @@ struct Writer
 
 bool write_ini_files(const std::string& dir);        // game.ini, varno.ini, INTEL.INI, car_cfg.ini
 bool write_language_file(const std::string& dir);    // LANGUAGE.INI
+bool write_palette_files(const std::string& dir);    // pallow.pcx, palhigh.pcx
+bool write_images(const std::string& dir);           // rc.img, rc.ind
+bool write_fonts(const std::string& dir);            // the .fnt fonts of both font sets
 bool write_resource_archive(const std::string& dir); // the archive named by varno.ini [IMG] RCSFILE
 bool write_stage(const std::string& dir);            // the demo stage files and their object definitions
 
