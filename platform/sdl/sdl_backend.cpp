@@ -147,6 +147,10 @@ class SdlBackend : public Backend
         if (!m_renderer)
             m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         SDL_ShowCursor(SDL_DISABLE);
+        // Full screen holds the mouse as an exclusive input device would, so
+        // that its movement has no edge; a window leaves it free.
+        if (!options().windowed)
+            SDL_SetRelativeMouseMode(SDL_TRUE);
         set_logical_size(cfg.width, cfg.height);
         clear_and_show();
     }
