@@ -38,6 +38,9 @@ pid_t spawn(const std::string& dir, const std::string& display, const std::vecto
             _exit(127);
         if (!display.empty())
             setenv("DISPLAY", display.c_str(), 1);
+        // The desktop libraries SDL loads (D-Bus and others) keep memory to the
+        // end; a sanitizer build must not count that as the program's leak.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
