@@ -186,3 +186,24 @@ TEST_F(InitLib, ExitReleasesEverySurfaceOfTheFlipChain)
     EXPECT_EQ(plat::live_surface_count(), before);
 }
 } // namespace
+
+namespace
+{
+TEST(DriverList, BoardAndSecondaryDriversAreRecognisedByName)
+{
+    plat::set_test_display_drivers({{"Voodoo", "3dfxvgl.vxd"}, {"Other", "card.drv"}});
+    enumerate_dd_drivers();
+    plat::set_test_display_drivers({});
+    ASSERT_EQ(dd_driver_count, 3);
+    // One name can be both: a board by its start, secondary by its extension.
+    EXPECT_EQ(dd_3d_board_driver, 1);
+    EXPECT_EQ(dd_secondary_driver, 1);
+    for (int choice : {1, 2, 3})
+    {
+        ASSERT_NE(select_dd_driver(choice), nullptr) << choice;
+        EXPECT_EQ(select_dd_driver(choice)->guid.data1, 1u) << choice;
+    }
+    EXPECT_EQ(select_dd_driver(4), nullptr); // nothing registered
+    EXPECT_EQ(select_dd_driver(0), nullptr);
+}
+} // namespace
