@@ -56,6 +56,9 @@ struct SpanCtx
 };
 
 using StageFn = void (*)(SpanCtx&);
+// Stages that answer a count: the depth test whether any pixel passed, the
+// write how many pixels it wrote.
+using CountFn = std::uint32_t (*)(SpanCtx&);
 
 // Blend kinds with their own inner loops; anything else is General.
 enum BlendKind
@@ -72,8 +75,14 @@ enum BlendKind
 // tex_layout: -1 untextured, else the texture's PixelLayout.
 StageFn colour_stage(int tex_layout, bool bilinear, bool modulate, bool fog, bool pow2);
 // cmp: 0 = no depth test (every pixel passes), else CMP_*.
-StageFn ztest_stage(std::uint32_t cmp);
-StageFn write_stage(PixelLayout target, BlendKind blend);
+CountFn ztest_stage(std::uint32_t cmp);
+// A whole chunk in one pass (answers the pixels written): the common 16-bit
+// case of a texture in the target's layout, nearest, no blend, no fog, and a
+// depth function of less-equal, less or always (0: no depth test). Null when
+// the combination has no fused loop.
+using SpanFn = std::uint32_t (*)(SpanCtx&);
+SpanFn fused_stage(PixelLayout target, int tex_layout, bool modulate, std::uint32_t zfunc, bool zwrite);
+CountFn write_stage(PixelLayout target, BlendKind blend);
 void zwrite_stage(SpanCtx& c);
 
 // A vertex in screen space, as the rasterizer takes it.
@@ -90,9 +99,10 @@ struct ScreenVertex
 // Everything the rasterizer needs for one draw.
 struct Pipeline
 {
-    StageFn ztest = nullptr;
+    SpanFn fused = nullptr; // when set, the three stages below are not used
+    CountFn ztest = nullptr;
     StageFn colour = nullptr;
-    StageFn write = nullptr;
+    CountFn write = nullptr;
     bool zwrite = false;
     bool textured = false;
     bool perspective = true;

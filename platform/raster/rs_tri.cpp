@@ -86,23 +86,17 @@ inline std::int32_t tex_step(float d)
 
 inline void run_chunk(const Pipeline& p, SpanCtx& c)
 {
-    p.ztest(c);
-    std::uint32_t any = 0;
-    for (int i = 0; i < c.n; ++i)
-        any |= c.mask[i];
-    if (!any)
+    if (p.fused)
+    {
+        *p.pixel_count += p.fused(c);
+        return;
+    }
+    if (!p.ztest(c))
         return;
     p.colour(c);
-    p.write(c);
+    *p.pixel_count += p.write(c);
     if (p.zwrite)
         zwrite_stage(c);
-    if (p.pixel_count)
-    {
-        std::uint32_t count = 0;
-        for (int i = 0; i < c.n; ++i)
-            count += c.mask[i] & 1;
-        *p.pixel_count += count;
-    }
 }
 
 void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
