@@ -178,14 +178,57 @@ void BM_SmallTriangles(benchmark::State& state)
 }
 BENCHMARK(BM_SmallTriangles)->Arg(4)->Arg(8)->Arg(16)->ArgName("cell_px");
 
+// A closed box of lit vertices, every face a grid of cells, wound clockwise
+// seen from outside (so half of it is culled, as a car body is).
+struct Box
+{
+    std::vector<RasterLVertex> v;
+    std::vector<std::uint16_t> idx;
+    Box(float sx, float sy, float sz, int cells)
+    {
+        // Each face: origin o, axes a and b (a x b points outwards).
+        struct Face
+        {
+            float o[3], a[3], b[3];
+        } faces[6] = {
+            {{-sx, -sy, -sz}, {0, 2 * sy, 0}, {2 * sx, 0, 0}},  // front (-z)
+            {{sx, -sy, sz}, {0, 2 * sy, 0}, {-2 * sx, 0, 0}},   // back
+            {{-sx, -sy, sz}, {0, 2 * sy, 0}, {0, 0, -2 * sz}},  // left
+            {{sx, -sy, -sz}, {0, 2 * sy, 0}, {0, 0, 2 * sz}},   // right
+            {{-sx, sy, -sz}, {0, 0, 2 * sz}, {2 * sx, 0, 0}},   // top
+            {{-sx, -sy, sz}, {0, 0, -2 * sz}, {2 * sx, 0, 0}},  // bottom
+        };
+        for (const Face& f : faces)
+        {
+            const auto first = static_cast<std::uint16_t>(v.size());
+            for (int j = 0; j <= cells; ++j)
+                for (int i = 0; i <= cells; ++i)
+                {
+                    const float s = static_cast<float>(i) / cells, t = static_cast<float>(j) / cells;
+                    v.push_back(RasterLVertex{f.o[0] + f.a[0] * s + f.b[0] * t, f.o[1] + f.a[1] * s + f.b[1] * t,
+                                              f.o[2] + f.a[2] * s + f.b[2] * t, 0, 0xFFD0D0FFu, 0, s * 0.25f, t * 0.25f});
+                }
+            for (int j = 0; j < cells; ++j)
+                for (int i = 0; i < cells; ++i)
+                {
+                    const auto a = static_cast<std::uint16_t>(first + j * (cells + 1) + i);
+                    const auto b = static_cast<std::uint16_t>(a + 1);
+                    const auto c = static_cast<std::uint16_t>(a + cells + 1);
+                    const auto d = static_cast<std::uint16_t>(c + 1);
+                    idx.insert(idx.end(), {a, b, d, a, d, c});
+                }
+        }
+    }
+};
+
 // A race frame: the road and land receding to the horizon, a sky dome, eight
-// cars of 600 triangles each, and blended smoke quads.
+// cars of 432 triangles each (half of them facing away), and blended smoke.
 struct Frame
 {
     Grid ground{48, 96, -240.0f, 0.0f, 10.0f, 0.0f};
     std::vector<RasterLVertex> dome;
     std::vector<std::uint16_t> dome_idx;
-    Grid car{10, 10, -10.0f, -10.0f, 2.0f, 0.0f};
+    Box car{8.0f, 6.0f, 20.0f, 6};
 
     Frame()
     {
@@ -223,27 +266,25 @@ struct Frame
     {
         float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         d.clear(CLEAR_ZBUFFER);
+        d.set_render_state(RS_CULLMODE, CULL_NONE);
         d.set_transform(TS_WORLD, world);
         d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, dome.data(), static_cast<std::uint32_t>(dome.size()),
                                  dome_idx.data(), static_cast<std::uint32_t>(dome_idx.size()), 0);
         d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, ground.v.data(),
                                  static_cast<std::uint32_t>(ground.v.size()), ground.idx.data(),
                                  static_cast<std::uint32_t>(ground.idx.size()), 0);
-        // Cars: each a 10 x 10 grid folded into a box face on, 6 faces.
+        d.set_render_state(RS_CULLMODE, CULL_CCW);
         for (int c = 0; c < 8; ++c)
         {
             const float cz = 60.0f + 50.0f * static_cast<float>(c);
-            const float cx = (c & 1) ? -25.0f : 25.0f;
-            for (int face = 0; face < 6; ++face)
-            {
-                float w[16] = {1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, cx, -10.0f, cz + static_cast<float>(face) * 0.5f, 1};
-                d.set_transform(TS_WORLD, w);
-                d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, car.v.data(),
-                                         static_cast<std::uint32_t>(car.v.size()), car.idx.data(),
-                                         static_cast<std::uint32_t>(car.idx.size()), 0);
-            }
+            const float cx = (c & 1) ? -20.0f : 20.0f;
+            float w[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, cx, -9.0f, cz, 1};
+            d.set_transform(TS_WORLD, w);
+            d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, car.v.data(), static_cast<std::uint32_t>(car.v.size()),
+                                     car.idx.data(), static_cast<std::uint32_t>(car.idx.size()), 0);
         }
         // Smoke: 40 blended quads of about 24 x 24 pixels.
+        d.set_render_state(RS_CULLMODE, CULL_NONE);
         d.set_render_state(RS_ALPHABLENDENABLE, 1);
         d.set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
         d.set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
