@@ -23,30 +23,41 @@ inline std::uint32_t pixels_in(std::uint32_t m)
     return (m & 0xFFu) + (m >> 8);
 }
 
-// Channels of eight 16-bit pixels, each in its own lanes.
+// Channels of eight 16-bit pixels, each in its own lanes and widened to 8
+// bits, so that modulation, fog and blending round only once, when packed.
 template <int L> struct Channels
 {
     __m128i r, g, b;
+    static __m128i widen5(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2)); }
+    static __m128i widen6(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 2), _mm_srli_epi16(x, 4)); }
     static Channels of(__m128i px)
     {
         const __m128i five = _mm_set1_epi16(31);
         Channels c;
         if constexpr (L == 1)
         {
-            c.r = _mm_srli_epi16(px, 11);
-            c.g = _mm_and_si128(_mm_srli_epi16(px, 5), _mm_set1_epi16(63));
+            c.r = widen5(_mm_srli_epi16(px, 11));
+            c.g = widen6(_mm_and_si128(_mm_srli_epi16(px, 5), _mm_set1_epi16(63)));
         }
         else
         {
-            c.r = _mm_and_si128(_mm_srli_epi16(px, 10), five);
-            c.g = _mm_and_si128(_mm_srli_epi16(px, 5), five);
+            c.r = widen5(_mm_and_si128(_mm_srli_epi16(px, 10), five));
+            c.g = widen5(_mm_and_si128(_mm_srli_epi16(px, 5), five));
         }
-        c.b = _mm_and_si128(px, five);
+        c.b = widen5(_mm_and_si128(px, five));
         return c;
     }
     __m128i pack() const
     {
-        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, L == 1 ? 11 : 10), _mm_slli_epi16(g, 5)), b);
+        const __m128i hi5 = _mm_set1_epi16(0xF8);
+        if constexpr (L == 1)
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, hi5), 8),
+                                             _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+                                _mm_srli_epi16(b, 3));
+        else
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, hi5), 7),
+                                             _mm_slli_epi16(_mm_and_si128(g, hi5), 2)),
+                                _mm_srli_epi16(b, 3));
     }
 };
 
@@ -61,7 +72,8 @@ inline __m128i weight(__m128i x)
     x = _mm_srli_epi16(x, 8);
     return _mm_add_epi16(x, _mm_srli_epi16(x, 7));
 }
-// a * w + b * (256 - w), per lane, for channel values below 256.
+// a * w + b * (256 - w), per lane, for channel values below 256 (the sums
+// stay below 65536, and the shift is a logical one).
 inline __m128i lerp(__m128i a, __m128i b, __m128i w)
 {
     const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
@@ -89,11 +101,11 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
     const __m128i bias = _mm_set1_epi32(32768);
     const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    // The fog colour at the target's channel precision.
+    // The fog colour, channel by channel.
     const std::uint32_t fog = c.pc->fog_rgb;
-    const Channels<L> fogc{_mm_set1_epi16(static_cast<short>((fog >> 16 & 255) >> 3)),
-                           _mm_set1_epi16(static_cast<short>((fog >> 8 & 255) >> (L == 1 ? 2 : 3))),
-                           _mm_set1_epi16(static_cast<short>((fog & 255) >> 3))};
+    const Channels<L> fogc{_mm_set1_epi16(static_cast<short>(fog >> 16 & 255)),
+                           _mm_set1_epi16(static_cast<short>(fog >> 8 & 255)),
+                           _mm_set1_epi16(static_cast<short>(fog & 255))};
 
     std::int32_t z = c.z;
     const std::int32_t dz = c.dz;
