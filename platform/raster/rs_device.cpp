@@ -463,6 +463,9 @@ void Device::build_pipeline(Pipeline& p, GeoState& g)
         tex->height <= 32768)
         p.fused = fused_stage(t.layout, tex_layout, p.bilinear, modulate, fog, bk, depth ? m_rs[RS_ZFUNC] : 0,
                               p.zwrite);
+    if (p.textured && t.layout == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 &&
+        !modulate && !fog && bk == BK_NONE && !p.bilinear && p.pow2)
+        p.fused = index_stage(depth ? m_rs[RS_ZFUNC] : 0, p.zwrite);
 
     multiply(m_world, m_view, g.wv);
     multiply(g.wv, m_proj, g.wvp);

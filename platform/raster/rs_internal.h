@@ -158,6 +158,9 @@ CountFn ztest_stage(std::uint32_t cmp);
 // the span's start values and steps with n the whole span. Null when the
 // combination has no fused loop.
 using SpanFn = std::uint32_t (*)(SpanCtx& c, Persp& pe);
+// An indexed texture copied onto an indexed target (decal or copy, nearest,
+// power-of-two sizes, no fog or blend): the span loop that keeps indices exact.
+SpanFn index_stage(std::uint32_t cmp, bool zwrite);
 SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate, bool fog,
                    BlendKind blend, std::uint32_t zfunc, bool zwrite);
 CountFn write_stage(PixelLayout target, BlendKind blend);
