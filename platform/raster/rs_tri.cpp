@@ -39,7 +39,8 @@ struct Grad
     }
 };
 
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Not-a-number ends at the low bound.
+inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
 // Vertex values are spread over the inner part of their integer range
 // (0..255 becomes 0.25..255.75: the same integers at both ends), so that the
