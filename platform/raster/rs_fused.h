@@ -129,15 +129,19 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
     std::uint32_t count = 0;
     // The perspective divide for the next chunk is started before the
     // current chunk's pixels, so that its latency hides behind them.
-    float u0 = pe.u, v0 = pe.v, u1, v1;
+    float u0 = pe.u, v0 = pe.v, u1 = 0, v1 = 0;
     int len = n < k_chunk ? n : k_chunk;
     bool last = len >= n;
-    persp_advance(pe, last ? len - 1 : len, u1, v1);
+    if (n > k_short_span)
+        persp_advance(pe, last ? len - 1 : len, u1, v1);
     for (int x = 0; x < n;)
     {
         std::uint32_t u, v;
         std::int32_t dus, dvs;
-        persp_fix(t, pe.half, u0, v0, u1, v1, last ? len - 1 : len, u, v, dus, dvs);
+        if (n <= k_short_span)
+            persp_short(pe, t, u, v, dus, dvs);
+        else
+            persp_fix(t, pe.half, u0, v0, u1, v1, last ? len - 1 : len, u, v, dus, dvs);
         const std::uint32_t du = static_cast<std::uint32_t>(dus), dv = static_cast<std::uint32_t>(dvs);
         int next_len = 0;
         bool next_last = true;

@@ -62,8 +62,13 @@ struct Persp
     float q, uq, vq;
     float dq, duq, dvq;
     float u, v;
+    float iq;   // 1 / q at the span's first pixel
     float half; // 0.5 texel when filtering, so texel centres are the sample points
 };
+
+// Spans this short take u and v from the derivative at their first pixel
+// rather than from a second divide.
+constexpr int k_short_span = 4;
 
 constexpr std::int32_t k_max_tex_step = 1 << 26; // 1024 texels a pixel
 constexpr float k_rcp[k_chunk + 1] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
@@ -128,6 +133,16 @@ inline void persp_chunk(Persp& pe, int len, bool last, const TexInfo& t, std::ui
     const float u0 = pe.u, v0 = pe.v;
     persp_advance(pe, ahead, pe.u, pe.v);
     persp_fix(t, pe.half, u0, v0, pe.u, pe.v, ahead, u, v, du, dv);
+}
+
+// The whole of a short span from its first pixel: d(uq / q) = (duq - u dq) / q.
+inline void persp_short(const Persp& pe, const TexInfo& t, std::uint32_t& u, std::uint32_t& v,
+                        std::int32_t& du, std::int32_t& dv)
+{
+    u = tex_fix(pe.u - pe.half, t.width, t.pow2);
+    v = tex_fix(pe.v - pe.half, t.height, t.pow2);
+    du = tex_step((pe.duq - pe.u * pe.dq) * pe.iq);
+    dv = tex_step((pe.dvq - pe.v * pe.dq) * pe.iq);
 }
 
 using StageFn = void (*)(SpanCtx&);

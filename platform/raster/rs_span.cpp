@@ -431,7 +431,10 @@ template <std::uint32_t Cmp, bool Depth, bool ZWrite> std::uint32_t index_span(S
         const int len = c.n - x < k_chunk ? c.n - x : k_chunk;
         std::uint32_t u, v;
         std::int32_t du, dv;
-        persp_chunk(pe, len, x + len >= c.n, t, u, v, du, dv);
+        if (c.n <= k_short_span)
+            persp_short(pe, t, u, v, du, dv);
+        else
+            persp_chunk(pe, len, x + len >= c.n, t, u, v, du, dv);
         for (int i = 0; i < len; ++i)
         {
             const std::uint32_t idx = t.base[((v >> 16) & t.hmask) * static_cast<std::uint32_t>(t.pitch) + ((u >> 16) & t.wmask)];

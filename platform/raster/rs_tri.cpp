@@ -122,9 +122,9 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         pe.dq = s.q.dx;
         pe.duq = s.uq.dx;
         pe.dvq = s.vq.dx;
-        const float iq = 1.0f / std::max(pe.q, 1e-12f);
-        pe.u = pe.uq * iq;
-        pe.v = pe.vq * iq;
+        pe.iq = 1.0f / std::max(pe.q, 1e-12f);
+        pe.u = pe.uq * pe.iq;
+        pe.v = pe.vq * pe.iq;
         pe.half = p.bilinear ? 0.5f : 0.0f;
     }
     if (p.fused)
@@ -140,7 +140,12 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         const int len = std::min(k_chunk, xb - x);
         c.n = len;
         if (p.textured)
-            persp_chunk(pe, len, x + len >= xb, p.tex, c.u, c.v, c.du, c.dv);
+        {
+            if (xb - xa <= k_short_span)
+                persp_short(pe, p.tex, c.u, c.v, c.du, c.dv);
+            else
+                persp_chunk(pe, len, x + len >= xb, p.tex, c.u, c.v, c.du, c.dv);
+        }
         run_chunk(p, c);
         c.dst += len * bpp;
         c.zrow += len;
