@@ -313,7 +313,8 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             a += static_cast<std::uint32_t>(8 * da8);
             f += static_cast<std::uint32_t>(8 * df8);
             dst += 16;
-            zrow += 8;
+            if constexpr (ZMode != 0)
+                zrow += 8;
         }
         r16 += c.dr * len;
         g16 += c.dg * len;

@@ -148,7 +148,8 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         }
         run_chunk(p, c);
         c.dst += len * bpp;
-        c.zrow += len;
+        if (c.zrow)
+            c.zrow += len;
         c.z += c.dz * len;
         c.r += c.dr * len;
         c.g += c.dg * len;
