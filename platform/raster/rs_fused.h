@@ -76,6 +76,25 @@ inline __m128i lerp(__m128i a, __m128i b, __m128i w)
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w), _mm_mullo_epi16(b, iw)), 8);
 }
 
+// The first m (1..7) 16-bit values at p, lane by lane: a wide load after
+// narrow stores would stall, and reading past the end of a row may leave the
+// buffer.
+inline __m128i load_partial(const std::uint16_t* p, int m)
+{
+    __m128i v = _mm_setzero_si128();
+    switch (m)
+    {
+    case 7: v = _mm_insert_epi16(v, p[6], 6); [[fallthrough]];
+    case 6: v = _mm_insert_epi16(v, p[5], 5); [[fallthrough]];
+    case 5: v = _mm_insert_epi16(v, p[4], 4); [[fallthrough]];
+    case 4: v = _mm_insert_epi16(v, p[3], 3); [[fallthrough]];
+    case 3: v = _mm_insert_epi16(v, p[2], 2); [[fallthrough]];
+    case 2: v = _mm_insert_epi16(v, p[1], 1); [[fallthrough]];
+    default: v = _mm_insert_epi16(v, p[0], 0);
+    }
+    return v;
+}
+
 // Eight 16-bit texels at the byte offsets of two vectors of four.
 inline __m128i gather(const std::uint8_t* base, __m128i lo, __m128i hi)
 {
@@ -224,15 +243,9 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             }
             else
             {
-                for (int i = 0; i < m; ++i)
-                {
-                    old_px[i] = reinterpret_cast<const std::uint16_t*>(dst)[i];
-                    if constexpr (ZMode != 0)
-                        old_z[i] = zrow[i];
-                }
-                px = _mm_load_si128(reinterpret_cast<const __m128i*>(old_px));
+                px = load_partial(reinterpret_cast<const std::uint16_t*>(dst), m);
                 if constexpr (ZMode != 0)
-                    zb = _mm_load_si128(reinterpret_cast<const __m128i*>(old_z));
+                    zb = load_partial(zrow, m);
             }
 
             __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<short>(m)));
