@@ -1,0 +1,355 @@
+// Scan conversion of the software 3D device: triangles into spans (top-left
+// fill rule, pixel centres at integers), spans into chunks for the pixel
+// stages, and the simple per-pixel paths for lines and points.
+#include "platform/raster/rs_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace plat::rs
+{
+namespace
+{
+// An attribute over the triangle: value at the origin and its screen gradients.
+struct Plane
+{
+    float c = 0, dx = 0, dy = 0;
+    float at(float x, float y) const { return c + dx * x + dy * y; }
+};
+
+struct Setup
+{
+    float ox = 0, oy = 0; // origin of the planes
+    Plane z, r, g, b, a, f, q, uq, vq;
+    std::int32_t dz = 0, dr = 0, dg = 0, db = 0, da = 0, df = 0; // fixed steps along x
+};
+
+struct Grad
+{
+    float e1x, e1y, e2x, e2y, inv_det;
+    Plane make(float a0, float a1, float a2) const
+    {
+        Plane p;
+        float d1 = a1 - a0, d2 = a2 - a0;
+        p.dx = (d1 * e2y - d2 * e1y) * inv_det;
+        p.dy = (d2 * e1x - d1 * e2x) * inv_det;
+        p.c = a0;
+        return p;
+    }
+};
+
+// Not-a-number ends at the low bound.
+inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+
+// Vertex values are spread over the inner part of their integer range
+// (0..255 becomes 0.25..255.75: the same integers at both ends), so that the
+// rounding of the stepping can never carry a value outside the range; the
+// span start is clamped to that inner range.
+constexpr float k_zlo = 0.25f, k_zhi = 65535.75f;
+constexpr float k_clo = 0.25f, k_chi = 255.75f;
+inline float inner_z(float z, float bias) { return 0.25f + std::max(z - bias, 0.0f) * (65535.5f / 65535.0f); }
+inline float inner_c(float c) { return 0.25f + c * (255.5f / 255.0f); }
+// ceil(v) held within lo..hi before it becomes an integer.
+inline int clamp_ceil(float v, int lo, int hi)
+{
+    if (!(v > static_cast<float>(lo)))
+        return lo;
+    if (v > static_cast<float>(hi))
+        return hi;
+    const int i = static_cast<int>(v);
+    return i + (v > static_cast<float>(i) ? 1 : 0);
+}
+
+inline std::int32_t to_fix(float v, float scale) { return static_cast<std::int32_t>(v * scale); }
+
+inline void run_chunk(const Pipeline& p, SpanCtx& c)
+{
+    if (!p.ztest(c))
+        return;
+    p.colour(c);
+    *p.pixel_count += p.write(c);
+    if (p.zwrite)
+        zwrite_stage(c);
+}
+
+void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
+{
+    const float fy = static_cast<float>(y) - s.oy;
+    const float fx0 = static_cast<float>(xa) - s.ox;
+
+    SpanCtx c;
+    c.zrow = nullptr;
+    c.r = c.g = c.b = c.a = c.f = 0;
+    c.dr = c.dg = c.db = c.da = c.df = 0;
+    c.u = c.v = 0;
+    c.du = c.dv = 0;
+    c.tex = &p.tex;
+    c.pc = &p.pc;
+    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch + static_cast<std::ptrdiff_t>(xa) * p.bpp;
+    if (p.z)
+        c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
+                                                  static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
+                 xa;
+    c.z = to_fix(clampf(s.z.at(fx0, fy), k_zlo, k_zhi), 32768.0f);
+    c.dz = s.dz;
+    if (p.use_rgb)
+    {
+        c.r = to_fix(clampf(s.r.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.g = to_fix(clampf(s.g.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.b = to_fix(clampf(s.b.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.dr = s.dr;
+        c.dg = s.dg;
+        c.db = s.db;
+    }
+    if (p.use_alpha)
+    {
+        c.a = to_fix(clampf(s.a.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.da = s.da;
+    }
+    if (p.use_fog)
+    {
+        c.f = to_fix(clampf(s.f.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.df = s.df;
+    }
+
+    Persp pe{};
+    if (p.textured)
+    {
+        pe.q = s.q.at(fx0, fy);
+        pe.uq = s.uq.at(fx0, fy);
+        pe.vq = s.vq.at(fx0, fy);
+        pe.dq = s.q.dx;
+        pe.duq = s.uq.dx;
+        pe.dvq = s.vq.dx;
+        pe.iq = 1.0f / std::max(pe.q, 1e-12f);
+        pe.u = pe.uq * pe.iq;
+        pe.v = pe.vq * pe.iq;
+        pe.half = p.bilinear ? 0.5f : 0.0f;
+    }
+    if (p.fused)
+    {
+        c.n = xb - xa;
+        *p.pixel_count += p.fused(c, pe);
+        return;
+    }
+
+    const int bpp = p.bpp;
+    for (int x = xa; x < xb;)
+    {
+        const int len = std::min(k_chunk, xb - x);
+        c.n = len;
+        if (p.textured)
+        {
+            if (xb - xa <= k_short_span)
+                persp_short(pe, p.tex, c.u, c.v, c.du, c.dv);
+            else
+                persp_chunk(pe, len, x + len >= xb, p.tex, c.u, c.v, c.du, c.dv);
+        }
+        run_chunk(p, c);
+        c.dst += len * bpp;
+        if (c.zrow)
+            c.zrow += len;
+        c.z += c.dz * len;
+        c.r += c.dr * len;
+        c.g += c.dg * len;
+        c.b += c.db * len;
+        c.a += c.da * len;
+        c.f += c.df * len;
+        x += len;
+    }
+}
+} // namespace
+
+void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVertex& b,
+                     const ScreenVertex& c)
+{
+    const ScreenVertex* v0 = &a;
+    const ScreenVertex* v1 = &b;
+    const ScreenVertex* v2 = &c;
+    if (v1->y < v0->y)
+        std::swap(v0, v1);
+    if (v2->y < v1->y)
+        std::swap(v1, v2);
+    if (v1->y < v0->y)
+        std::swap(v0, v1);
+
+    for (const ScreenVertex* v : {v0, v1, v2})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y))
+            return;
+    const int y_start = clamp_ceil(v0->y, p.sy0, p.sy1);
+    const int y_end = clamp_ceil(v2->y, p.sy0, p.sy1);
+    if (y_start >= y_end)
+        return;
+
+    Grad gr;
+    gr.e1x = v1->x - v0->x;
+    gr.e1y = v1->y - v0->y;
+    gr.e2x = v2->x - v0->x;
+    gr.e2y = v2->y - v0->y;
+    const float det = gr.e1x * gr.e2y - gr.e2x * gr.e1y;
+    if (det == 0.0f || !std::isfinite(det))
+        return;
+    gr.inv_det = 1.0f / det;
+
+    Setup s;
+    s.ox = v0->x;
+    s.oy = v0->y;
+    const float zb = static_cast<float>(p.zbias);
+    s.z = gr.make(inner_z(v0->z, zb), inner_z(v1->z, zb), inner_z(v2->z, zb));
+    s.dz = to_fix(s.z.dx, 32768.0f);
+    if (p.flat)
+    {
+        // Flat shading takes the colour of the triangle's first vertex.
+        s.r.c = inner_c(a.r);
+        s.g.c = inner_c(a.g);
+        s.b.c = inner_c(a.b);
+        s.a.c = inner_c(a.a);
+    }
+    else
+    {
+        if (p.use_rgb)
+        {
+            s.r = gr.make(inner_c(v0->r), inner_c(v1->r), inner_c(v2->r));
+            s.g = gr.make(inner_c(v0->g), inner_c(v1->g), inner_c(v2->g));
+            s.b = gr.make(inner_c(v0->b), inner_c(v1->b), inner_c(v2->b));
+            s.dr = to_fix(s.r.dx, 65536.0f);
+            s.dg = to_fix(s.g.dx, 65536.0f);
+            s.db = to_fix(s.b.dx, 65536.0f);
+        }
+        if (p.use_alpha)
+        {
+            s.a = gr.make(inner_c(v0->a), inner_c(v1->a), inner_c(v2->a));
+            s.da = to_fix(s.a.dx, 65536.0f);
+        }
+    }
+    if (p.use_fog)
+    {
+        s.f = gr.make(inner_c(v0->f), inner_c(v1->f), inner_c(v2->f));
+        s.df = to_fix(s.f.dx, 65536.0f);
+    }
+    if (p.textured)
+    {
+        // Wrapping makes whole-texture shifts invisible; taking them out keeps
+        // the float planes precise for long repeating roads.
+        const float w = static_cast<float>(p.tex.width), h = static_cast<float>(p.tex.height);
+        const float su = std::floor(std::min({v0->u, v1->u, v2->u}));
+        const float sv = std::floor(std::min({v0->v, v1->v, v2->v}));
+        const float q0 = p.perspective ? v0->rhw : 1.0f;
+        const float q1 = p.perspective ? v1->rhw : 1.0f;
+        const float q2 = p.perspective ? v2->rhw : 1.0f;
+        s.q = gr.make(q0, q1, q2);
+        s.uq = gr.make((v0->u - su) * w * q0, (v1->u - su) * w * q1, (v2->u - su) * w * q2);
+        s.vq = gr.make((v0->v - sv) * h * q0, (v1->v - sv) * h * q1, (v2->v - sv) * h * q2);
+    }
+
+    // The long edge v0-v2 is on the left when v1 lies to its right.
+    const bool long_left = det > 0.0f;
+    const float long_slope = (v2->x - v0->x) / (v2->y - v0->y);
+    const float top_slope = v1->y > v0->y ? (v1->x - v0->x) / (v1->y - v0->y) : 0.0f;
+    const float bot_slope = v2->y > v1->y ? (v2->x - v1->x) / (v2->y - v1->y) : 0.0f;
+    for (int y = y_start; y < y_end; ++y)
+    {
+        const float fy = static_cast<float>(y);
+        const float xl = v0->x + (fy - v0->y) * long_slope;
+        const float xs = fy < v1->y ? v0->x + (fy - v0->y) * top_slope
+                                    : v1->x + (fy - v1->y) * bot_slope;
+        const float left = long_left ? xl : xs;
+        const float right = long_left ? xs : xl;
+        const int xa = clamp_ceil(left, p.sx0, p.sx1);
+        const int xb = clamp_ceil(right, p.sx0, p.sx1);
+        if (xa < xb)
+            span(p, s, y, xa, xb);
+    }
+}
+
+namespace
+{
+// One pixel with its attributes, through the same stages as the spans.
+void pixel(const Pipeline& p, int x, int y, const ScreenVertex& v)
+{
+    if (x < p.sx0 || x >= p.sx1 || y < p.sy0 || y >= p.sy1)
+        return;
+    SpanCtx c;
+    c.n = 1;
+    c.zrow = nullptr;
+    c.dz = c.dr = c.dg = c.db = c.da = c.df = 0;
+    c.u = c.v = 0;
+    c.du = c.dv = 0;
+    c.tex = &p.tex;
+    c.pc = &p.pc;
+    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch + static_cast<std::ptrdiff_t>(x) * p.bpp;
+    if (p.z)
+        c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
+                                                  static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
+                 x;
+    c.z = to_fix(clampf(inner_z(v.z, static_cast<float>(p.zbias)), k_zlo, k_zhi), 32768.0f);
+    c.r = to_fix(clampf(inner_c(v.r), k_clo, k_chi), 65536.0f);
+    c.g = to_fix(clampf(inner_c(v.g), k_clo, k_chi), 65536.0f);
+    c.b = to_fix(clampf(inner_c(v.b), k_clo, k_chi), 65536.0f);
+    c.a = to_fix(clampf(inner_c(v.a), k_clo, k_chi), 65536.0f);
+    c.f = to_fix(clampf(inner_c(v.f), k_clo, k_chi), 65536.0f);
+    if (p.textured)
+    {
+        const float half = p.bilinear ? 0.5f : 0.0f;
+        c.u = tex_fix(v.u * static_cast<float>(p.tex.width) - half, p.tex.width, p.pow2);
+        c.v = tex_fix(v.v * static_cast<float>(p.tex.height) - half, p.tex.height, p.pow2);
+    }
+    run_chunk(p, c);
+}
+
+ScreenVertex lerp(const ScreenVertex& a, const ScreenVertex& b, float t, bool perspective)
+{
+    auto l = [t](float x, float y) { return x + (y - x) * t; };
+    ScreenVertex o;
+    o.x = l(a.x, b.x);
+    o.y = l(a.y, b.y);
+    o.z = l(a.z, b.z);
+    o.rhw = l(a.rhw, b.rhw);
+    o.r = l(a.r, b.r);
+    o.g = l(a.g, b.g);
+    o.b = l(a.b, b.b);
+    o.a = l(a.a, b.a);
+    o.f = l(a.f, b.f);
+    if (perspective && o.rhw > 0.0f)
+    {
+        o.u = l(a.u * a.rhw, b.u * b.rhw) / o.rhw;
+        o.v = l(a.v * a.rhw, b.v * b.rhw) / o.rhw;
+    }
+    else
+    {
+        o.u = l(a.u, b.u);
+        o.v = l(a.v, b.v);
+    }
+    return o;
+}
+} // namespace
+
+void raster_line(const Pipeline& p, const ScreenVertex& a, const ScreenVertex& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len = std::max(std::fabs(dx), std::fabs(dy));
+    if (!std::isfinite(len))
+        return;
+    const int steps = static_cast<int>(std::ceil(len));
+    if (steps <= 0)
+    {
+        raster_point(p, a);
+        return;
+    }
+    // The last pixel is left to the next line, so that line strips and
+    // wireframe edges do not draw shared end points twice.
+    for (int i = 0; i < steps; ++i)
+    {
+        const ScreenVertex v = lerp(a, b, static_cast<float>(i) / static_cast<float>(steps), p.perspective);
+        pixel(p, static_cast<int>(std::floor(v.x + 0.5f)), static_cast<int>(std::floor(v.y + 0.5f)), v);
+    }
+}
+
+void raster_point(const Pipeline& p, const ScreenVertex& v)
+{
+    if (!std::isfinite(v.x) || !std::isfinite(v.y))
+        return;
+    pixel(p, static_cast<int>(std::floor(v.x + 0.5f)), static_cast<int>(std::floor(v.y + 0.5f)), v);
+}
+} // namespace plat::rs
