@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 RARA_PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev libsdl2-dev libfltk1.3-dev \
-libfreetype-dev fonts-dejavu-core espeak-ng"
+libfreetype-dev fonts-dejavu-core espeak-ng xvfb"
 
 rara_install_packages() {
   local missing=()
