@@ -180,6 +180,11 @@ int my_handle_win_msg()
             plat::translate_message(m);
             plat::dispatch_message(m);
         }
+        // A window closed during the start-up had its quit message taken by
+        // a start-up pump: with the window gone and nothing queued, the race
+        // ends as if the quit had come here.
+        if (!took && plat::main_window() == 0)
+            return 1;
         if (app_active == 0)
         {
             plat::wait_message();
