@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 using namespace mkdemo;
 
@@ -21,7 +22,9 @@ namespace
 {
 std::string fresh_dir(const std::string& name)
 {
-    const std::string dir = testing::TempDir() + "rara_stage_" + name;
+    // One folder per test process: ctest runs the tests of this file in parallel.
+    const std::string dir =
+        testing::TempDir() + "rara_stage_" + std::to_string(getpid()) + "_" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
