@@ -1,6 +1,8 @@
 // The backend interface: what differs between a real desktop (SDL) and the
 // headless runs of tests and benchmarks. Everything above it is shared.
 #pragma once
+#include "platform/core/joystick.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +55,9 @@ class Backend
     // Paces a flip to the emulated 60 Hz vertical blank.
     virtual void wait_vblank() = 0;
     virtual void message_box(const std::string& title, const std::string& text) = 0;
+    // Joysticks 0 and 1 (platform/core/joystick.h); by default none is there.
+    virtual int joystick_position(int, JoystickState&) { return JOYERR_UNPLUGGED; }
+    virtual int joystick_caps(int, JoystickCaps&) { return MMSYSERR_NODRIVER; }
 };
 
 Backend* backend();
