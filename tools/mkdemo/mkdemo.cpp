@@ -19,6 +19,9 @@ bool write_all(const std::string& dir)
     // per writer; the order matters where a writer packs what others wrote.
     const Writer writers[] = {
         {"ini files", write_ini_files},
+        {"palette files", write_palette_files},
+        {"image archive", write_images},
+        {"fonts", write_fonts},
     };
     for (const Writer& w : writers)
         if (!w.fn(dir))

@@ -11,4 +11,7 @@ struct Writer
 };
 
 bool write_ini_files(const std::string& dir); // game.ini, varno.ini, ...
+bool write_palette_files(const std::string& dir); // pallow.pcx, palhigh.pcx
+bool write_images(const std::string& dir);        // rc.img, rc.ind
+bool write_fonts(const std::string& dir);         // the .fnt fonts of both font sets
 } // namespace mkdemo
