@@ -16,3 +16,5 @@ int attach_palette_to_focus(int focus);
 int set_palette_entries(const plat::PaletteEntry* table, int base, int count);
 int get_palette_entries(plat::PaletteEntry* buffer, int base, int count);
 int set_palette_flags(plat::PaletteEntry* table, int base, int count, int flag, int apply);
+// At library exit, so that a later start makes the palette for its own mode.
+void release_xvga_palette();

@@ -3,11 +3,13 @@
 #include "platform/core/keys.h"
 #include "platform/core/msg.h"
 #include "platform/core/options.h"
+#include "platform/core/pointer.h"
 #include "platform/headless/headless.h"
 
 #ifdef PLAT_HAVE_SDL
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -87,7 +89,10 @@ class SdlBackend : public Backend
     ~SdlBackend() override
     {
         close_window();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        for (SDL_Joystick*& j : m_sticks)
+            if (j)
+                SDL_JoystickClose(j);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
     }
     const char* name() const override { return "sdl"; }
     bool has_display() const override { return true; }
@@ -139,7 +144,10 @@ class SdlBackend : public Backend
         if (m_texture)
             SDL_DestroyTexture(m_texture);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // Letterboxed: the logical screen keeps its aspect on any window size.
         SDL_RenderSetLogicalSize(m_renderer, width, height);
+        if (options().windowed && m_window)
+            SDL_SetWindowSize(m_window, width, height);
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, width, height);
     }
@@ -196,7 +204,47 @@ class SdlBackend : public Backend
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
     }
 
+    // Axes -32768..32767 become 0..65535 as the multimedia joystick reports them.
+    int joystick_position(int index, JoystickState& out) override
+    {
+        SDL_Joystick* j = stick(index);
+        if (!j)
+            return JOYERR_UNPLUGGED;
+        out.x = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 0) + 32768);
+        out.y = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 1) + 32768);
+        out.buttons = 0;
+        const int n = std::min(SDL_JoystickNumButtons(j), 32);
+        for (int b = 0; b < n; ++b)
+            if (SDL_JoystickGetButton(j, b))
+                out.buttons |= 1u << b;
+        return JOYERR_NOERROR;
+    }
+
+    int joystick_caps(int index, JoystickCaps& out) override
+    {
+        SDL_Joystick* j = stick(index);
+        if (!j)
+            return JOYERR_UNPLUGGED;
+        out = JoystickCaps{};
+        out.buttons = SDL_JoystickNumButtons(j);
+        return JOYERR_NOERROR;
+    }
+
   private:
+    SDL_Joystick* stick(int index)
+    {
+        if (index < 0 || index >= JOYSTICK_COUNT)
+            return nullptr;
+        if (!m_sticks[index] && index < SDL_NumJoysticks())
+            m_sticks[index] = SDL_JoystickOpen(index);
+        if (m_sticks[index] && !SDL_JoystickGetAttached(m_sticks[index]))
+        {
+            SDL_JoystickClose(m_sticks[index]);
+            m_sticks[index] = nullptr;
+        }
+        return m_sticks[index];
+    }
+
     void clear_and_show()
     {
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -219,12 +267,22 @@ class SdlBackend : public Backend
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             {
                 release_all_keys();
+                set_mouse_input_lost();
                 post_message(main_window(), WM_ACTIVATEAPP, 0, 0);
             }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             set_key(vk_from_key(e.key.keysym), e.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEMOTION:
+            // With a logical size set, SDL gives x and y in logical pixels.
+            add_mouse_motion(e.motion.xrel, e.motion.yrel, 0);
+            set_cursor_position(std::clamp(e.motion.x, 0, std::max(m_w - 1, 0)),
+                                std::clamp(e.motion.y, 0, std::max(m_h - 1, 0)));
+            break;
+        case SDL_MOUSEWHEEL:
+            add_mouse_motion(0, 0, 120 * e.wheel.y); // one notch is 120, as on Windows
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -251,6 +309,7 @@ class SdlBackend : public Backend
     SDL_Texture* m_texture = nullptr;
     int m_w = 0, m_h = 0;
     bool m_close_sent = false;
+    SDL_Joystick* m_sticks[JOYSTICK_COUNT] = {};
     std::chrono::steady_clock::time_point m_next_vblank{};
 };
 } // namespace
@@ -262,6 +321,8 @@ std::unique_ptr<Backend> make_sdl_backend(std::string& error)
         error = SDL_GetError();
         return nullptr;
     }
+    // Without joystick support the game runs with its sticks unplugged.
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
     return std::make_unique<SdlBackend>();
 }
 } // namespace plat

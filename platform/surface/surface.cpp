@@ -1,0 +1,380 @@
+#include "platform/surface/surface.h"
+#include "platform/core/backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat
+{
+namespace
+{
+int g_pitch_padding = 0;
+std::vector<Surface*>& live_surfaces()
+{
+    static std::vector<Surface*> s;
+    return s;
+}
+
+std::uint32_t read_pixel(const std::uint8_t* p, int bytes)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, static_cast<size_t>(bytes)); // little-endian, as the formats are
+    return v;
+}
+
+void write_pixel(std::uint8_t* p, int bytes, std::uint32_t v)
+{
+    std::memcpy(p, &v, static_cast<size_t>(bytes));
+}
+
+bool keyed_out(std::uint32_t v, const ColorKey& k)
+{
+    return v >= k.low && v <= std::max(k.low, k.high);
+}
+} // namespace
+
+std::uint32_t RefCounted::release()
+{
+    if (--m_refs == 0)
+    {
+        delete this;
+        return 0;
+    }
+    return m_refs;
+}
+
+void set_surface_pitch_padding(int bytes) { g_pitch_padding = std::max(0, bytes); }
+int surface_pitch_padding() { return g_pitch_padding; }
+
+void lose_all_surfaces()
+{
+    for (Surface* s : live_surfaces())
+        s->mark_lost();
+}
+
+Surface::Surface(int width, int height, const PixelFormat& format, std::uint32_t caps)
+    : m_width(width), m_height(height),
+      m_pitch(width * bytes_per_pixel(format) + g_pitch_padding), m_format(format), m_caps(caps),
+      m_pixels(static_cast<size_t>(m_pitch) * static_cast<size_t>(height), 0)
+{
+    live_surfaces().push_back(this);
+}
+
+Surface::~Surface()
+{
+    auto& all = live_surfaces();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (m_back)
+    {
+        m_back->m_front = nullptr;
+        m_back->release();
+    }
+    for (Surface* s : m_attached)
+        s->release();
+    if (m_palette)
+        m_palette->release();
+}
+
+bool Surface::inside(const Rect& r) const
+{
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           r.right <= m_width && r.bottom <= m_height;
+}
+
+HRESULT Surface::get_surface_desc(SurfaceDesc& out) const
+{
+    out = SurfaceDesc{};
+    out.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    out.width = m_width;
+    out.height = m_height;
+    out.pitch = m_pitch;
+    out.pixel_format = m_format;
+    out.caps = m_caps;
+    if (m_has_key)
+    {
+        out.flags |= DDSD_CKSRCBLT;
+        out.ck_src_blt = m_key;
+    }
+    if (m_back)
+    {
+        out.flags |= DDSD_BACKBUFFERCOUNT;
+        out.back_buffer_count = 1;
+    }
+    if (m_caps & DDSCAPS_ZBUFFER)
+    {
+        out.flags |= DDSD_ZBUFFERBITDEPTH;
+        out.zbuffer_bit_depth = static_cast<int>(m_format.bit_count);
+    }
+    return DD_OK;
+}
+
+HRESULT Surface::get_pixel_format(PixelFormat& out) const
+{
+    out = m_format;
+    return DD_OK;
+}
+
+HRESULT Surface::get_caps(std::uint32_t& out) const
+{
+    out = m_caps;
+    return DD_OK;
+}
+
+HRESULT Surface::lock(const Rect* rect, SurfaceDesc& out, std::uint32_t)
+{
+    if (m_lost)
+        return DDERR_SURFACELOST;
+    Rect r{0, 0, m_width, m_height};
+    if (rect)
+    {
+        if (!inside(*rect))
+            return DDERR_INVALIDRECT;
+        r = *rect;
+    }
+    get_surface_desc(out);
+    out.flags |= DDSD_LPSURFACE;
+    out.surface = m_pixels.data() + static_cast<size_t>(r.top) * m_pitch +
+                  static_cast<size_t>(r.left) * bytes_per_pixel(m_format);
+    ++m_locks;
+    return DD_OK;
+}
+
+HRESULT Surface::unlock(void*)
+{
+    if (m_locks == 0)
+        return DDERR_NOTLOCKED;
+    if (--m_locks == 0)
+        after_draw();
+    return DD_OK;
+}
+
+HRESULT Surface::blt(const Rect* dst_rect, Surface* src, const Rect* src_rect,
+                     std::uint32_t flags, const BltFx* fx)
+{
+    if (m_lost || (src && src->m_lost))
+        return DDERR_SURFACELOST;
+    const Rect d = dst_rect ? *dst_rect : Rect{0, 0, m_width, m_height};
+    if (!inside(d))
+        return DDERR_INVALIDRECT;
+    if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL))
+    {
+        if (!fx)
+            return DDERR_INVALIDPARAMS;
+        return fill(d, (flags & DDBLT_COLORFILL) ? fx->fill_color : fx->fill_depth);
+    }
+    if (!src)
+        return DDERR_INVALIDPARAMS;
+    const Rect s = src_rect ? *src_rect : Rect{0, 0, src->m_width, src->m_height};
+    if (!src->inside(s))
+        return DDERR_INVALIDRECT;
+    if (!same_layout(m_format, src->m_format))
+        return DDERR_INVALIDPIXELFORMAT;
+    if ((flags & DDBLT_KEYSRCOVERRIDE) && !fx)
+        return DDERR_INVALIDPARAMS;
+    if (flags & DDBLT_KEYSRCOVERRIDE)
+        return copy(d, *src, s, true, fx->src_color_key);
+    // A source without a key is copied whole, as if the flag were not given.
+    return copy(d, *src, s, (flags & DDBLT_KEYSRC) && src->m_has_key, src->m_key);
+}
+
+HRESULT Surface::fill(const Rect& r, std::uint32_t value)
+{
+    const int bpp = bytes_per_pixel(m_format);
+    for (int y = r.top; y < r.bottom; ++y)
+    {
+        std::uint8_t* row = m_pixels.data() + static_cast<size_t>(y) * m_pitch;
+        if (bpp == 1)
+            std::memset(row + r.left, static_cast<int>(value & 0xFF),
+                        static_cast<size_t>(r.right - r.left));
+        else
+            for (int x = r.left; x < r.right; ++x)
+                write_pixel(row + static_cast<size_t>(x) * bpp, bpp, value);
+    }
+    after_draw();
+    return DD_OK;
+}
+
+HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, const ColorKey& key)
+{
+    const int bpp = bytes_per_pixel(m_format);
+    const int sw = s.right - s.left, sh = s.bottom - s.top;
+    const int dw = d.right - d.left, dh = d.bottom - d.top;
+    // Source rows as they are before the copy writes anything, so that an
+    // overlapping copy within one surface behaves like memmove.
+    const std::uint8_t* sbase =
+        src.m_pixels.data() + static_cast<size_t>(s.top) * src.m_pitch + static_cast<size_t>(s.left) * bpp;
+    int spitch = src.m_pitch;
+    std::vector<std::uint8_t> temp;
+    if (&src == this)
+    {
+        spitch = sw * bpp;
+        temp.resize(static_cast<size_t>(spitch) * sh);
+        for (int y = 0; y < sh; ++y)
+            std::memcpy(&temp[static_cast<size_t>(y) * spitch], sbase + static_cast<size_t>(y) * src.m_pitch,
+                        static_cast<size_t>(spitch));
+        sbase = temp.data();
+    }
+    for (int y = 0; y < dh; ++y)
+    {
+        const int sy = static_cast<int>(static_cast<long long>(y) * sh / dh);
+        const std::uint8_t* srow = sbase + static_cast<size_t>(sy) * spitch;
+        std::uint8_t* drow =
+            m_pixels.data() + static_cast<size_t>(d.top + y) * m_pitch + static_cast<size_t>(d.left) * bpp;
+        if (!keyed && sw == dw)
+        {
+            std::memcpy(drow, srow, static_cast<size_t>(dw) * bpp);
+            continue;
+        }
+        for (int x = 0; x < dw; ++x)
+        {
+            const int sx = static_cast<int>(static_cast<long long>(x) * sw / dw);
+            const std::uint32_t v = read_pixel(srow + static_cast<size_t>(sx) * bpp, bpp);
+            if (!keyed || !keyed_out(v, key))
+                write_pixel(drow + static_cast<size_t>(x) * bpp, bpp, v);
+        }
+    }
+    after_draw();
+    return DD_OK;
+}
+
+HRESULT Surface::set_color_key(std::uint32_t flags, const ColorKey* key)
+{
+    if (!(flags & DDCKEY_SRCBLT))
+        return DD_OK; // destination keys are not used
+    m_has_key = key != nullptr;
+    m_key = key ? *key : ColorKey{};
+    return DD_OK;
+}
+
+HRESULT Surface::get_color_key(std::uint32_t flags, ColorKey& out) const
+{
+    if (!(flags & DDCKEY_SRCBLT) || !m_has_key)
+        return DDERR_NOCOLORKEY;
+    out = m_key;
+    return DD_OK;
+}
+
+HRESULT Surface::is_lost() const { return m_lost ? DDERR_SURFACELOST : DD_OK; }
+
+HRESULT Surface::restore()
+{
+    m_lost = false;
+    if (m_back)
+        m_back->m_lost = false;
+    return DD_OK;
+}
+
+HRESULT Surface::flip(Surface*, std::uint32_t)
+{
+    if (!m_back)
+        return DDERR_NOTFLIPPABLE;
+    if (m_lost || m_back->m_lost)
+        return DDERR_SURFACELOST;
+    if (m_locks || m_back->m_locks)
+        return DDERR_SURFACEBUSY;
+    m_pixels.swap(m_back->m_pixels);
+    present(true);
+    return DD_OK;
+}
+
+HRESULT Surface::get_attached_surface(std::uint32_t caps, Surface** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if ((caps & DDSCAPS_BACKBUFFER) && m_back)
+        *out = m_back;
+    for (Surface* s : m_attached)
+        if (!*out && (s->m_caps & caps) == caps)
+            *out = s;
+    if (!*out)
+        return DDERR_NOTFOUND;
+    (*out)->add_ref();
+    return DD_OK;
+}
+
+HRESULT Surface::add_attached_surface(Surface* surface)
+{
+    if (!surface || surface == this)
+        return DDERR_INVALIDPARAMS;
+    if (std::find(m_attached.begin(), m_attached.end(), surface) != m_attached.end())
+        return DDERR_SURFACEALREADYATTACHED;
+    if ((surface->m_caps & DDSCAPS_ZBUFFER) &&
+        (surface->m_width != m_width || surface->m_height != m_height))
+        return DDERR_CANNOTATTACHSURFACE;
+    surface->add_ref();
+    m_attached.push_back(surface);
+    return DD_OK;
+}
+
+HRESULT Surface::delete_attached_surface(std::uint32_t, Surface* surface)
+{
+    auto it = std::find(m_attached.begin(), m_attached.end(), surface);
+    if (it == m_attached.end())
+        return DDERR_SURFACENOTATTACHED;
+    m_attached.erase(it);
+    surface->release();
+    return DD_OK;
+}
+
+Surface* Surface::attached_zbuffer() const
+{
+    for (Surface* s : m_attached)
+        if (s->m_caps & DDSCAPS_ZBUFFER)
+            return s;
+    return nullptr;
+}
+
+HRESULT Surface::set_palette(Palette* palette)
+{
+    if (palette && !(m_format.flags & DDPF_PALETTEINDEXED8))
+        return DDERR_NOTPALETTIZED;
+    if (palette)
+        palette->add_ref();
+    if (m_palette)
+        m_palette->release();
+    m_palette = palette;
+    return DD_OK;
+}
+
+HRESULT Surface::get_palette(Palette** out)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = m_palette;
+    if (!m_palette)
+        return DDERR_NOPALETTEATTACHED;
+    m_palette->add_ref();
+    return DD_OK;
+}
+
+void Surface::after_draw()
+{
+    if ((m_caps & DDSCAPS_PRIMARYSURFACE) && m_locks == 0)
+        present(false);
+}
+
+void Surface::present(bool as_flip)
+{
+    static std::uint32_t rgb[256];
+    FrameView f;
+    f.pixels = m_pixels.data();
+    f.width = m_width;
+    f.height = m_height;
+    f.pitch = m_pitch;
+    if (!frame_layout(m_format, f.layout))
+        return;
+    if (f.layout == PixelLayout::Indexed8)
+    {
+        if (m_palette)
+            m_palette->to_rgb(rgb);
+        else
+            std::fill(std::begin(rgb), std::end(rgb), 0u);
+        f.palette = rgb;
+    }
+    if (as_flip)
+        present_frame(f);
+    else if (Backend* b = backend())
+        b->present(f);
+}
+} // namespace plat
