@@ -22,6 +22,7 @@ bool write_all(const std::string& dir)
         {"palette files", write_palette_files},
         {"image archive", write_images},
         {"fonts", write_fonts},
+        {"meshes", write_meshes},
     };
     for (const Writer& w : writers)
         if (!w.fn(dir))

@@ -14,4 +14,5 @@ bool write_ini_files(const std::string& dir); // game.ini, varno.ini, ...
 bool write_palette_files(const std::string& dir); // pallow.pcx, palhigh.pcx
 bool write_images(const std::string& dir);        // rc.img, rc.ind
 bool write_fonts(const std::string& dir);         // the .fnt fonts of both font sets
+bool write_meshes(const std::string& dir);        // the .MSH meshes of cars, sky and objects
 } // namespace mkdemo
