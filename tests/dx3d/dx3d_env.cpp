@@ -5,6 +5,7 @@
 #include "libraries/dx3d/text.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
+#include "libraries/dxdraw/pformat.h"
 #include "platform/core/app.h"
 
 #include <atomic>
@@ -91,6 +92,8 @@ void start_library(int bpp, bool software)
         set_xvga_variable(XVGA_VAR_SCREEN_MODE, bpp == 8 ? 3 : 9, 0);
         if (init_xvga_lib(nullptr, 0, "dx3d_test", "dx3d_test") != 1)
             std::abort();
+        // As the start-up skeleton does: palette pictures become screen pixels.
+        set_pixel_conversion(bpp == 8 ? PIXCONV_NONE : PIXCONV_8_TO_16);
         display = true;
     }
     if (running == (software ? 1 : 0))
