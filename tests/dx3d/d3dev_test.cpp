@@ -28,6 +28,7 @@ class DeviceTest : public testing::Test
 
     void start(int screen_mode)
     {
+        dx3d_test::stop_library();
         dx3d_test::enter_scratch_dir();
         plat::start_headless();
         set_xvga_variable(XVGA_VAR_SCREEN_MODE, screen_mode, 0);

@@ -7,6 +7,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pformat.h"
 #include "platform/core/app.h"
+#include "platform/core/msg.h"
 
 #include <atomic>
 #include <cstdio>
@@ -82,10 +83,37 @@ Bytes pcx_file(int width, int height, const std::vector<unsigned char>& pixels,
     return b;
 }
 
+namespace
+{
+bool g_display = false;
+int g_running = -1; // -1 none, else the software flag
+} // namespace
+
+void stop_library()
+{
+    if (g_running != -1)
+    {
+        // Textures hold device handles: they go before their device.
+        _d3d_texture_ptr.delete_array();
+        d3dlib_exit();
+    }
+    if (xvga_dd)
+        exit_xvga_lib();
+    // The window's quit message would end the next start-up in this process.
+    plat::Msg m;
+    while (plat::peek_message(m, true))
+    {
+    }
+    g_display = false;
+    g_running = -1;
+}
+
 void start_library(int bpp, bool software)
 {
-    static bool display = false;
-    static int running = -1; // -1 none, else the software flag
+    bool& display = g_display;
+    int& running = g_running;
+    if (!xvga_dd)
+        display = false, running = -1;
     if (!display)
     {
         plat::start_headless();
@@ -100,7 +128,6 @@ void start_library(int bpp, bool software)
         return;
     if (running != -1)
     {
-        // Textures hold device handles: they go before their device.
         _d3d_texture_ptr.delete_array();
         d3dlib_exit();
     }

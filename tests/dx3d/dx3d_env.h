@@ -66,4 +66,6 @@ Bytes pcx_file(int width, int height, const std::vector<unsigned char>& pixels,
 // process, with the software device when `software` is set, and the
 // texture, mesh and object tables. The render focus is the back screen.
 void start_library(int bpp = 16, bool software = false);
+// Takes the library and the display down again.
+void stop_library();
 } // namespace dx3d_test
