@@ -23,6 +23,8 @@ bool write_all(const std::string& dir)
         {"image archive", write_images},
         {"fonts", write_fonts},
         {"meshes", write_meshes},
+        {"textures", write_textures},
+        {"3D animations", write_anims},
     };
     for (const Writer& w : writers)
         if (!w.fn(dir))

@@ -1,0 +1,116 @@
+// The 3D-animation ini files and the "varno.ini" [3D Anims] keys that name
+// them. Every animation the game looks up by name is in the general file;
+// the track and league files add nothing yet. Mesh and texture names hold at
+// most 12 characters, the animation system's limit.
+#include "tools/mkdemo/writers.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mkdemo
+{
+namespace
+{
+struct Frame
+{
+    std::string mesh, texture;
+};
+
+struct Anim
+{
+    std::string name;
+    std::vector<Frame> frames;
+};
+
+// A car's five frames: body, wheel, window, front light, rear light.
+Anim car(const std::string& name, const std::string& prefix)
+{
+    return {name,
+            {{prefix + "BODY.MSH", prefix + ".PCX"},
+             {prefix + "WHEL.MSH", "WHEEL.PCX"},
+             {prefix + "WIND.MSH", "GLASS.PCX"},
+             {prefix + "FLGT.MSH", "FLIGHT.PCX"},
+             {prefix + "RLGT.MSH", "RLIGHT.PCX"}}};
+}
+
+std::vector<Anim> general_anims()
+{
+    return {
+        car("CAR1", "CAR1"),
+        car("CAR2", "CAR2"),
+        car("CAR3", "CAR3"),
+        car("CAR4", "CAR4"),
+        car("COPCAR", "COPC"),
+        car("TRAFFIC1", "TRAF"),
+        {"SKY", {{"SKYDOME.MSH", "SKY.PCX"}}},
+        {"S_SHADOW", {{"S_SHADOW.MSH", "SHADOW.PCX"}}},
+        {"RadarItems", {{"RADAR0.MSH", "RADAR0.PCX"}, {"RADAR1.MSH", "RADAR1.PCX"}}},
+        {"TEST_PILON", {{"PILON.MSH", "PILON.PCX"}}},
+        {"CAR_REFLECT", {{"CAR1WIND.MSH", "REFLECT.PCX"}}},
+        {"COPLIGHTS", {{"COPLIGHT.MSH", "COPLITE.PCX"}, {"COPLIGHT.MSH", "COPLITE.PCX"}}},
+        // The effects texture, found by name by the effects.
+        {"SFX", {{"RADAR0.MSH", "S_SFX.PCX"}}},
+        {"CRATE", {{"CRATE.MSH", "CRATE.PCX"}}},
+        {"LAMPPOST", {{"LAMPPOST.MSH", "POST.PCX"}}},
+        {"SIGN", {{"SIGN.MSH", "SIGN.PCX"}}},
+    };
+}
+
+std::string anim_ini(const std::vector<Anim>& anims)
+{
+    std::ostringstream s;
+    s << "[CONFIG]\r\nCOUNT=" << anims.size() << "\r\n";
+    for (size_t i = 0; i < anims.size(); ++i)
+        s << i << "=" << anims[i].name << "\r\n";
+    for (const Anim& a : anims)
+    {
+        s << "\r\n[" << a.name << "]\r\nCOUNT=" << a.frames.size() << "\r\n";
+        for (size_t f = 0; f < a.frames.size(); ++f)
+            s << f << "=" << a.frames[f].mesh << "," << a.frames[f].texture << "\r\n";
+    }
+    return s.str();
+}
+
+bool write_text(const std::string& path, const std::string& text, bool append)
+{
+    std::ofstream f(path, append ? std::ios::binary | std::ios::app : std::ios::binary);
+    f << text;
+    return static_cast<bool>(f);
+}
+
+// The [3D Anims] keys: "general", the track numbers and "League%d".
+std::string anims_section()
+{
+    std::ostringstream s;
+    s << "\r\n[3D Anims]\r\ngeneral=anim_gen.ini\r\n";
+    for (int track = 1; track <= 3; ++track)
+        s << track << "=anim_trk.ini\r\n";
+    for (int league = 1; league <= 3; ++league)
+        s << "League" << league << "=anim_lg.ini\r\n";
+    return s.str();
+}
+} // namespace
+
+bool write_anims(const std::string& dir)
+{
+    const std::string varno = dir + "/varno.ini";
+    std::ifstream in(varno, std::ios::binary);
+    std::stringstream old;
+    old << in.rdbuf();
+    // The settings writer may come to write the section itself: the first
+    // section of a name is the one that counts, so it is added only once.
+    const bool has_section = old.str().find("[3D Anims]") != std::string::npos;
+    if (!write_text(dir + "/anim_gen.ini", anim_ini(general_anims()), false) ||
+        !write_text(dir + "/anim_trk.ini", anim_ini({}), false) ||
+        !write_text(dir + "/anim_lg.ini", anim_ini({}), false) ||
+        (!has_section && !write_text(varno, anims_section(), true)))
+    {
+        std::fprintf(stderr, "mkdemo: cannot write the animation files\n");
+        return false;
+    }
+    return true;
+}
+} // namespace mkdemo
