@@ -3,6 +3,7 @@
 #include "libraries/dx3d/d3dutils.h"
 #include "libraries/dx3d/light.h"
 #include "libraries/dx3d/material.h"
+#include "libraries/dx3d/text.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/txformat.h"
 #include "libraries/dx3d/viewport.h"
@@ -140,6 +141,9 @@ void d3dlib_exit()
     viewport_exit();
     log_printf("releasing zbuffer\n");
     d3dlib_release_zbuffer();
+    // The textures hold handles of this device and surfaces of the display:
+    // they go with them, not with the static tables at program exit.
+    _d3d_texture_ptr.delete_array();
     log_printf("releasing d3d device\n");
     d3d_device.release();
     log_printf("releasing d3dlib done\n");

@@ -9,6 +9,8 @@
 #include "platform/core/app.h"
 #include "platform/core/msg.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -87,16 +89,22 @@ namespace
 {
 bool g_display = false;
 int g_running = -1; // -1 none, else the software flag
+
+// The library goes down before the static tables and the display's
+// registries do.
+class LibraryEnvironment : public testing::Environment
+{
+  public:
+    void TearDown() override { stop_library(); }
+};
+testing::Environment* const g_environment =
+    testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 } // namespace
 
 void stop_library()
 {
     if (g_running != -1)
-    {
-        // Textures hold device handles: they go before their device.
-        _d3d_texture_ptr.delete_array();
         d3dlib_exit();
-    }
     if (xvga_dd)
         exit_xvga_lib();
     // The window's quit message would end the next start-up in this process.
@@ -127,10 +135,7 @@ void start_library(int bpp, bool software)
     if (running == (software ? 1 : 0))
         return;
     if (running != -1)
-    {
-        _d3d_texture_ptr.delete_array();
         d3dlib_exit();
-    }
     d3dlib_force_software_device(software ? 1 : 0);
     d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096);
     if (software)

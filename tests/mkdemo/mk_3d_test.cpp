@@ -12,6 +12,7 @@
 #include "libraries/dxdraw/pformat.h"
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/app.h"
+#include "platform/core/msg.h"
 #include "tools/mkdemo/mkdemo.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +93,11 @@ class Demo3D : public testing::Test
             anims.animsys_set_software_textures(1);
         }
         text_init(100);
+        text_set_source_type(software ? TEXT_SOURCE_PCX : TEXT_SOURCE_TGA);
         if (software)
             text_add_main_texture("init.pcx");
         else
-        {
-            text_set_source_type(TEXT_SOURCE_TGA);
             set_transparent_color(0x7F00FF);
-        }
         obj3d_init(100);
         anims.animsys_init(300, 100, 200, 200);
         for (const auto& [name, frames] : read_anim_file("anim_gen.ini"))
@@ -106,6 +105,18 @@ class Demo3D : public testing::Test
             const int a = anims.animsys_add_anim(name.c_str(), static_cast<int>(frames.size()));
             for (const AnimFrame& f : frames)
                 anims.animsys_add_frame(a, f.mesh.c_str(), f.texture.c_str());
+        }
+    }
+
+    void TearDown() override
+    {
+        anims.animsys_exit();
+        d3dlib_exit();
+        if (xvga_dd)
+            exit_xvga_lib();
+        plat::Msg m;
+        while (plat::peek_message(m, true))
+        {
         }
     }
 
