@@ -113,6 +113,13 @@ int d3dlib_init(int focus, int lights, int materials, int table_entries)
                     d3d_error_text(static_cast<plat::HRESULT>(0x88760000u + 705)));
     log_printf("setting palette\n");
     set_palette_entries(xvga_palette_entries, 0, 256);
+    // The software device draws indexed targets and textures through it.
+    std::uint32_t rgb[256];
+    for (int i = 0; i < 256; ++i)
+        rgb[i] = static_cast<std::uint32_t>(xvga_palette_entries[i].red) << 16 |
+                 static_cast<std::uint32_t>(xvga_palette_entries[i].green) << 8 |
+                 xvga_palette_entries[i].blue;
+    d3d_device.device()->set_palette(rgb, 0, 256);
     log_printf("enum texture formats\n");
     g_txformats.enumerate();
     g_txformats.select(xvga_bpp > 8 ? TXF_16BPP_RGB : TXF_8BPP_RAMP);
@@ -148,4 +155,30 @@ void d3dlib_exit()
     d3d_device.release();
     log_printf("releasing d3dlib done\n");
     d3du_set_direct3d(nullptr);
+}
+
+void d3dlib_begin_scene()
+{
+    const plat::HRESULT hr = d3d_device.begin_scene();
+    if (failed(hr))
+        fatal_error(" %s(%d) : D3DError Begin Scene : %s\n", SRC_FILE, __LINE__, d3d_error_text(hr));
+}
+
+void d3dlib_end_scene()
+{
+    const plat::HRESULT hr = d3d_device.end_scene();
+    if (failed(hr))
+        fatal_error(" %s(%d) : D3DError End Scene : %s\n", SRC_FILE, __LINE__, d3d_error_text(hr));
+}
+
+void d3dlib_bind_default_texture()
+{
+    material_ptr[default_material]->bind_texture(0, _d3d_texture_ptr[0].m_handle);
+    d3d_device.set_texture(0);
+}
+
+void d3dlib_set_game_projection(float near_plane, float far_plane, float fov)
+{
+    D3DMATRIX projection;
+    d3d_device.set_projection_transform(matrix_projection(projection, near_plane, far_plane, fov));
 }

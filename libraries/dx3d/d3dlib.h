@@ -17,3 +17,12 @@ void d3dlib_release_zbuffer();
 plat::HRESULT d3dlib_restore_zbuffer();
 void d3dlib_clear();
 void d3dlib_clear_flags(std::uint32_t flags);
+
+// The frame's device steps, as the game's frame takes them: the scene calls
+// (a failure is fatal with the device's text), texture 0 bound through the
+// default material (the software renderer's accumulator), and the
+// projection transform.
+void d3dlib_begin_scene();
+void d3dlib_end_scene();
+void d3dlib_bind_default_texture();
+void d3dlib_set_game_projection(float near_plane, float far_plane, float fov);

@@ -201,8 +201,9 @@ TEST_F(Demo3D, AFrameOfTheDemoObjectsShowsThem)
             wheels.push_back(add("CAR1", 1, x, 3.3f, z));
     const int crate = add("CRATE", 0, 28, 0, 0);
 
-    ASSERT_EQ(d3d_device.begin_scene(), 0);
+    d3dlib_set_game_projection(1.5f, 12500.0f, 0.45f * 3.14159265f);
     d3dlib_clear_flags(0);
+    d3dlib_begin_scene();
     plat::RasterDevice* device = d3d_device.device();
     for (int o : {sky, car, wheels[0], wheels[1], wheels[2], wheels[3], crate})
     {
@@ -210,7 +211,7 @@ TEST_F(Demo3D, AFrameOfTheDemoObjectsShowsThem)
         obj3d_draw(o);
         EXPECT_GT(device->stats().triangles, 0u) << o;
     }
-    ASSERT_EQ(d3d_device.end_scene(), 0);
+    d3dlib_end_scene();
     update_screen();
     save_bmp(1, "frame.bmp");
     const std::vector<Rgb> shot = read_bmp("frame.bmp", 640, 480);
