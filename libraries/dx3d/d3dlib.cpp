@@ -18,6 +18,7 @@ int d3dlib_zbuffer_present = 0;
 namespace
 {
 int g_force_software = 0;
+int g_zbuffer_focus = 0; // the focus surface the z-buffer is attached to
 constexpr const char* k_build_date = "Jul 21 1999";
 constexpr int k_viewports = 10;
 constexpr int k_zbuffer_depth = 16;
@@ -55,6 +56,7 @@ int d3dlib_create_zbuffer(int focus, int depth, int width, int height)
                     targets[focus], d3d_error_text(hr));
     d3dlib_zbuffer = z;
     d3dlib_zbuffer_present = 1;
+    g_zbuffer_focus = focus;
     return 1;
 }
 
@@ -62,7 +64,7 @@ void d3dlib_release_zbuffer()
 {
     if (!d3dlib_zbuffer_present)
         return;
-    if (plat::Surface* surface = focus_surface(d3d_device.m_render_focus))
+    if (plat::Surface* surface = focus_surface(g_zbuffer_focus))
         surface->delete_attached_surface(0, d3dlib_zbuffer);
     d3dlib_zbuffer->release();
     d3dlib_zbuffer = nullptr;

@@ -292,3 +292,26 @@ TEST(DeviceDescription, QueriesReadTheDescriptionInUse)
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     EXPECT_EQ(log.find("Texture memory   : VIDEO"), std::string::npos);
 }
+
+TEST_F(DeviceTest, ZBufferGoesOnTheRenderFocus)
+{
+    start(k_mode_640x480x16);
+    struct Case
+    {
+        int focus;
+        bool system_memory;
+    };
+    for (const Case c : {Case{FOCUS_BUFFER_SCREEN, true}, Case{FOCUS_BACK_SCREEN, false}})
+    {
+        ASSERT_EQ(d3dlib_create_zbuffer(c.focus, 16, 640, 480), 1);
+        EXPECT_EQ(d3dlib_zbuffer_present, 1);
+        EXPECT_EQ(focus_surface(c.focus)->attached_zbuffer(), d3dlib_zbuffer);
+        EXPECT_EQ((d3dlib_zbuffer->caps() & plat::DDSCAPS_SYSTEMMEMORY) != 0, c.system_memory);
+        EXPECT_NE(d3dlib_zbuffer->caps() & plat::DDSCAPS_ZBUFFER, 0u);
+        d3dlib_release_zbuffer();
+        EXPECT_EQ(d3dlib_zbuffer_present, 0);
+        EXPECT_EQ(focus_surface(c.focus)->attached_zbuffer(), nullptr);
+    }
+    EXPECT_EXIT(d3dlib_create_zbuffer(3, 16, 640, 480), testing::ExitedWithCode(1),
+                "Illegal focus for z-buffer");
+}

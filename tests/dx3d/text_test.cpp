@@ -1,4 +1,5 @@
 #include "libraries/dx3d/d3dev.h"
+#include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/text.h"
 #include "libraries/dx3d/txformat.h"
 #include "tests/dx3d/dx3d_env.h"
@@ -188,6 +189,7 @@ TEST(Textures, SoftwareTexturesFillTheAccumulatorCells)
     write_pcx("init.pcx", 128, 64);
     write_pcx("cell.pcx", 8, 8, 0x0000FF00);
     text_set_source_type(TEXT_SOURCE_PCX);
+    text_init(100); // an empty accumulator
     ASSERT_EQ(text_add_main_texture("init.pcx"), 0);
     const c_texture& main = _d3d_texture_ptr[0];
     EXPECT_EQ(main.m_width, 64); // always squared
@@ -215,4 +217,44 @@ TEST(Textures, SoftwareTexturesFillTheAccumulatorCells)
     // accumulator's bottom-right corner (cells of 64 / 6 pixels).
     EXPECT_EQ(pixel16(main.m_system_surface, 62, 62), 0x07E0);
     EXPECT_EQ(pixel16(main.m_system_surface, 53, 53), main.m_system_surface->color_key().low);
+}
+
+// Drawing a mesh with atlas textures: its coordinates go into the cell of
+// the texture it is drawn with, from its own coordinates each time, and the
+// accumulator is bound even after an untextured draw.
+TEST(Textures, MeshesDrawnWithAtlasCellsAndFillOverride)
+{
+    dx3d_test::start_library(16, true);
+    dx3d_test::enter_scratch_dir();
+    write_pcx("init.pcx", 64, 64);
+    write_pcx("a.pcx", 8, 8);
+    text_set_source_type(TEXT_SOURCE_PCX);
+    text_init(100); // an empty accumulator
+    text_add_main_texture("init.pcx");
+    const int a = text_add_software_texture("a");
+    const int b = text_add_software_texture("a");
+    write_file("m.msh", dx3d_test::mesh_file(-1,
+                                             {{0, 0, 5, 0.5f, 1.0f, 1, 1, 1, 1},
+                                              {0, 1, 5, 0.0f, 0.0f, 1, 1, 1, 1},
+                                              {1, 0, 5, 1.0f, 0.5f, 1, 1, 1, 1}},
+                                             {0, 1, 2}));
+    const int slot = mesh_load(MESH_TYPE_LVERTEX, "m.msh");
+    c_mesh& m = _d3d_mesh_ptr[slot];
+    d3d_device.set_texture(-1); // an effect drew untextured
+    mesh_draw_textured(slot, a);
+    EXPECT_EQ(d3d_device.m_texture, 0);
+    EXPECT_EQ(m.m_mapped_texture, a);
+    const c_texture& ta = _d3d_texture_ptr[a];
+    EXPECT_FLOAT_EQ(m.m_lvertices[0].tu, ta.m_cell[CELL_LEFT] + accumulator_step_u * 0.5f);
+    mesh_draw_textured(slot, a);
+    EXPECT_FLOAT_EQ(m.m_lvertices[0].tu, ta.m_cell[CELL_LEFT] + accumulator_step_u * 0.5f);
+    mesh_draw_textured(slot, b);
+    const c_texture& tb = _d3d_texture_ptr[b];
+    EXPECT_FLOAT_EQ(m.m_lvertices[0].tu, tb.m_cell[CELL_LEFT] + accumulator_step_u * 0.5f);
+    EXPECT_FLOAT_EQ(m.m_lvertices[0].tv, tb.m_cell[CELL_TOP] + accumulator_step_v * 1.0f);
+
+    m.m_fill_override = MESH_FILL_WIREFRAME;
+    mesh_draw(slot);
+    EXPECT_EQ(d3d_device.m_fill_mode, static_cast<int>(plat::FILL_SOLID));
+    EXPECT_EQ(d3d_device.device()->render_state(plat::RS_FILLMODE), plat::FILL_SOLID);
 }
