@@ -39,14 +39,12 @@ c_animsys::c_animsys()
 
 c_animsys::~c_animsys()
 {
-    if (m_initialised)
-        animsys_exit();
+    if (m_initialised) animsys_exit();
 }
 
 void c_animsys::check_initialised(int line) const
 {
-    if (!m_initialised)
-        fatal_error("Animsystem not initialised (%s[%d])\n", SRC_FILE, line);
+    if (!m_initialised) fatal_error("Animsystem not initialised (%s[%d])\n", SRC_FILE, line);
 }
 
 void c_animsys::animsys_init(int meshes, int textures, int frames, int animations)
@@ -81,8 +79,8 @@ int c_animsys::animsys_add_anim(const char* name, int frame_count)
     log_printf("  - allocate memory for frame indices\n");
     anim.frames = frame_count > 0 ? new (std::nothrow) int[frame_count] : nullptr;
     if (frame_count > 0 && !anim.frames)
-        fatal_error("%s[%d] not enough memory to allocated frame index table (anim %d)\n",
-                    SRC_FILE, __LINE__, index);
+        fatal_error("%s[%d] not enough memory to allocated frame index table (anim %d)\n", SRC_FILE,
+                    __LINE__, index);
     anim.loaded = 0;
     for (int i = 0; i < frame_count; ++i)
         anim.frames[i] = -1;
@@ -133,8 +131,8 @@ int c_animsys::texture_list_entry(const char* name)
     textures_t& entry = Texturelist[slot];
     std::memset(entry.name, 0, sizeof entry.name);
     copy_upper(entry.name, name, ANIM_FILE_MAX);
-    entry.texture = m_software_textures ? text_add_software_texture(entry.name)
-                                        : text_add_texture(entry.name);
+    entry.texture =
+        m_software_textures ? text_add_software_texture(entry.name) : text_add_texture(entry.name);
     entry.use_count = 1;
     return slot;
 }
@@ -159,8 +157,7 @@ int c_animsys::animsys_add_frame(int anim, const char* mesh_file, const char* te
     log_printf("  - framelist: ld_texture %d\n", frame.texture_list_index);
     int place = -1;
     for (int i = 0; i < animation.frame_count && place < 0; ++i)
-        if (animation.frames[i] == -1)
-            place = i;
+        if (animation.frames[i] == -1) place = i;
     if (place < 0)
         fatal_error("(%s[%d]) no free index in index frame list for anim [%d] max frames (%d)\n",
                     SRC_FILE, __LINE__, anim, animation.frame_count);
@@ -173,16 +170,14 @@ int c_animsys::animsys_add_frame(int anim, const char* mesh_file, const char* te
 int c_animsys::find_name(const char* name)
 {
     for (int i = 0; i < Animnamelist.m_size; ++i)
-        if (Animnamelist.m_used[i] && strcasecmp(Animnamelist.m_data[i].name, name) == 0)
-            return i;
+        if (Animnamelist.m_used[i] && strcasecmp(Animnamelist.m_data[i].name, name) == 0) return i;
     return -1;
 }
 
 int c_animsys::find_anim_name_index(const char* name)
 {
     const int index = find_name(name);
-    if (index < 0)
-        fatal_error("find_anim_name_index : anim <%s> not found.\n", name);
+    if (index < 0) fatal_error("find_anim_name_index : anim <%s> not found.\n", name);
     return index;
 }
 
@@ -202,13 +197,11 @@ int c_animsys::find_texture_index(const char* name)
 void c_animsys::animsys_exit()
 {
     log_printf("Exit animsys\n");
-    if (!m_initialised)
-        return;
+    if (!m_initialised) return;
     log_printf("%s[%d] : \n", SRC_FILE, __LINE__);
     for (int i = 0; i < anims3d_ptr.m_size; ++i)
     {
-        if (!anims3d_ptr.m_used[i])
-            continue;
+        if (!anims3d_ptr.m_used[i]) continue;
         log_printf("%s[%d] : \n", SRC_FILE, __LINE__);
         delete[] anims3d_ptr.m_data[i].frames;
         anims3d_ptr.m_data[i].frames = nullptr;

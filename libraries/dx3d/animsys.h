@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-constexpr int ANIM_NAME_MAX = 24;  // characters of an animation name
-constexpr int ANIM_FILE_MAX = 12;  // characters of a mesh or texture file name
+constexpr int ANIM_NAME_MAX = 24; // characters of an animation name
+constexpr int ANIM_FILE_MAX = 12; // characters of a mesh or texture file name
 
 struct anim3d_t
 {

@@ -84,8 +84,7 @@ const char* d3d_error_text(HRESULT result)
 {
     const auto code = static_cast<std::uint32_t>(result);
     for (const t_d3d_error& e : k_d3d_errors)
-        if (code == k_d3d_error_base + static_cast<std::uint32_t>(e.number))
-            return e.text;
+        if (code == k_d3d_error_base + static_cast<std::uint32_t>(e.number)) return e.text;
     return dd_error_name(result);
 }
 
@@ -145,8 +144,7 @@ int c_d3d_device::create_as(int focus, int type)
 {
     m_render_focus = focus;
     m_type = type;
-    if (failed(create_device(d3dlib_direct3d->device_guid(raster_type(type)))))
-        return 0;
+    if (failed(create_device(d3dlib_direct3d->device_guid(raster_type(type))))) return 0;
     m_initialised = 1;
     get_caps();
     apply_state();
@@ -175,8 +173,7 @@ HRESULT c_d3d_device::create_device(const GUID& guid)
     if (m_render_focus < FOCUS_SCREEN || m_render_focus > FOCUS_BUFFER_SCREEN)
         fatal_error(" %s(%d) : Illegal focus for 3d device\n", SRC_FILE, __LINE__);
     plat::Surface* surface = focus_surface(m_render_focus);
-    if (!surface || !d3dlib_direct3d)
-        return k_no_device;
+    if (!surface || !d3dlib_direct3d) return k_no_device;
     m_device = d3dlib_direct3d->create_device(raster_type(m_type), target_of(surface));
     return m_device ? plat::DD_OK : k_no_device;
 }
@@ -215,8 +212,7 @@ void c_d3d_device::apply_state()
 
 void c_d3d_device::release()
 {
-    if (!m_initialised)
-        return;
+    if (!m_initialised) return;
     m_device.reset();
     m_initialised = 0;
 }
@@ -323,7 +319,8 @@ void c_d3d_device::send_fog_block()
 {
     check_initialised();
     HRESULT hr[6];
-    hr[0] = m_device->set_render_state(plat::RS_FOGENABLE, static_cast<std::uint32_t>(m_fog_enable));
+    hr[0] =
+        m_device->set_render_state(plat::RS_FOGENABLE, static_cast<std::uint32_t>(m_fog_enable));
     hr[1] = m_device->set_render_state(plat::RS_FOGCOLOR, m_fog_color);
     hr[2] = m_device->set_light_state(plat::LS_FOGDENSITY, float_bits(m_fog_density));
     hr[3] = m_device->set_light_state(plat::LS_FOGSTART, float_bits(m_fog_start));
@@ -361,8 +358,7 @@ void c_d3d_device::set_fog(int on)
 void c_d3d_device::set_fog_color(std::uint32_t rgb)
 {
     m_fog_color = rgb;
-    if (!m_fog_enable)
-        return;
+    if (!m_fog_enable) return;
     check_initialised();
     const HRESULT hr = m_device->set_render_state(plat::RS_FOGCOLOR, m_fog_color);
     if (failed(hr))
@@ -374,8 +370,7 @@ void c_d3d_device::set_fog_color(std::uint32_t rgb)
 void c_d3d_device::set_fog_start(float start)
 {
     m_fog_start = start;
-    if (!m_fog_enable)
-        return;
+    if (!m_fog_enable) return;
     check_initialised();
     const HRESULT hr = m_device->set_light_state(plat::LS_FOGSTART, float_bits(start));
     if (failed(hr))
@@ -386,8 +381,7 @@ void c_d3d_device::set_fog_start(float start)
 void c_d3d_device::set_fog_end(float end)
 {
     m_fog_end = end;
-    if (!m_fog_enable)
-        return;
+    if (!m_fog_enable) return;
     check_initialised();
     const HRESULT hr = m_device->set_light_state(plat::LS_FOGEND, float_bits(end));
     if (failed(hr))

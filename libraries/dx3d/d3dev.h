@@ -52,13 +52,11 @@ class c_d3d_device
     void set_texture(int slot)
     {
         check_initialised();
-        if (m_texture != slot)
-            send_texture(slot);
+        if (m_texture != slot) send_texture(slot);
     }
     void set_zenable(int on)
     {
-        if (m_zenable != on)
-            send_state(m_zenable, on, plat::RS_ZENABLE, "*ZBUFFER*", "render");
+        if (m_zenable != on) send_state(m_zenable, on, plat::RS_ZENABLE, "*ZBUFFER*", "render");
     }
     void set_texture_blend(int mode)
     {
@@ -67,8 +65,7 @@ class c_d3d_device
     }
     void set_filtering(int on)
     {
-        if (m_filtering != (on ? 2 : 0))
-            send_filtering(on);
+        if (m_filtering != (on ? 2 : 0)) send_filtering(on);
     }
     void set_shade_mode(int mode)
     {
@@ -93,8 +90,7 @@ class c_d3d_device
     void set_material(int slot)
     {
         check_initialised();
-        if (m_material != slot)
-            send_material(slot);
+        if (m_material != slot) send_material(slot);
     }
     void set_fog(int on);
     void set_fog_color(std::uint32_t rgb);
@@ -136,8 +132,7 @@ class c_d3d_device
     void send_texture(int slot);
     void send_filtering(int on);
     void send_material(int slot);
-    void send_state(int& cache, int value, std::uint32_t state, const char* what,
-                    const char* kind);
+    void send_state(int& cache, int value, std::uint32_t state, const char* what, const char* kind);
     void send_transform(std::uint32_t which, const D3DMATRIX& m);
     void send_fog_block();
     void recolour_fog_material();

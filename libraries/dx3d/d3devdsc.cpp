@@ -17,8 +17,7 @@ int c_d3d_device_desc::is_hardware() const
 
 const D3DDEVICEDESC& c_d3d_device_desc::current(int line) const
 {
-    if (m_valid != 1)
-        fatal_error(" %s(%d) : error description is not available\n", SRC_FILE, line);
+    if (m_valid != 1) fatal_error(" %s(%d) : error description is not available\n", SRC_FILE, line);
     return is_hardware() ? m_hardware : m_emulation;
 }
 
@@ -45,40 +44,35 @@ int c_d3d_device_desc::max_texture_height() const
 int c_d3d_device_desc::texture_in_system_memory() const
 {
     const D3DDEVICEDESC& d = current(__LINE__);
-    if (!(d.flags & plat::DD_DEVCAPS))
-        return -1;
+    if (!(d.flags & plat::DD_DEVCAPS)) return -1;
     return static_cast<int>(d.device_caps & plat::DEVCAPS_TEXTURESYSTEMMEMORY);
 }
 
 int c_d3d_device_desc::texture_in_video_memory() const
 {
     const D3DDEVICEDESC& d = current(__LINE__);
-    if (!(d.flags & plat::DD_DEVCAPS))
-        return -1;
+    if (!(d.flags & plat::DD_DEVCAPS)) return -1;
     return static_cast<int>(d.device_caps & plat::DEVCAPS_TEXTUREVIDEOMEMORY);
 }
 
 int c_d3d_device_desc::clipping() const
 {
     const D3DDEVICEDESC& d = current(__LINE__);
-    if (!(d.flags & plat::DD_BCLIPPING))
-        return -1;
+    if (!(d.flags & plat::DD_BCLIPPING)) return -1;
     return d.clipping ? 1 : 0;
 }
 
 int c_d3d_device_desc::rgb_colour_model() const
 {
     const D3DDEVICEDESC& d = current(__LINE__);
-    if (!(d.flags & plat::DD_COLORMODEL))
-        return -1;
+    if (!(d.flags & plat::DD_COLORMODEL)) return -1;
     return d.color_model == plat::COLOR_RGB ? 1 : 0;
 }
 
 int c_d3d_device_desc::zbuffer_depth() const
 {
     const D3DDEVICEDESC& d = current(__LINE__);
-    if (!(d.flags & plat::DD_DEVICEZBUFFERBITDEPTH))
-        return -1;
+    if (!(d.flags & plat::DD_DEVICEZBUFFERBITDEPTH)) return -1;
     return static_cast<int>(d.zbuffer_bit_depth);
 }
 
@@ -109,24 +103,21 @@ int c_d3d_device_desc::render_depth(int bits) const
     default:
         fatal_error(" %s(%d) : unknown render bitdepth value %d bpp\n", SRC_FILE, __LINE__, bits);
     }
-    if (!(d.flags & plat::DD_DEVICERENDERBITDEPTH))
-        return -1;
+    if (!(d.flags & plat::DD_DEVICERENDERBITDEPTH)) return -1;
     return static_cast<int>(d.render_bit_depth & flag);
 }
 
 int c_d3d_device_desc::max_lights() const
 {
     const D3DDEVICEDESC& d = current(__LINE__);
-    if (!(d.flags & plat::DD_LIGHTINGCAPS))
-        return -1;
+    if (!(d.flags & plat::DD_LIGHTINGCAPS)) return -1;
     return static_cast<int>(d.max_lights);
 }
 
 int c_d3d_device_desc::light_type(std::uint32_t flag, int line) const
 {
     const D3DDEVICEDESC& d = current(line);
-    if (!(d.flags & plat::DD_LIGHTINGCAPS))
-        return -1;
+    if (!(d.flags & plat::DD_LIGHTINGCAPS)) return -1;
     return static_cast<int>(d.light_caps & flag);
 }
 
@@ -167,18 +158,13 @@ void c_d3d_device_desc::log() const
     log_printf("**** Light information ****\n");
     log_printf("Maximum lights   : %d\n", max_lights());
     log_printf("Allowed types    : ");
-    if (spot_lights())
-        log_printf("spot");
-    if (point_lights())
-        log_printf(", point");
-    if (parallel_point_lights())
-        log_printf(", parallel");
+    if (spot_lights()) log_printf("spot");
+    if (point_lights()) log_printf(", point");
+    if (parallel_point_lights()) log_printf(", parallel");
     log_printf(directional_lights() ? ", directional lights\n" : "lights\n");
     log_printf("**** Texture information ****\n");
-    if (texture_in_system_memory())
-        log_printf("Texture memory   : SYSTEM\n");
-    if (texture_in_video_memory())
-        log_printf("Texture memory   : VIDEO\n");
+    if (texture_in_system_memory()) log_printf("Texture memory   : SYSTEM\n");
+    if (texture_in_video_memory()) log_printf("Texture memory   : VIDEO\n");
     log_printf("Min texture size : (%d,%d)\n", min_texture_width(), min_texture_height());
     log_printf("Max texture size : (%d,%d)\n", max_texture_width(), max_texture_height());
     log_printf("**** Miscellaneous ****\n");

@@ -19,8 +19,7 @@ c_d3d_info::c_d3d_info(int capacity)
         fatal_error(" %s(%d) : D3DError EnumDevice : %s\n", SRC_FILE, __LINE__,
                     "D3DERR_INVALID_DEVICE");
     for (const plat::RasterDeviceInfo& info : d3dlib_direct3d->enum_devices(xvga_bpp))
-        if (!add_driver(info))
-            break;
+        if (!add_driver(info)) break;
     log_printf("***** Enumerating Devices EINDE *****\n");
 }
 
@@ -31,22 +30,18 @@ bool c_d3d_info::add_driver(const plat::RasterDeviceInfo& info)
     log_printf("D3DDevice GUID : %d\n", static_cast<int>(info.guid.data1));
     int slot = -1;
     for (int i = 0; i < m_d3d_drv_info.m_size && slot < 0; ++i)
-        if (!m_d3d_drv_info.m_used[i])
-            slot = m_d3d_drv_info.get_new();
-    if (slot < 0)
-        return false;
+        if (!m_d3d_drv_info.m_used[i]) slot = m_d3d_drv_info.get_new();
+    if (slot < 0) return false;
     c_d3d_drv_info& d = m_d3d_drv_info[slot];
     d.m_previous = m_last;
     d.m_next = -1;
-    if (m_last >= 0)
-        m_d3d_drv_info[m_last].m_next = slot;
+    if (m_last >= 0) m_d3d_drv_info[m_last].m_next = slot;
     d.m_name.assign(info.name);
     d.m_description.assign(info.description);
     d.m_guid = info.guid;
     d.m_desc.store(info.hardware, info.emulation);
     d.m_desc.log();
-    if (m_first < 0)
-        m_first = slot;
+    if (m_first < 0) m_first = slot;
     m_last = slot;
     return true;
 }

@@ -32,15 +32,14 @@ void d3dlib_force_software_device(int flag)
 int d3dlib_create_zbuffer(int focus, int depth, int width, int height)
 {
     plat::SurfaceDesc desc;
-    desc.flags = plat::DDSD_CAPS | plat::DDSD_HEIGHT | plat::DDSD_WIDTH |
-                 plat::DDSD_ZBUFFERBITDEPTH;
+    desc.flags =
+        plat::DDSD_CAPS | plat::DDSD_HEIGHT | plat::DDSD_WIDTH | plat::DDSD_ZBUFFERBITDEPTH;
     desc.width = width;
     desc.height = height;
     desc.zbuffer_bit_depth = depth;
     desc.caps = plat::DDSCAPS_ZBUFFER;
     // The buffer screen lives in system memory, and so must its z-buffer.
-    if (focus == FOCUS_BUFFER_SCREEN)
-        desc.caps |= plat::DDSCAPS_SYSTEMMEMORY;
+    if (focus == FOCUS_BUFFER_SCREEN) desc.caps |= plat::DDSCAPS_SYSTEMMEMORY;
     if (focus < FOCUS_SCREEN || focus > FOCUS_BUFFER_SCREEN)
         fatal_error(" %s(%d) : Illegal focus for z-buffer\n", SRC_FILE, __LINE__);
     plat::Surface* z = nullptr;
@@ -62,8 +61,7 @@ int d3dlib_create_zbuffer(int focus, int depth, int width, int height)
 
 void d3dlib_release_zbuffer()
 {
-    if (!d3dlib_zbuffer_present)
-        return;
+    if (!d3dlib_zbuffer_present) return;
     if (plat::Surface* surface = focus_surface(g_zbuffer_focus))
         surface->delete_attached_surface(0, d3dlib_zbuffer);
     d3dlib_zbuffer->release();
@@ -73,16 +71,14 @@ void d3dlib_release_zbuffer()
 
 plat::HRESULT d3dlib_restore_zbuffer()
 {
-    if (!d3dlib_zbuffer_present || d3dlib_zbuffer->is_lost() == plat::DD_OK)
-        return plat::DD_OK;
+    if (!d3dlib_zbuffer_present || d3dlib_zbuffer->is_lost() == plat::DD_OK) return plat::DD_OK;
     return d3dlib_zbuffer->restore();
 }
 
 void d3dlib_clear()
 {
     std::uint32_t flags = D3DCLEAR_TARGET;
-    if (d3dlib_zbuffer_present && d3d_device.m_zenable)
-        flags |= D3DCLEAR_ZBUFFER;
+    if (d3dlib_zbuffer_present && d3d_device.m_zenable) flags |= D3DCLEAR_ZBUFFER;
     viewport_get(current_viewport)->clear(flags);
 }
 
@@ -101,8 +97,7 @@ int d3dlib_init(int focus, int lights, int materials, int table_entries)
     if (!xvga_dd)
         fatal_error(" %s(%d) : D3DError : %s\n", SRC_FILE, __LINE__,
                     d3d_error_text(plat::DDERR_INVALIDOBJECT));
-    if (!d3dlib_direct3d)
-        d3du_set_direct3d(std::make_unique<c_direct3d>());
+    if (!d3dlib_direct3d) d3du_set_direct3d(std::make_unique<c_direct3d>());
     log_printf("init z-buffer\n");
     d3dlib_create_zbuffer(focus, k_zbuffer_depth, xvga_xres, xvga_yres);
     log_printf("z-buffer initialized : %d\n", d3dlib_zbuffer_present);
@@ -163,7 +158,8 @@ void d3dlib_begin_scene()
 {
     const plat::HRESULT hr = d3d_device.begin_scene();
     if (failed(hr))
-        fatal_error(" %s(%d) : D3DError Begin Scene : %s\n", SRC_FILE, __LINE__, d3d_error_text(hr));
+        fatal_error(" %s(%d) : D3DError Begin Scene : %s\n", SRC_FILE, __LINE__,
+                    d3d_error_text(hr));
 }
 
 void d3dlib_end_scene()

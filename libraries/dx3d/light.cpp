@@ -12,7 +12,6 @@ void light_exit()
 {
     log_printf("exit lights\n");
     for (int i = 0; i < light_ptr.m_size; ++i)
-        if (light_ptr.m_used && light_ptr.m_used[i])
-            delete light_ptr.m_data[i];
+        if (light_ptr.m_used && light_ptr.m_used[i]) delete light_ptr.m_data[i];
     light_ptr.delete_array();
 }

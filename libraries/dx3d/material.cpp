@@ -39,14 +39,12 @@ material_t::material_t() : m_data(), m_handle(0), m_dirty(0), m_auto_apply(1), m
 
 material_t::~material_t()
 {
-    if (m_handle >= 1 && m_handle <= g_by_handle.size())
-        g_by_handle[m_handle - 1] = nullptr;
+    if (m_handle >= 1 && m_handle <= g_by_handle.size()) g_by_handle[m_handle - 1] = nullptr;
 }
 
 material_t* material_of_handle(D3DMATERIALHANDLE handle)
 {
-    if (handle < 1 || handle > g_by_handle.size())
-        return nullptr;
+    if (handle < 1 || handle > g_by_handle.size()) return nullptr;
     return g_by_handle[handle - 1];
 }
 
@@ -106,8 +104,7 @@ int material_add()
 void material_exit()
 {
     for (int i = 0; i < material_ptr.m_size; ++i)
-        if (material_ptr.m_used && material_ptr.m_used[i])
-            delete material_ptr.m_data[i];
+        if (material_ptr.m_used && material_ptr.m_used[i]) delete material_ptr.m_data[i];
     material_ptr.delete_array();
     default_material = -1;
     fog_material = -1;

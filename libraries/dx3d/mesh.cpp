@@ -155,18 +155,12 @@ void c_mesh::calc_bounding_box()
             x = m_vertices[i].x, y = m_vertices[i].y, z = m_vertices[i].z;
         else
             x = m_lvertices[i].x, y = m_lvertices[i].y, z = m_lvertices[i].z;
-        if (i == 0 || x < x0)
-            x0 = x;
-        if (i == 0 || y < y0)
-            y0 = y;
-        if (i == 0 || z < z0)
-            z0 = z;
-        if (i == 0 || x > x1)
-            x1 = x;
-        if (i == 0 || y > y1)
-            y1 = y;
-        if (i == 0 || z > z1)
-            z1 = z;
+        if (i == 0 || x < x0) x0 = x;
+        if (i == 0 || y < y0) y0 = y;
+        if (i == 0 || z < z0) z0 = z;
+        if (i == 0 || x > x1) x1 = x;
+        if (i == 0 || y > y1) y1 = y;
+        if (i == 0 || z > z1) z1 = z;
     }
     const D3DVECTOR corners[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                                   {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
@@ -194,10 +188,8 @@ constexpr int k_record_floats_v1 = 12;
 // neighbouring channel once packed.
 std::uint32_t colour_byte(float c)
 {
-    if (!(c >= 0.0f))
-        c = 0.0f;
-    if (c > 1.0f)
-        c = 1.0f;
+    if (!(c >= 0.0f)) c = 0.0f;
+    if (c > 1.0f) c = 1.0f;
     return static_cast<std::uint32_t>(c * 255.0f);
 }
 
@@ -209,10 +201,8 @@ std::uint32_t pack_colour(const t_mesh_record& r)
 
 void read_exact(std::FILE* f, void* out, size_t bytes, const char* name)
 {
-    if (std::fread(out, 1, bytes, f) == bytes)
-        return;
-    if (std::ferror(f))
-        fatal_error(" %s(%d) : error reading <%s>\n", SRC_FILE, __LINE__, name);
+    if (std::fread(out, 1, bytes, f) == bytes) return;
+    if (std::ferror(f)) fatal_error(" %s(%d) : error reading <%s>\n", SRC_FILE, __LINE__, name);
     fatal_error(" %s(%d) : unexpected end of file in <%s>\n", SRC_FILE, __LINE__, name);
 }
 
@@ -226,7 +216,8 @@ std::int32_t read_int32(std::FILE* f, const char* name)
 
 float float_at(const unsigned char* p)
 {
-    const std::uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    const std::uint32_t bits =
+        p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
@@ -279,8 +270,8 @@ void c_mesh::load(const char* file_name)
     // Three int16 indices a triangle: a count beyond what the index array can
     // hold is a corrupt file, not a mesh.
     if (triangles < 0 || triangles > 0x7FFFFFFF / 3)
-        fatal_error(" %s(%d) : illegal triangle count %d in <%s>\n", SRC_FILE, __LINE__,
-                    triangles, file_name);
+        fatal_error(" %s(%d) : illegal triangle count %d in <%s>\n", SRC_FILE, __LINE__, triangles,
+                    file_name);
     allocate(vertices, triangles * 3);
     log_printf("vertices  : %d\n", vertices);
     log_printf("triangles : %d\n", triangles);
@@ -351,7 +342,8 @@ void c_mesh::map_uv_to_cell(float left, float top, float step_u, float step_v)
         m_original_uv.resize(static_cast<size_t>(n) * 2);
         for (int i = 0; i < n; ++i)
         {
-            m_original_uv[2 * i] = m_type == MESH_TYPE_VERTEX ? m_vertices[i].tu : m_lvertices[i].tu;
+            m_original_uv[2 * i] =
+                m_type == MESH_TYPE_VERTEX ? m_vertices[i].tu : m_lvertices[i].tu;
             m_original_uv[2 * i + 1] =
                 m_type == MESH_TYPE_VERTEX ? m_vertices[i].tv : m_lvertices[i].tv;
         }
@@ -427,20 +419,19 @@ void mesh_draw(int mesh_slot)
         wanted = static_cast<int>(plat::FILL_WIREFRAME);
     else if (mesh.m_fill_override == MESH_FILL_POINTS)
         wanted = static_cast<int>(plat::FILL_POINT);
-    if (wanted != previous)
-        d3d_device.set_fill_mode(wanted);
+    if (wanted != previous) d3d_device.set_fill_mode(wanted);
     const bool lit = mesh.m_type == MESH_TYPE_LVERTEX;
     const HRESULT hr = d3d_device.device()->draw_indexed_primitive(
         plat::PT_TRIANGLELIST, lit ? plat::VT_LVERTEX : plat::VT_VERTEX,
-        lit ? static_cast<const void*>(mesh.m_lvertices) : static_cast<const void*>(mesh.m_vertices),
+        lit ? static_cast<const void*>(mesh.m_lvertices)
+            : static_cast<const void*>(mesh.m_vertices),
         static_cast<std::uint32_t>(mesh.vertex_count()),
         reinterpret_cast<const std::uint16_t*>(mesh.m_indices),
         static_cast<std::uint32_t>(mesh.m_index_count), plat::DP_WAIT);
     if (failed(hr))
         fatal_error(" %s(%d) : D3DError DrawPrimitive (mesh:%s): %s\n", SRC_FILE, __LINE__,
                     mesh.m_name.get_text(), d3d_error_text(hr));
-    if (wanted != previous)
-        d3d_device.set_fill_mode(previous);
+    if (wanted != previous) d3d_device.set_fill_mode(previous);
 }
 
 void mesh_map_uv_to_cell(int mesh_slot, int texture_slot)

@@ -28,8 +28,7 @@ void place(c_3dobject& o, float x, float y, float z, float rx, float ry, float r
 // world = world x R for one axis, when its angle is not 0.
 void turn(D3DMATRIX& world, int axis, float angle)
 {
-    if (angle == 0.0f)
-        return;
+    if (angle == 0.0f) return;
     D3DMATRIX r;
     const int units = static_cast<int>(angle);
     if (axis == 0)
@@ -43,8 +42,9 @@ void turn(D3DMATRIX& world, int axis, float angle)
 } // namespace
 
 c_3dobject::c_3dobject()
-    : m_type(OBJ3D_ANIM), m_anim(-1), m_frame(-1), m_owner(0), m_world(),
-      m_position{0.0f, 0.0f, 0.0f}, m_rotation{0.0f, 0.0f, 0.0f}, m_scale{1.0f, 1.0f, 1.0f},
+    : m_type(OBJ3D_ANIM), m_anim(-1), m_frame(-1), m_owner(0),
+      m_world(), m_position{0.0f, 0.0f, 0.0f}, m_rotation{0.0f, 0.0f, 0.0f}, m_scale{1.0f, 1.0f,
+                                                                                     1.0f},
       m_visible(1), m_state(-1), m_texture(-1), m_mesh(-1), m_callback(no_callback),
       m_matrix_mode(OBJ3D_MATRIX_AUTO), m_blend_mode(0)
 {
@@ -119,24 +119,21 @@ void obj3d_calc_matrix(int object)
 int obj3d_mesh(int object)
 {
     const c_3dobject& o = _d3d_objects[object];
-    if (o.m_mesh != -1)
-        return o.m_mesh;
+    if (o.m_mesh != -1) return o.m_mesh;
     return frame3d_ptr[anim_frame_slot(o.m_anim, o.m_frame)].mesh;
 }
 
 int obj3d_texture(int object)
 {
     const c_3dobject& o = _d3d_objects[object];
-    if (o.m_texture != -1)
-        return o.m_texture;
+    if (o.m_texture != -1) return o.m_texture;
     return frame3d_ptr[anim_frame_slot(o.m_anim, o.m_frame)].texture;
 }
 
 void obj3d_draw(int object)
 {
     c_3dobject& o = _d3d_objects[object];
-    if (o.m_matrix_mode == OBJ3D_MATRIX_AUTO)
-        obj3d_calc_matrix(object);
+    if (o.m_matrix_mode == OBJ3D_MATRIX_AUTO) obj3d_calc_matrix(object);
     const int texture = obj3d_texture(object);
     const int mesh = obj3d_mesh(object);
     d3d_device.check_initialised();

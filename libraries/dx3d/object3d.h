@@ -14,7 +14,7 @@ enum
 
 enum
 {
-    OBJ3D_MATRIX_AUTO = 1, // rebuilt at every draw
+    OBJ3D_MATRIX_AUTO = 1,  // rebuilt at every draw
     OBJ3D_MATRIX_OWNER = 2, // the owner sets the world matrix itself
 };
 

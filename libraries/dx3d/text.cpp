@@ -47,8 +47,7 @@ plat::RasterTexture raster_texture(plat::Surface* s)
     t.width = s->width();
     t.height = s->height();
     t.pitch = s->pitch();
-    if (!plat::frame_layout(s->format(), t.layout))
-        t.layout = plat::PixelLayout::Indexed8;
+    if (!plat::frame_layout(s->format(), t.layout)) t.layout = plat::PixelLayout::Indexed8;
     t.has_key = s->has_color_key();
     t.key = s->color_key().low;
     return t;
@@ -64,8 +63,7 @@ void stretch(plat::Surface* src, plat::Surface* dst, const plat::Rect* dst_rect)
 
 void release_surface(plat::Surface*& s)
 {
-    if (s)
-        s->release();
+    if (s) s->release();
     s = nullptr;
 }
 } // namespace
@@ -94,8 +92,8 @@ int text_square_side(int width, int height)
 
 c_texture::c_texture()
     : m_handle(0), m_system_surface(nullptr), m_device_surface(nullptr), m_system_texture(0),
-      m_device_texture(0), m_width(0), m_height(0), m_load_mode(0), m_loaded(0),
-      m_cell{0.0f, 0.0f, 1.0f, 1.0f}, m_software(0)
+      m_device_texture(0), m_width(0), m_height(0), m_load_mode(0),
+      m_loaded(0), m_cell{0.0f, 0.0f, 1.0f, 1.0f}, m_software(0)
 {
 }
 
@@ -109,8 +107,7 @@ void c_texture::release()
 {
     if (plat::RasterDevice* device = d3d_device.device())
     {
-        if (m_device_texture)
-            device->release_texture(m_device_texture);
+        if (m_device_texture) device->release_texture(m_device_texture);
         if (m_system_texture && m_system_texture != m_device_texture)
             device->release_texture(m_system_texture);
     }
@@ -156,17 +153,16 @@ void c_texture::load(const char* name, int mode, int force_square)
     m_load_mode = mode;
     set_masks_pixel_format(g_txformats.selected_pixel_format());
     read_image(name);
-    if (m_width != m_height && (g_square_textures || force_square))
-        square();
+    if (m_width != m_height && (g_square_textures || force_square)) square();
     plat::RasterDevice* device = d3d_device.device();
     const bool hardware = hardware_device();
     if (hardware && mode != TEXT_LOAD_SYSMEM)
     {
         log_printf("************** HAL EXISTS **************\n");
-        m_device_surface = make_format_surface(
-            m_width, m_height,
-            plat::DDSCAPS_TEXTURE | plat::DDSCAPS_VIDEOMEMORY | plat::DDSCAPS_ALLOCONLOAD,
-            g_txformats.selected_pixel_format());
+        m_device_surface = make_format_surface(m_width, m_height,
+                                               plat::DDSCAPS_TEXTURE | plat::DDSCAPS_VIDEOMEMORY |
+                                                   plat::DDSCAPS_ALLOCONLOAD,
+                                               g_txformats.selected_pixel_format());
         stretch(m_system_surface, m_device_surface, nullptr);
         m_loaded = 1;
     }
@@ -179,8 +175,8 @@ void c_texture::load(const char* name, int mode, int force_square)
         {
             log_printf("Setting texture palette\n");
             if (failed(m_system_surface->set_palette(xvga_palette)))
-                fatal_error(" %s(%d) : D3DError setting device texture palette : %s\n",
-                            SRC_FILE, __LINE__, "no palette");
+                fatal_error(" %s(%d) : D3DError setting device texture palette : %s\n", SRC_FILE,
+                            __LINE__, "no palette");
         }
     }
     const std::uint32_t key_pixel = convert_color(k_key_index, 8);
@@ -225,9 +221,9 @@ void c_texture::load_software(const char* name)
     m_cell[CELL_RIGHT] = g_cell_u + accumulator_step_u;
     m_cell[CELL_BOTTOM] = g_cell_v + accumulator_step_v;
     const int mw = main.m_width, mh = main.m_height;
-    plat::Rect dest{static_cast<int>(mw * m_cell[CELL_LEFT]), static_cast<int>(mh * m_cell[CELL_TOP]),
-                    static_cast<int>(mw * m_cell[CELL_RIGHT]),
-                    static_cast<int>(mh * m_cell[CELL_BOTTOM])};
+    plat::Rect dest{
+        static_cast<int>(mw * m_cell[CELL_LEFT]), static_cast<int>(mh * m_cell[CELL_TOP]),
+        static_cast<int>(mw * m_cell[CELL_RIGHT]), static_cast<int>(mh * m_cell[CELL_BOTTOM])};
     // Rounding may put the last cell's edge a pixel past the accumulator.
     dest.right = std::min(dest.right, mw);
     dest.bottom = std::min(dest.bottom, mh);
@@ -242,14 +238,12 @@ void c_texture::load_software(const char* name)
         g_cell_v += accumulator_step_v;
     }
     get_xvga_pixel_format();
-    if (hardware_device())
-        text_reload_texture(0);
+    if (hardware_device()) text_reload_texture(0);
 }
 
 void c_texture::reload()
 {
-    if (!m_system_surface || !m_device_surface || m_device_surface == m_system_surface)
-        return;
+    if (!m_system_surface || !m_device_surface || m_device_surface == m_system_surface) return;
     stretch(m_system_surface, m_device_surface, nullptr);
     if (m_device_texture)
         d3d_device.device()->update_texture(m_device_texture, raster_texture(m_device_surface));
@@ -330,8 +324,7 @@ void text_reload_texture(int slot)
 {
     if (slot < 0 || slot >= _d3d_texture_ptr.m_size)
         fatal_error(" %s(%d) : Illegal texturenumber (%d) to reload\n", SRC_FILE, __LINE__, slot);
-    if (!hardware_device())
-        return;
+    if (!hardware_device()) return;
     c_texture& t = _d3d_texture_ptr[slot];
     if (t.m_software)
         _d3d_texture_ptr[0].reload();
@@ -343,8 +336,7 @@ void text_restore_lost()
 {
     for (int i = 0; i < _d3d_texture_ptr.m_size; ++i)
     {
-        if (!_d3d_texture_ptr.m_used[i])
-            continue;
+        if (!_d3d_texture_ptr.m_used[i]) continue;
         plat::Surface* s = _d3d_texture_ptr.m_data[i].m_device_surface;
         if (s && s->is_lost() != plat::DD_OK)
         {

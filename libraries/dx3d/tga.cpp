@@ -26,8 +26,7 @@ int tga_decode(std::FILE* f, t_tga_image& image)
         return 0;
     }
     const int id_length = h[0];
-    if (h[1] != 0)
-        fatal_error("%s[%d] : TGA cannot be colormapped\n", SRC_FILE, __LINE__);
+    if (h[1] != 0) fatal_error("%s[%d] : TGA cannot be colormapped\n", SRC_FILE, __LINE__);
     if (h[2] != k_tga_true_colour)
         fatal_error("%s[%d] : No RGB uncompressed TGA!(%d)\n", SRC_FILE, __LINE__, h[2]);
     const int width = read_u16(h + 12);
@@ -39,8 +38,7 @@ int tga_decode(std::FILE* f, t_tga_image& image)
         log_printf("ERROR: load_tga - not a 32 or 24 - bit TGA file(%d)\n", depth);
         return 0;
     }
-    if (id_length > 0 && std::fseek(f, id_length, SEEK_CUR) != 0)
-        return 0;
+    if (id_length > 0 && std::fseek(f, id_length, SEEK_CUR) != 0) return 0;
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -88,8 +86,7 @@ plat::Surface* load_tga(const char* name, int* width, int* height, std::uint32_t
     rc_fclose(f);
     if (!ok || plat::bytes_per_pixel(format) != 2)
     {
-        if (ok)
-            log_printf("ERROR: load_tga - the texture format is not a 16-bit format\n");
+        if (ok) log_printf("ERROR: load_tga - the texture format is not a 16-bit format\n");
         get_xvga_pixel_format();
         return nullptr;
     }
@@ -108,8 +105,8 @@ plat::Surface* load_tga(const char* name, int* width, int* height, std::uint32_t
         {
             const std::uint32_t argb = image.argb[static_cast<size_t>(y) * image.width + x];
             // The library's colours hold red in the lowest byte.
-            const std::uint32_t bgr = (argb >> 16 & 0xFFu) | (argb & 0xFF00u) |
-                                      (argb & 0xFFu) << 16;
+            const std::uint32_t bgr =
+                (argb >> 16 & 0xFFu) | (argb & 0xFF00u) | (argb & 0xFFu) << 16;
             row[x] = static_cast<std::uint16_t>(
                 alpha ? convert_color(bgr | (argb & 0xFF000000u), 32) : convert_color(bgr, 24));
         }

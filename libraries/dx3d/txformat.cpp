@@ -28,8 +28,7 @@ void txf_mask_channel(std::uint32_t mask, int& position, int& bits)
     position = 0;
     bits = 0;
     // A zero mask has no lowest bit: counting from it would never end.
-    if (mask == 0)
-        return;
+    if (mask == 0) return;
     while (!(mask & 1u))
     {
         mask >>= 1;
@@ -61,8 +60,7 @@ void c_txformats::enumerate()
     reset();
     plat::PixelLayout screen = plat::PixelLayout::RGB565;
     plat::frame_layout(xvga_pixel_format.pixel_format, screen);
-    if (xvga_bpp <= 8)
-        screen = plat::PixelLayout::Indexed8;
+    if (xvga_bpp <= 8) screen = plat::PixelLayout::Indexed8;
     const t_screen_channels channels = screen_channels();
     const auto type = d3d_device.device()->type();
     for (const plat::RasterTextureFormat& f : d3dlib_direct3d->texture_formats(type, screen))
@@ -126,8 +124,8 @@ void c_txformats::add_format(const DDSURFACEDESC& desc, const t_screen_channels&
             m_alpha_index = slot;
             log_printf(" TXFORMAT : Selected ALPHA texture format %d, rgba %d:%d:%d:%d "
                        "(%d,%d,%d,%d) screen = %d:%d:%d (%d,%d,%d)\n",
-                       slot, b[0], b[1], b[2], b[3], p[0], p[1], p[2], p[3], s.bits[0],
-                       s.bits[1], s.bits[2], s.positions[0], s.positions[1], s.positions[2]);
+                       slot, b[0], b[1], b[2], b[3], p[0], p[1], p[2], p[3], s.bits[0], s.bits[1],
+                       s.bits[2], s.positions[0], s.positions[1], s.positions[2]);
         }
         return;
     }

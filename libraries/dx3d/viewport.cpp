@@ -44,8 +44,7 @@ plat::HRESULT viewport_t::make_current()
 {
     plat::RasterDevice* device = d3d_device.device();
     const plat::HRESULT hr = device->set_viewport(m_data);
-    if (failed(hr))
-        return hr;
+    if (failed(hr)) return hr;
     g_device_viewport = this;
     const material_t* m = material_of_handle(m_background);
     device->set_background(m ? m->rgb() : 0);
@@ -65,11 +64,9 @@ void viewport_t::clear(std::uint32_t flags)
 plat::HRESULT viewport_t::set_background(D3DMATERIALHANDLE handle)
 {
     const material_t* m = material_of_handle(handle);
-    if (!m)
-        return plat::DDERR_INVALIDPARAMS;
+    if (!m) return plat::DDERR_INVALIDPARAMS;
     m_background = handle;
-    if (g_device_viewport == this)
-        d3d_device.device()->set_background(m->rgb());
+    if (g_device_viewport == this) d3d_device.device()->set_background(m->rgb());
     return plat::DD_OK;
 }
 
@@ -82,8 +79,7 @@ void viewport_material_changed(D3DMATERIALHANDLE handle)
 
 void viewport_init(int count)
 {
-    if (g_viewport_table_created)
-        return;
+    if (g_viewport_table_created) return;
     _d3d_viewport_ptr = new T_ARRAY<viewport_t*>("_d3d_viewport_ptr", "viewport_t", count);
     g_viewport_table_created = 1;
 }
@@ -93,8 +89,7 @@ void viewport_exit()
     if (g_viewport_table_created)
     {
         for (int i = 0; i < _d3d_viewport_ptr->m_size; ++i)
-            if (_d3d_viewport_ptr->m_used[i])
-                delete _d3d_viewport_ptr->m_data[i];
+            if (_d3d_viewport_ptr->m_used[i]) delete _d3d_viewport_ptr->m_data[i];
         delete _d3d_viewport_ptr;
     }
     _d3d_viewport_ptr = nullptr;

@@ -76,10 +76,11 @@ TEST_F(AnimTest, PlacesAndNameLengthsAreGuarded)
     const std::string name24(24, 'A');
     EXPECT_EQ(anims.find_anim_name_index(name24.c_str()),
               anims.animsys_add_anim(name24.c_str(), 1));
-    EXPECT_EXIT(anims.animsys_add_anim(std::string(25, 'B').c_str(), 1),
-                testing::ExitedWithCode(1), "anim name is to long max \\[24\\]");
+    EXPECT_EXIT(anims.animsys_add_anim(std::string(25, 'B').c_str(), 1), testing::ExitedWithCode(1),
+                "anim name is to long max \\[24\\]");
     EXPECT_EXIT(anims.animsys_add_frame(three, "THIRTEEN.MESH", "PAINT.pcx"),
-                testing::ExitedWithCode(1), "mesh file name <THIRTEEN.MESH> is to long max \\[12\\]");
+                testing::ExitedWithCode(1),
+                "mesh file name <THIRTEEN.MESH> is to long max \\[12\\]");
     c_animsys idle;
     EXPECT_EXIT(idle.animsys_add_anim("X", 1), testing::ExitedWithCode(1),
                 "Animsystem not initialised");

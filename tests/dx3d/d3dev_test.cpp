@@ -48,8 +48,7 @@ class DeviceTest : public testing::Test
     void TearDown() override
     {
         viewport_exit();
-        if (material_ptr.m_state)
-            material_exit();
+        if (material_ptr.m_state) material_exit();
         d3d_device.release();
         // The global keeps its cache: the next test starts from the defaults.
         d3d_device.m_fog_enable = 0;
@@ -59,8 +58,7 @@ class DeviceTest : public testing::Test
         d3d_device.m_filtering = d3d_device.m_alpha_blending = 0;
         d3du_set_direct3d(nullptr);
         d3dlib_zbuffer_present = 0;
-        if (xvga_dd)
-            exit_xvga_lib();
+        if (xvga_dd) exit_xvga_lib();
         // The window's quit message would end the next start-up in this process.
         plat::Msg m;
         while (plat::peek_message(m, true))
@@ -266,7 +264,8 @@ TEST(DeviceDescription, QueriesReadTheDescriptionInUse)
 {
     dx3d_test::enter_scratch_dir();
     c_d3d_device_desc desc;
-    EXPECT_EXIT(desc.max_lights(), testing::ExitedWithCode(1), "error description is not available");
+    EXPECT_EXIT(desc.max_lights(), testing::ExitedWithCode(1),
+                "error description is not available");
     const plat::RasterDeviceInfo rgb = RecordingDirect3D::describe(plat::RasterDeviceType::Rgb);
     desc.store(rgb.hardware, rgb.emulation);
     EXPECT_EQ(desc.is_hardware(), 0);
@@ -284,11 +283,11 @@ TEST(DeviceDescription, QueriesReadTheDescriptionInUse)
     desc.log();
     set_log_output(0, 0);
     const std::string log = read_log();
-    for (const char* line : {"Type             : SOFTWARE RGB driver\n",
-                             "Render bitdepths : , 16 bpp , 32 bpp\n",
-                             "Allowed types    : spot, point, parallel, directional lights\n",
-                             "Texture memory   : SYSTEM\n", "Max texture size : (1024,1024)\n",
-                             "Clipping         : yes\n"})
+    for (const char* line :
+         {"Type             : SOFTWARE RGB driver\n", "Render bitdepths : , 16 bpp , 32 bpp\n",
+          "Allowed types    : spot, point, parallel, directional lights\n",
+          "Texture memory   : SYSTEM\n", "Max texture size : (1024,1024)\n",
+          "Clipping         : yes\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     EXPECT_EQ(log.find("Texture memory   : VIDEO"), std::string::npos);
 }

@@ -40,15 +40,13 @@ Bytes mesh_file(int version, const std::vector<MeshVertex>& vertices,
                 const std::vector<int>& indices)
 {
     Bytes b;
-    if (version < 0)
-        b.i32(version);
+    if (version < 0) b.i32(version);
     b.i32(static_cast<std::int32_t>(vertices.size()));
     b.i32(static_cast<std::int32_t>(indices.size() / 3));
     for (const MeshVertex& v : vertices)
     {
         b.f32(v.x).f32(v.y).f32(v.z).f32(0).f32(1).f32(0).f32(v.tu).f32(v.tv);
-        if (version == -1)
-            b.f32(v.r).f32(v.g).f32(v.b).f32(v.a);
+        if (version == -1) b.f32(v.r).f32(v.g).f32(v.b).f32(v.a);
         b.u8(0);
     }
     for (size_t i = 0; i + 2 < indices.size(); i += 3)
@@ -64,7 +62,10 @@ Bytes pcx_file(int width, int height, const std::vector<unsigned char>& pixels,
 {
     Bytes b;
     b.u8(10).u8(5).u8(1).u8(8);
-    b.i16(0).i16(0).i16(static_cast<std::int16_t>(width - 1)).i16(static_cast<std::int16_t>(height - 1));
+    b.i16(0)
+        .i16(0)
+        .i16(static_cast<std::int16_t>(width - 1))
+        .i16(static_cast<std::int16_t>(height - 1));
     b.zeros(4 + 48 + 1);
     b.u8(1).i16(static_cast<std::int16_t>(width));
     b.zeros(128 - 68);
@@ -72,8 +73,7 @@ Bytes pcx_file(int width, int height, const std::vector<unsigned char>& pixels,
         for (int x = 0; x < width; ++x)
         {
             const unsigned char p = pixels[static_cast<size_t>(y) * width + x];
-            if (p >= 0xC0)
-                b.u8(0xC1);
+            if (p >= 0xC0) b.u8(0xC1);
             b.u8(p);
         }
     b.u8(12);
@@ -103,10 +103,8 @@ testing::Environment* const g_environment =
 
 void stop_library()
 {
-    if (g_running != -1)
-        d3dlib_exit();
-    if (xvga_dd)
-        exit_xvga_lib();
+    if (g_running != -1) d3dlib_exit();
+    if (xvga_dd) exit_xvga_lib();
     // The window's quit message would end the next start-up in this process.
     plat::Msg m;
     while (plat::peek_message(m, true))
@@ -120,26 +118,21 @@ void start_library(int bpp, bool software)
 {
     bool& display = g_display;
     int& running = g_running;
-    if (!xvga_dd)
-        display = false, running = -1;
+    if (!xvga_dd) display = false, running = -1;
     if (!display)
     {
         plat::start_headless();
         set_xvga_variable(XVGA_VAR_SCREEN_MODE, bpp == 8 ? 3 : 9, 0);
-        if (init_xvga_lib(nullptr, 0, "dx3d_test", "dx3d_test") != 1)
-            std::abort();
+        if (init_xvga_lib(nullptr, 0, "dx3d_test", "dx3d_test") != 1) std::abort();
         // As the start-up skeleton does: palette pictures become screen pixels.
         set_pixel_conversion(bpp == 8 ? PIXCONV_NONE : PIXCONV_8_TO_16);
         display = true;
     }
-    if (running == (software ? 1 : 0))
-        return;
-    if (running != -1)
-        d3dlib_exit();
+    if (running == (software ? 1 : 0)) return;
+    if (running != -1) d3dlib_exit();
     d3dlib_force_software_device(software ? 1 : 0);
     d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096);
-    if (software)
-        text_set_partition(6.0f);
+    if (software) text_set_partition(6.0f);
     text_init(100);
     mesh_init(100);
     obj3d_init(100);

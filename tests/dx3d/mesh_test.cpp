@@ -89,8 +89,7 @@ TEST_F(MeshTest, BadFilesAreFatalNamingTheMesh)
         {"version -2", version_2, "unsupported version number \\(-2\\) in <bad.msh>"},
         {"index past the vertices", mesh_file(-1, k_triangle, {0, 1, 3}),
          "triangle 0 has index 3 outside \\[0..2\\] in <bad.msh>"},
-        {"negative index", mesh_file(0, k_triangle, {0, -1, 2}),
-         "triangle 0 has index -1 outside"},
+        {"negative index", mesh_file(0, k_triangle, {0, -1, 2}), "triangle 0 has index -1 outside"},
         {"ends in the triangles", truncated, "unexpected end of file in <bad.msh>"},
         {"ends in the vertices", short_vertices, "unexpected end of file in <bad.msh>"},
         {"no vertices", mesh_file(0, {}, {}), "trying to allocate negative or zero vertices 0"},
@@ -99,8 +98,7 @@ TEST_F(MeshTest, BadFilesAreFatalNamingTheMesh)
     {
         SCOPED_TRACE(c.what);
         write_file("bad.msh", c.file);
-        EXPECT_EXIT(mesh_load(MESH_TYPE_LVERTEX, "bad.msh"), testing::ExitedWithCode(1),
-                    c.message);
+        EXPECT_EXIT(mesh_load(MESH_TYPE_LVERTEX, "bad.msh"), testing::ExitedWithCode(1), c.message);
     }
     EXPECT_EXIT(mesh_load(MESH_TYPE_LVERTEX, "none.msh"), testing::ExitedWithCode(1),
                 "Unable to load object, can't open file none.msh");
@@ -157,7 +155,8 @@ TEST_F(MeshTest, AccessorsGuardTypeAndBounds)
 {
     write_file("m.msh", mesh_file(0, k_triangle, {0, 1, 2}));
     c_mesh& m = _d3d_mesh_ptr[mesh_load(MESH_TYPE_LVERTEX, "m.msh")];
-    EXPECT_EXIT(m.get_vertex(0), testing::ExitedWithCode(1), "mesh is not of requested VERTEX type");
+    EXPECT_EXIT(m.get_vertex(0), testing::ExitedWithCode(1),
+                "mesh is not of requested VERTEX type");
     EXPECT_EXIT(m.get_lvertex(3), testing::ExitedWithCode(1), "index 3 is out of LVERTEX bounds");
     EXPECT_EXIT(m.set_type(MESH_TYPE_VERTEX), testing::ExitedWithCode(1),
                 "illegal change of mesh type");

@@ -78,8 +78,7 @@ class RecordingDevice : public plat::RasterDevice
         return 0;
     }
     std::int32_t draw_indexed_primitive(std::uint32_t, std::uint32_t, const void*, std::uint32_t,
-                                        const std::uint16_t*, std::uint32_t,
-                                        std::uint32_t) override
+                                        const std::uint16_t*, std::uint32_t, std::uint32_t) override
     {
         return 0;
     }
@@ -110,7 +109,8 @@ class RecordingDirect3D : public c_direct3d
         plat::RasterCaps caps;
         caps.flags = plat::DD_COLORMODEL | plat::DD_DEVCAPS | plat::DD_DEVICERENDERBITDEPTH |
                      plat::DD_DEVICEZBUFFERBITDEPTH | plat::DD_BCLIPPING | plat::DD_LIGHTINGCAPS;
-        caps.color_model = type == plat::RasterDeviceType::Ramp ? plat::COLOR_MONO : plat::COLOR_RGB;
+        caps.color_model =
+            type == plat::RasterDeviceType::Ramp ? plat::COLOR_MONO : plat::COLOR_RGB;
         caps.device_caps = type == plat::RasterDeviceType::Hardware
                                ? plat::DEVCAPS_TEXTUREVIDEOMEMORY
                                : plat::DEVCAPS_TEXTURESYSTEMMEMORY;
@@ -121,10 +121,9 @@ class RecordingDirect3D : public c_direct3d
         caps.max_lights = 8;
         caps.min_texture_width = caps.min_texture_height = 1;
         caps.max_texture_width = caps.max_texture_height = 1024;
-        plat::RasterDeviceInfo info{type, {static_cast<std::uint32_t>(type), 0, 0, {}},
-                                    "recorder", "records", {}, {}};
-        if (type == plat::RasterDeviceType::Hardware)
-            info.hardware = caps;
+        plat::RasterDeviceInfo info{
+            type, {static_cast<std::uint32_t>(type), 0, 0, {}}, "recorder", "records", {}, {}};
+        if (type == plat::RasterDeviceType::Hardware) info.hardware = caps;
         info.emulation = caps;
         return info;
     }
@@ -132,21 +131,16 @@ class RecordingDirect3D : public c_direct3d
     std::vector<plat::RasterDeviceInfo> enum_devices(int bits) override
     {
         std::vector<plat::RasterDeviceInfo> out;
-        if (bits > 8)
-            out.push_back(describe(plat::RasterDeviceType::Hardware));
+        if (bits > 8) out.push_back(describe(plat::RasterDeviceType::Hardware));
         out.push_back(describe(plat::RasterDeviceType::Rgb));
         out.push_back(describe(plat::RasterDeviceType::Ramp));
         return out;
     }
-    GUID device_guid(plat::RasterDeviceType type) override
-    {
-        return describe(type).guid;
-    }
+    GUID device_guid(plat::RasterDeviceType type) override { return describe(type).guid; }
     std::unique_ptr<plat::RasterDevice> create_device(plat::RasterDeviceType type,
                                                       const plat::RasterTarget&) override
     {
-        if (type == plat::RasterDeviceType::Hardware && refuse_hardware)
-            return nullptr;
+        if (type == plat::RasterDeviceType::Hardware && refuse_hardware) return nullptr;
         return std::make_unique<RecordingDevice>(type, describe(type), calls);
     }
     std::vector<plat::RasterTextureFormat> texture_formats(plat::RasterDeviceType,

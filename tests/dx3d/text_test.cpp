@@ -28,8 +28,7 @@ Bytes tga_file(int width, int height, int depth, int descriptor, int id_length,
     for (std::uint32_t p : pixels)
     {
         b.u8(p & 0xFF).u8(p >> 8 & 0xFF).u8(p >> 16 & 0xFF);
-        if (depth == 32)
-            b.u8(p >> 24);
+        if (depth == 32) b.u8(p >> 24);
     }
     return b;
 }

@@ -40,8 +40,7 @@ AnimFile read_anim_file(const std::string& path)
     std::string line, section;
     while (std::getline(f, line))
     {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > 2 && line[0] == '[')
             section = line.substr(1, line.size() - 2);
         else if (auto eq = line.find('='); eq != std::string::npos)
@@ -112,8 +111,7 @@ class Demo3D : public testing::Test
     {
         anims.animsys_exit();
         d3dlib_exit();
-        if (xvga_dd)
-            exit_xvga_lib();
+        if (xvga_dd) exit_xvga_lib();
         plat::Msg m;
         while (plat::peek_message(m, true))
         {
@@ -138,8 +136,7 @@ std::vector<Rgb> read_bmp(const std::string& path, int width, int height)
     std::ifstream f(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), {});
     std::vector<Rgb> out(static_cast<size_t>(width) * height);
-    if (bytes.size() != 54u + 3u * width * height)
-        return {};
+    if (bytes.size() != 54u + 3u * width * height) return {};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
@@ -216,16 +213,17 @@ TEST_F(Demo3D, AFrameOfTheDemoObjectsShowsThem)
     save_bmp(1, "frame.bmp");
     const std::vector<Rgb> shot = read_bmp("frame.bmp", 640, 480);
     ASSERT_FALSE(shot.empty());
-    auto at = [&](const D3DVECTOR& p) {
+    auto at = [&](const D3DVECTOR& p)
+    {
         int x, y;
         project(p, x, y);
         EXPECT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << x << "," << y;
         return shot[static_cast<size_t>(std::clamp(y, 0, 479)) * 640 + std::clamp(x, 0, 639)];
     };
-    const Rgb body = at({0, 4, -22.6f});   // the red car's back, low on its body
+    const Rgb body = at({0, 4, -22.6f}); // the red car's back, low on its body
     EXPECT_GT(body.r, 100);
     EXPECT_LT(body.g, 60);
-    const Rgb wood = at({28, 5, -5.1f});   // the crate's front
+    const Rgb wood = at({28, 5, -5.1f}); // the crate's front
     EXPECT_GT(wood.r, wood.b + 40);
     const Rgb high = shot[40 * 640 + 320]; // sky above the horizon
     EXPECT_GE(high.b, high.r);

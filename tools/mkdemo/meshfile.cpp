@@ -55,10 +55,8 @@ void MeshFile::triangle(Vec3 a, Vec3 b, Vec3 c, float r, float g, float bl, floa
 {
     const Vec3 mid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
     Vec3 dir = sub(mid, ref);
-    if (!outward)
-        dir = {-dir.x, -dir.y, -dir.z};
-    if (!shows_towards(a, b, c, dir))
-        std::swap(b, c);
+    if (!outward) dir = {-dir.x, -dir.y, -dir.z};
+    if (!shows_towards(a, b, c, dir)) std::swap(b, c);
     const Vec3 n = unit(cross(sub(b, a), sub(c, a)));
     const auto base = static_cast<std::int16_t>(vertices.size());
     vertices.push_back({a, n, 0.0f, 0.0f, r, g, bl, al});
@@ -73,8 +71,7 @@ void MeshFile::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, float r, float g, float bl, 
 {
     const Vec3 mid{(a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2};
     Vec3 dir = sub(mid, ref);
-    if (!outward)
-        dir = {-dir.x, -dir.y, -dir.z};
+    if (!outward) dir = {-dir.x, -dir.y, -dir.z};
     quad4(a, b, c, d, r, g, bl, al, dir);
 }
 
@@ -116,8 +113,7 @@ bool MeshFile::write(const std::string& path) const
         out.insert(out.end(), 3, 0);
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     return std::fclose(f) == 0 && ok;
 }

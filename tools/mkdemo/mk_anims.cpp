@@ -74,6 +74,24 @@ std::string anim_ini(const std::vector<Anim>& anims)
     return s.str();
 }
 
+// The animation system refuses longer names: a data set that breaks the
+// limits fails here, not in the game.
+bool names_fit(const std::vector<Anim>& anims)
+{
+    for (const Anim& a : anims)
+    {
+        bool ok = a.name.size() <= 24 && !a.frames.empty();
+        for (const Frame& f : a.frames)
+            ok = ok && f.mesh.size() <= 12 && f.texture.size() <= 12;
+        if (!ok)
+        {
+            std::fprintf(stderr, "mkdemo: animation %s breaks the name limits\n", a.name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool write_text(const std::string& path, const std::string& text, bool append)
 {
     std::ofstream f(path, append ? std::ios::binary | std::ios::app : std::ios::binary);
@@ -103,6 +121,7 @@ bool write_anims(const std::string& dir)
     // The settings writer may come to write the section itself: the first
     // section of a name is the one that counts, so it is added only once.
     const bool has_section = old.str().find("[3D Anims]") != std::string::npos;
+    if (!names_fit(general_anims())) return false;
     if (!write_text(dir + "/anim_gen.ini", anim_ini(general_anims()), false) ||
         !write_text(dir + "/anim_trk.ini", anim_ini({}), false) ||
         !write_text(dir + "/anim_lg.ini", anim_ini({}), false) ||

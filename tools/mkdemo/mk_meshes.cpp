@@ -74,8 +74,8 @@ void car_windows(MeshFile& m, const CarStyle& s)
     m.quad({-wi, y0, zb}, {wi, y0, zb}, {wi, y1, zb}, {-wi, y1, zb}, glass.r, glass.g, glass.b,
            glass.a, inside, true);
     for (float x : {-w, w})
-        m.quad({x, y0, zb + 1}, {x, y0, zf - 1}, {x, y1, zf - 1}, {x, y1, zb + 1}, glass.r,
-               glass.g, glass.b, glass.a, inside, true);
+        m.quad({x, y0, zb + 1}, {x, y0, zf - 1}, {x, y1, zf - 1}, {x, y1, zb + 1}, glass.r, glass.g,
+               glass.b, glass.a, inside, true);
 }
 
 // One light, centred on its own origin, facing +z (the car places and turns it).
@@ -112,10 +112,12 @@ void sky_dome(MeshFile& m)
     const int around = 16, rings = 6;
     const float r = 1000.0f;
     const Vec3 centre{0, 0, 0};
-    auto point = [&](int ring, int seg) {
+    auto point = [&](int ring, int seg)
+    {
         const float el = (k_pi / 2) * ring / rings - 0.1f;
         const float az = 2 * k_pi * seg / around;
-        return Vec3{r * std::cos(el) * std::cos(az), r * std::sin(el), r * std::cos(el) * std::sin(az)};
+        return Vec3{r * std::cos(el) * std::cos(az), r * std::sin(el),
+                    r * std::cos(el) * std::sin(az)};
     };
     for (int ring = 0; ring < rings; ++ring)
         for (int seg = 0; seg < around; ++seg)
@@ -154,8 +156,7 @@ void pylon(MeshFile& m)
 
 bool write_mesh(const std::string& dir, const char* name, const MeshFile& m)
 {
-    if (m.write(dir + "/" + name))
-        return true;
+    if (m.write(dir + "/" + name)) return true;
     std::fprintf(stderr, "mkdemo: cannot write mesh %s\n", name);
     return false;
 }

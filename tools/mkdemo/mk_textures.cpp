@@ -48,8 +48,7 @@ bool write_tga(const std::string& path, const Picture& pic, const Palette& palet
         out.push_back(c.r);
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -57,11 +56,11 @@ bool write_tga(const std::string& path, const Picture& pic, const Palette& palet
 // A disc of `inside` on `outside` (transparent corners for round things).
 Painter disc(int inside, int outside, int rim = -1)
 {
-    return [=](int x, int y, int w, int h) {
+    return [=](int x, int y, int w, int h)
+    {
         const float dx = (x + 0.5f) / w - 0.5f, dy = (y + 0.5f) / h - 0.5f;
         const float r2 = dx * dx + dy * dy;
-        if (r2 > 0.25f)
-            return outside;
+        if (r2 > 0.25f) return outside;
         return rim >= 0 && r2 > 0.12f ? rim : inside;
     };
 }
@@ -86,10 +85,8 @@ int sfx(int x, int y, int w, int h)
     if (u >= 0.44f && u <= 0.52f && v <= 0.05f)
         return ((x / 2 + y / 2) % 2) ? pal::WHITE : pal::BLACK;
     const float du = u - 0.2f, dv = v - 0.16f;
-    if (du * du + dv * dv < 0.02f)
-        return pal::GREY_LIGHT;
-    if (v > 0.5f)
-        return pal::GREY_DARK;
+    if (du * du + dv * dv < 0.02f) return pal::GREY_LIGHT;
+    if (v > 0.5f) return pal::GREY_DARK;
     return pal::GREY;
 }
 
@@ -130,8 +127,10 @@ bool write_textures(const std::string& dir)
         {"POST", 16, 16, stripes(pal::GREY, pal::GREY_LIGHT, 8, true)},
         {"SIGN", 32, 32, stripes(pal::BLUE, pal::WHITE, 16, false)},
         {"ROAD1", 64, 64,
-         [=](int x, int, int w, int) { return x >= w / 2 - 1 && x <= w / 2 ? pal::WHITE : asphalt; }},
-        {"LAND1", 64, 64, [=](int x, int y, int, int) { return (x * 5 + y * 11) % 17 ? grass : pal::DARK_GREEN; }},
+         [=](int x, int, int w, int)
+         { return x >= w / 2 - 1 && x <= w / 2 ? pal::WHITE : asphalt; }},
+        {"LAND1", 64, 64,
+         [=](int x, int y, int, int) { return (x * 5 + y * 11) % 17 ? grass : pal::DARK_GREEN; }},
         {"RAIL1", 32, 32, stripes(pal::GREY_LIGHT, pal::RED, 8, true)},
         {"EXTRA1", 32, 32, stripes(brick, pal::GREY, 4, false)},
         {"S_SFX", 256, 256, sfx},
