@@ -455,6 +455,13 @@ void Device::build_pipeline(Pipeline& p, GeoState& g)
     p.pc.src_blend = m_rs[RS_SRCBLEND];
     p.pc.dest_blend = m_rs[RS_DESTBLEND];
     p.write = write_stage(t.layout, bk);
+    p.use_rgb = !p.textured || modulate;
+    p.use_alpha = bk != BK_NONE;
+    p.use_fog = fog;
+    // The fused loop reads texel addresses as 16-bit products.
+    if (p.textured && !p.bilinear && p.pow2 && tex->pitch > 0 && tex->pitch < 32768 &&
+        tex->width <= 16384 && tex->height <= 32768)
+        p.fused = fused_stage(t.layout, tex_layout, modulate, fog, bk, depth ? m_rs[RS_ZFUNC] : 0, p.zwrite);
 
     multiply(m_world, m_view, g.wv);
     multiply(g.wv, m_proj, g.wvp);

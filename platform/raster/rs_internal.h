@@ -40,22 +40,89 @@ struct PixelConsts
 // One chunk of a span as it travels through the stages.
 struct SpanCtx
 {
-    int n = 0; // pixels in this chunk, 1..k_chunk
-    std::uint8_t* dst = nullptr;
-    std::uint16_t* zrow = nullptr;
-    std::int32_t z = 0, dz = 0;
-    std::int32_t r = 0, g = 0, b = 0, a = 0, f = 0; // 16.16, 0..255
-    std::int32_t dr = 0, dg = 0, db = 0, da = 0, df = 0;
-    std::uint32_t u = 0, v = 0; // 16.16 texel units (wrapping)
-    std::int32_t du = 0, dv = 0;
-    const TexInfo* tex = nullptr;
-    const PixelConsts* pc = nullptr;
+    int n; // pixels in this chunk, 1..k_chunk
+    std::uint8_t* dst;
+    std::uint16_t* zrow;
+    std::int32_t z, dz;
+    std::int32_t r, g, b, a, f; // 16.16, 0..255
+    std::int32_t dr, dg, db, da, df;
+    std::uint32_t u, v; // 16.16 texel units (wrapping)
+    std::int32_t du, dv;
+    const TexInfo* tex;
+    const PixelConsts* pc;
     std::uint8_t mask[k_chunk];  // 0xFF: the pixel is still drawn
     std::uint16_t zval[k_chunk]; // z of each pixel (after the test)
     std::uint32_t col[k_chunk];  // 0xAARRGGBB from the colour stage
 };
 
+// The perspective walk along a span: 1/w, u/w and v/w (texel units) at the
+// current pixel with their steps, and the exact u and v there.
+struct Persp
+{
+    float q, uq, vq;
+    float dq, duq, dvq;
+    float u, v;
+    float half; // 0.5 texel when filtering, so texel centres are the sample points
+};
+
+constexpr std::int32_t k_max_tex_step = 1 << 26; // 1024 texels a pixel
+constexpr float k_rcp[k_chunk + 1] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
+                                      1.0f / 6,  1.0f / 7,  1.0f / 8,  1.0f / 9,  1.0f / 10, 1.0f / 11,
+                                      1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
+
+// A texture coordinate in 16.16 texel units: wrapping is the natural 32-bit
+// overflow for power-of-two sizes; other sizes are brought into 0..size first.
+inline std::uint32_t tex_fix(float t, int size, bool pow2)
+{
+    if (!pow2)
+    {
+        const float fs = static_cast<float>(size);
+        const float k = t / fs;
+        float fl = static_cast<float>(static_cast<std::int64_t>(k));
+        if (fl > k)
+            fl -= 1.0f;
+        t -= fl * fs;
+    }
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(t * 65536.0f));
+}
+
+inline std::int32_t tex_step(float d)
+{
+    float s = d * 65536.0f;
+    const float lim = static_cast<float>(k_max_tex_step);
+    s = s < -lim ? -lim : (s > lim ? lim : s);
+    return static_cast<std::int32_t>(s);
+}
+
+// Moves the walk over a chunk of `len` pixels, of which `last` says whether
+// it ends the span: u and v are exact at the chunk's first pixel and at the
+// next chunk's first (or this chunk's last) pixel, affine in between.
+inline void persp_chunk(Persp& pe, int len, bool last, const TexInfo& t, std::uint32_t& u,
+                        std::uint32_t& v, std::int32_t& du, std::int32_t& dv)
+{
+    const int ahead = last ? len - 1 : len;
+    const float fa = static_cast<float>(ahead);
+    const float q1 = pe.q + pe.dq * fa;
+    const float uq1 = pe.uq + pe.duq * fa;
+    const float vq1 = pe.vq + pe.dvq * fa;
+    const float iq = 1.0f / (q1 > 1e-12f ? q1 : 1e-12f);
+    const float u1 = uq1 * iq, v1 = vq1 * iq;
+    const float r = k_rcp[ahead];
+    u = tex_fix(pe.u - pe.half, t.width, t.pow2);
+    v = tex_fix(pe.v - pe.half, t.height, t.pow2);
+    du = tex_step((u1 - pe.u) * r);
+    dv = tex_step((v1 - pe.v) * r);
+    pe.q = q1;
+    pe.uq = uq1;
+    pe.vq = vq1;
+    pe.u = u1;
+    pe.v = v1;
+}
+
 using StageFn = void (*)(SpanCtx&);
+// Stages that answer a count: the depth test whether any pixel passed, the
+// write how many pixels it wrote.
+using CountFn = std::uint32_t (*)(SpanCtx&);
 
 // Blend kinds with their own inner loops; anything else is General.
 enum BlendKind
@@ -72,8 +139,17 @@ enum BlendKind
 // tex_layout: -1 untextured, else the texture's PixelLayout.
 StageFn colour_stage(int tex_layout, bool bilinear, bool modulate, bool fog, bool pow2);
 // cmp: 0 = no depth test (every pixel passes), else CMP_*.
-StageFn ztest_stage(std::uint32_t cmp);
-StageFn write_stage(PixelLayout target, BlendKind blend);
+CountFn ztest_stage(std::uint32_t cmp);
+// A whole span in one pass (answers the pixels written), for the common
+// 16-bit case: a texture in the target's layout, nearest texel, modulate or
+// copy, optional fog, no blend or (source alpha, inverse source alpha), and a
+// depth function of less-equal, less or always (0: no depth test). `c` holds
+// the span's start values and steps with n the whole span. Null when the
+// combination has no fused loop.
+using SpanFn = std::uint32_t (*)(SpanCtx& c, Persp& pe);
+SpanFn fused_stage(PixelLayout target, int tex_layout, bool modulate, bool fog, BlendKind blend,
+                   std::uint32_t zfunc, bool zwrite);
+CountFn write_stage(PixelLayout target, BlendKind blend);
 void zwrite_stage(SpanCtx& c);
 
 // A vertex in screen space, as the rasterizer takes it.
@@ -90,15 +166,18 @@ struct ScreenVertex
 // Everything the rasterizer needs for one draw.
 struct Pipeline
 {
-    StageFn ztest = nullptr;
+    SpanFn fused = nullptr; // when set, the three stages below are not used
+    CountFn ztest = nullptr;
     StageFn colour = nullptr;
-    StageFn write = nullptr;
+    CountFn write = nullptr;
     bool zwrite = false;
     bool textured = false;
     bool perspective = true;
     bool bilinear = false;
     bool pow2 = true;
     bool flat = false;
+    // Which interpolants the chosen loops read.
+    bool use_rgb = true, use_alpha = true, use_fog = true;
     std::int32_t zbias = 0; // subtracted, in z-buffer units
     TexInfo tex;
     PixelConsts pc;

@@ -171,10 +171,17 @@ template <int L, bool Pow2> struct Fetch
 // unshifted point.
 template <int Tex, bool Bilinear, bool Modulate, bool Fog, bool Pow2> void colour_loop(SpanCtx& c)
 {
+    // Everything in locals: the byte stores to the mask may alias anything,
+    // and would otherwise make the compiler reload the state every pixel.
     const int n = c.n;
     std::int32_t r = c.r, g = c.g, b = c.b, a = c.a, f = c.f;
+    const std::int32_t dr = c.dr, dg = c.dg, db = c.db, da = c.da, df = c.df;
     std::uint32_t u = c.u, v = c.v;
+    const std::uint32_t du = static_cast<std::uint32_t>(c.du), dv = static_cast<std::uint32_t>(c.dv);
     const std::uint32_t fog_rb = c.pc->fog_rgb & 0xFF00FFu, fog_g = c.pc->fog_rgb & 0xFF00u;
+    const TexInfo t = *c.tex;
+    std::uint8_t* const mask = c.mask;
+    std::uint32_t* const col = c.col;
     for (int i = 0; i < n; ++i)
     {
         std::uint32_t rgb;
@@ -184,18 +191,17 @@ template <int Tex, bool Bilinear, bool Modulate, bool Fog, bool Pow2> void colou
         else
         {
             using F = Fetch<Tex, Pow2>;
-            const TexInfo& t = *c.tex;
             std::uint32_t texel;
             if constexpr (!Bilinear)
             {
                 std::uint32_t raw = F::raw(t, F::wrap_x(t, u), F::wrap_y(t, v));
-                c.mask[i] &= raw == t.key ? 0 : 0xFF;
+                mask[i] &= raw == t.key ? 0 : 0xFF;
                 texel = expand<Tex>(raw, t.palette);
             }
             else
             {
                 std::uint32_t kraw = F::raw(t, F::wrap_x(t, u + 0x8000u), F::wrap_y(t, v + 0x8000u));
-                c.mask[i] &= kraw == t.key ? 0 : 0xFF;
+                mask[i] &= kraw == t.key ? 0 : 0xFF;
                 int x0 = F::wrap_x(t, u), y0 = F::wrap_y(t, v);
                 int x1 = F::wrap_x1(t, x0), y1 = F::wrap_y1(t, y0);
                 std::uint32_t fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
@@ -223,20 +229,20 @@ template <int Tex, bool Bilinear, bool Modulate, bool Fog, bool Pow2> void colou
             std::uint32_t gg = ((rgb & 0xFF00u) * w + fog_g * iw) >> 8;
             rgb = (rb & 0xFF00FFu) | (gg & 0xFF00u);
         }
-        c.col[i] = (static_cast<std::uint32_t>(a >> 16) << 24) | rgb;
+        col[i] = (static_cast<std::uint32_t>(a >> 16) << 24) | rgb;
         if constexpr (Tex < 0 || Modulate)
         {
-            r += c.dr;
-            g += c.dg;
-            b += c.db;
+            r += dr;
+            g += dg;
+            b += db;
         }
-        a += c.da;
+        a += da;
         if constexpr (Fog)
-            f += c.df;
+            f += df;
         if constexpr (Tex >= 0)
         {
-            u += static_cast<std::uint32_t>(c.du);
-            v += static_cast<std::uint32_t>(c.dv);
+            u += du;
+            v += dv;
         }
     }
 }
@@ -275,19 +281,32 @@ template <std::uint32_t Cmp> inline bool passes(std::uint32_t z, std::uint32_t s
         return true;
 }
 
-template <std::uint32_t Cmp> void ztest_loop(SpanCtx& c)
+template <std::uint32_t Cmp> std::uint32_t ztest_loop(SpanCtx& c)
 {
     std::int32_t z = c.z;
-    for (int i = 0; i < c.n; ++i)
+    const std::int32_t dz = c.dz;
+    const int n = c.n;
+    const std::uint16_t* const zrow = c.zrow;
+    std::uint16_t* const zval = c.zval;
+    std::uint8_t* const mask = c.mask;
+    std::uint32_t any = 0;
+    for (int i = 0; i < n; ++i)
     {
         std::uint32_t zv = static_cast<std::uint32_t>(z >> k_zfrac);
-        c.zval[i] = static_cast<std::uint16_t>(zv);
-        c.mask[i] = passes<Cmp>(zv, c.zrow[i]) ? 0xFF : 0;
-        z += c.dz;
+        zval[i] = static_cast<std::uint16_t>(zv);
+        std::uint8_t m = passes<Cmp>(zv, zrow[i]) ? 0xFF : 0;
+        mask[i] = m;
+        any |= m;
+        z += dz;
     }
+    return any;
 }
 
-void no_ztest(SpanCtx& c) { std::fill_n(c.mask, c.n, std::uint8_t{0xFF}); }
+std::uint32_t no_ztest(SpanCtx& c)
+{
+    std::fill_n(c.mask, c.n, std::uint8_t{0xFF});
+    return 1;
+}
 
 // ---- Colour write and blending --------------------------------------------
 
@@ -357,36 +376,42 @@ template <> inline std::uint32_t blend<BK_GENERAL>(std::uint32_t s, std::uint32_
     return add_sat(mul_rgb(s, factor(src, s, d)), mul_rgb(d, factor(dst, s, d)));
 }
 
-template <int L, int B> void write_loop(SpanCtx& c)
+template <int L, int B> std::uint32_t write_loop(SpanCtx& c)
 {
     constexpr int bpp = bpp_of<L>();
-    const PixelConsts& pc = *c.pc;
+    const PixelConsts pc = *c.pc;
+    const int n = c.n;
+    const std::uint8_t* const mask = c.mask;
+    const std::uint32_t* const col = c.col;
     std::uint8_t* p = c.dst;
-    for (int i = 0; i < c.n; ++i, p += bpp)
+    std::uint32_t count = 0;
+    for (int i = 0; i < n; ++i, p += bpp)
     {
         std::uint32_t out;
         std::uint32_t old = load_raw<L>(p);
         if constexpr (B == BK_NONE)
-            out = pack<L>(c.col[i], pc.inverse);
+            out = pack<L>(col[i], pc.inverse);
         else
-            out = pack<L>(blend<B>(c.col[i], expand<L>(old, pc.palette), pc), pc.inverse);
+            out = pack<L>(blend<B>(col[i], expand<L>(old, pc.palette), pc), pc.inverse);
         if constexpr (L == 3)
         {
-            if (c.mask[i])
+            if (mask[i])
                 store_raw<L>(p, out);
         }
         else
-            store_raw<L>(p, c.mask[i] ? out : old);
+            store_raw<L>(p, mask[i] ? out : old);
+        count += mask[i] & 1;
     }
+    return count;
 }
 
-template <std::size_t I> void write_at(SpanCtx& c)
+template <std::size_t I> std::uint32_t write_at(SpanCtx& c)
 {
-    write_loop<static_cast<int>(I / BK_COUNT), static_cast<int>(I % BK_COUNT)>(c);
+    return write_loop<static_cast<int>(I / BK_COUNT), static_cast<int>(I % BK_COUNT)>(c);
 }
 template <std::size_t... I> constexpr auto write_table(std::index_sequence<I...>)
 {
-    return std::array<StageFn, sizeof...(I)>{&write_at<I>...};
+    return std::array<CountFn, sizeof...(I)>{&write_at<I>...};
 }
 constexpr auto k_write = write_table(std::make_index_sequence<5 * BK_COUNT>{});
 } // namespace
@@ -398,7 +423,7 @@ StageFn colour_stage(int tex_layout, bool bilinear, bool modulate, bool fog, boo
     return k_colour[i];
 }
 
-StageFn ztest_stage(std::uint32_t cmp)
+CountFn ztest_stage(std::uint32_t cmp)
 {
     switch (cmp)
     {
@@ -414,15 +439,19 @@ StageFn ztest_stage(std::uint32_t cmp)
     }
 }
 
-StageFn write_stage(PixelLayout target, BlendKind blend)
+CountFn write_stage(PixelLayout target, BlendKind blend)
 {
     return k_write[static_cast<std::size_t>(target) * BK_COUNT + blend];
 }
 
 void zwrite_stage(SpanCtx& c)
 {
-    for (int i = 0; i < c.n; ++i)
-        c.zrow[i] = c.mask[i] ? c.zval[i] : c.zrow[i];
+    const int n = c.n;
+    const std::uint8_t* const mask = c.mask;
+    const std::uint16_t* const zval = c.zval;
+    std::uint16_t* const zrow = c.zrow;
+    for (int i = 0; i < n; ++i)
+        zrow[i] = mask[i] ? zval[i] : zrow[i];
 }
 
 int bytes_per_pixel(PixelLayout layout)

@@ -22,6 +22,7 @@ struct Setup
 {
     float ox = 0, oy = 0; // origin of the planes
     Plane z, r, g, b, a, f, q, uq, vq;
+    std::int32_t dz = 0, dr = 0, dg = 0, db = 0, da = 0, df = 0; // fixed steps along x
 };
 
 struct Grad
@@ -40,80 +41,48 @@ struct Grad
 
 inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// The lowest values stay a little above 0 so that rounding in the stepping can
-// never carry a value below 0.
-constexpr float k_zlo = 0.01f, k_zhi = 65535.0f;
-constexpr float k_clo = 0.01f, k_chi = 255.99f;
-constexpr std::int32_t k_max_tex_step = 1 << 26; // 1024 texels a pixel
-
+// Vertex values are spread over the inner part of their integer range
+// (0..255 becomes 0.25..255.75: the same integers at both ends), so that the
+// rounding of the stepping can never carry a value outside the range; the
+// span start is clamped to that inner range.
+constexpr float k_zlo = 0.25f, k_zhi = 65535.75f;
+constexpr float k_clo = 0.25f, k_chi = 255.75f;
+inline float inner_z(float z, float bias) { return 0.25f + std::max(z - bias, 0.0f) * (65535.5f / 65535.0f); }
+inline float inner_c(float c) { return 0.25f + c * (255.5f / 255.0f); }
 // ceil(v) held within lo..hi before it becomes an integer.
 inline int clamp_ceil(float v, int lo, int hi)
 {
-    float c = std::ceil(v);
-    if (!(c > static_cast<float>(lo)))
+    if (!(v > static_cast<float>(lo)))
         return lo;
-    if (c > static_cast<float>(hi))
+    if (v > static_cast<float>(hi))
         return hi;
-    return static_cast<int>(c);
+    const int i = static_cast<int>(v);
+    return i + (v > static_cast<float>(i) ? 1 : 0);
 }
 
 inline std::int32_t to_fix(float v, float scale) { return static_cast<std::int32_t>(v * scale); }
 
-// Start and per-pixel step of an attribute over a span, with both ends kept in
-// range, so that every value in between is too.
-inline void span_attr(const Plane& pl, float fx0, float fx1, float fy, float lo, float hi,
-                      float rcp, float scale, std::int32_t& start, std::int32_t& step)
-{
-    float s = clampf(pl.at(fx0, fy), lo, hi);
-    float e = clampf(pl.at(fx1, fy), lo, hi);
-    start = to_fix(s, scale);
-    step = to_fix((e - s) * rcp, scale);
-}
-
-inline std::uint32_t tex_fix(float t, int size, bool pow2)
-{
-    if (!pow2)
-        t -= std::floor(t / static_cast<float>(size)) * static_cast<float>(size);
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(t * 65536.0f));
-}
-
-inline std::int32_t tex_step(float d)
-{
-    float s = d * 65536.0f;
-    s = clampf(s, -static_cast<float>(k_max_tex_step), static_cast<float>(k_max_tex_step));
-    return static_cast<std::int32_t>(s);
-}
-
 inline void run_chunk(const Pipeline& p, SpanCtx& c)
 {
-    p.ztest(c);
-    std::uint32_t any = 0;
-    for (int i = 0; i < c.n; ++i)
-        any |= c.mask[i];
-    if (!any)
+    if (!p.ztest(c))
         return;
     p.colour(c);
-    p.write(c);
+    *p.pixel_count += p.write(c);
     if (p.zwrite)
         zwrite_stage(c);
-    if (p.pixel_count)
-    {
-        std::uint32_t count = 0;
-        for (int i = 0; i < c.n; ++i)
-            count += c.mask[i] & 1;
-        *p.pixel_count += count;
-    }
 }
 
 void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
 {
-    const int n = xb - xa;
     const float fy = static_cast<float>(y) - s.oy;
     const float fx0 = static_cast<float>(xa) - s.ox;
-    const float fx1 = static_cast<float>(xb - 1) - s.ox;
-    const float rcp = n > 1 ? 1.0f / static_cast<float>(n - 1) : 0.0f;
 
     SpanCtx c;
+    c.zrow = nullptr;
+    c.r = c.g = c.b = c.a = c.f = 0;
+    c.dr = c.dg = c.db = c.da = c.df = 0;
+    c.u = c.v = 0;
+    c.du = c.dv = 0;
     c.tex = &p.tex;
     c.pc = &p.pc;
     c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch + static_cast<std::ptrdiff_t>(xa) * p.bpp;
@@ -121,29 +90,47 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
                                                   static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
                  xa;
-    const float zb = static_cast<float>(p.zbias);
+    c.z = to_fix(clampf(s.z.at(fx0, fy), k_zlo, k_zhi), 32768.0f);
+    c.dz = s.dz;
+    if (p.use_rgb)
     {
-        float zs = clampf(s.z.at(fx0, fy) - zb, k_zlo, k_zhi);
-        float ze = clampf(s.z.at(fx1, fy) - zb, k_zlo, k_zhi);
-        c.z = to_fix(zs, 32768.0f);
-        c.dz = to_fix((ze - zs) * rcp, 32768.0f);
+        c.r = to_fix(clampf(s.r.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.g = to_fix(clampf(s.g.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.b = to_fix(clampf(s.b.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.dr = s.dr;
+        c.dg = s.dg;
+        c.db = s.db;
     }
-    span_attr(s.r, fx0, fx1, fy, k_clo, k_chi, rcp, 65536.0f, c.r, c.dr);
-    span_attr(s.g, fx0, fx1, fy, k_clo, k_chi, rcp, 65536.0f, c.g, c.dg);
-    span_attr(s.b, fx0, fx1, fy, k_clo, k_chi, rcp, 65536.0f, c.b, c.db);
-    span_attr(s.a, fx0, fx1, fy, k_clo, k_chi, rcp, 65536.0f, c.a, c.da);
-    span_attr(s.f, fx0, fx1, fy, k_clo, k_chi, rcp, 65536.0f, c.f, c.df);
+    if (p.use_alpha)
+    {
+        c.a = to_fix(clampf(s.a.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.da = s.da;
+    }
+    if (p.use_fog)
+    {
+        c.f = to_fix(clampf(s.f.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.df = s.df;
+    }
 
-    float q0 = 0, uq0 = 0, vq0 = 0, u0 = 0, v0 = 0;
-    const float half = p.bilinear ? 0.5f : 0.0f;
+    Persp pe{};
     if (p.textured)
     {
-        q0 = s.q.at(fx0, fy);
-        uq0 = s.uq.at(fx0, fy);
-        vq0 = s.vq.at(fx0, fy);
-        float iq = 1.0f / std::max(q0, 1e-12f);
-        u0 = uq0 * iq;
-        v0 = vq0 * iq;
+        pe.q = s.q.at(fx0, fy);
+        pe.uq = s.uq.at(fx0, fy);
+        pe.vq = s.vq.at(fx0, fy);
+        pe.dq = s.q.dx;
+        pe.duq = s.uq.dx;
+        pe.dvq = s.vq.dx;
+        const float iq = 1.0f / std::max(pe.q, 1e-12f);
+        pe.u = pe.uq * iq;
+        pe.v = pe.vq * iq;
+        pe.half = p.bilinear ? 0.5f : 0.0f;
+    }
+    if (p.fused)
+    {
+        c.n = xb - xa;
+        *p.pixel_count += p.fused(c, pe);
+        return;
     }
 
     const int bpp = p.bpp;
@@ -152,26 +139,7 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         const int len = std::min(k_chunk, xb - x);
         c.n = len;
         if (p.textured)
-        {
-            // The next exact point: the next chunk's first pixel, or this
-            // chunk's last pixel when it ends the span.
-            const int ahead = x + len < xb ? len : len - 1;
-            float q1 = q0 + s.q.dx * static_cast<float>(ahead);
-            float uq1 = uq0 + s.uq.dx * static_cast<float>(ahead);
-            float vq1 = vq0 + s.vq.dx * static_cast<float>(ahead);
-            float iq = 1.0f / std::max(q1, 1e-12f);
-            float u1 = uq1 * iq, v1 = vq1 * iq;
-            float r = ahead > 0 ? 1.0f / static_cast<float>(ahead) : 0.0f;
-            c.u = tex_fix(u0 - half, p.tex.width, p.pow2);
-            c.v = tex_fix(v0 - half, p.tex.height, p.pow2);
-            c.du = tex_step((u1 - u0) * r);
-            c.dv = tex_step((v1 - v0) * r);
-            q0 = q1;
-            uq0 = uq1;
-            vq0 = vq1;
-            u0 = u1;
-            v0 = v1;
-        }
+            persp_chunk(pe, len, x + len >= xb, p.tex, c.u, c.v, c.du, c.dv);
         run_chunk(p, c);
         c.dst += len * bpp;
         c.zrow += len;
@@ -220,23 +188,39 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     Setup s;
     s.ox = v0->x;
     s.oy = v0->y;
-    s.z = gr.make(v0->z, v1->z, v2->z);
+    const float zb = static_cast<float>(p.zbias);
+    s.z = gr.make(inner_z(v0->z, zb), inner_z(v1->z, zb), inner_z(v2->z, zb));
+    s.dz = to_fix(s.z.dx, 32768.0f);
     if (p.flat)
     {
         // Flat shading takes the colour of the triangle's first vertex.
-        s.r.c = a.r;
-        s.g.c = a.g;
-        s.b.c = a.b;
-        s.a.c = a.a;
+        s.r.c = inner_c(a.r);
+        s.g.c = inner_c(a.g);
+        s.b.c = inner_c(a.b);
+        s.a.c = inner_c(a.a);
     }
     else
     {
-        s.r = gr.make(v0->r, v1->r, v2->r);
-        s.g = gr.make(v0->g, v1->g, v2->g);
-        s.b = gr.make(v0->b, v1->b, v2->b);
-        s.a = gr.make(v0->a, v1->a, v2->a);
+        if (p.use_rgb)
+        {
+            s.r = gr.make(inner_c(v0->r), inner_c(v1->r), inner_c(v2->r));
+            s.g = gr.make(inner_c(v0->g), inner_c(v1->g), inner_c(v2->g));
+            s.b = gr.make(inner_c(v0->b), inner_c(v1->b), inner_c(v2->b));
+            s.dr = to_fix(s.r.dx, 65536.0f);
+            s.dg = to_fix(s.g.dx, 65536.0f);
+            s.db = to_fix(s.b.dx, 65536.0f);
+        }
+        if (p.use_alpha)
+        {
+            s.a = gr.make(inner_c(v0->a), inner_c(v1->a), inner_c(v2->a));
+            s.da = to_fix(s.a.dx, 65536.0f);
+        }
     }
-    s.f = gr.make(v0->f, v1->f, v2->f);
+    if (p.use_fog)
+    {
+        s.f = gr.make(inner_c(v0->f), inner_c(v1->f), inner_c(v2->f));
+        s.df = to_fix(s.f.dx, 65536.0f);
+    }
     if (p.textured)
     {
         // Wrapping makes whole-texture shifts invisible; taking them out keeps
@@ -281,6 +265,10 @@ void pixel(const Pipeline& p, int x, int y, const ScreenVertex& v)
         return;
     SpanCtx c;
     c.n = 1;
+    c.zrow = nullptr;
+    c.dz = c.dr = c.dg = c.db = c.da = c.df = 0;
+    c.u = c.v = 0;
+    c.du = c.dv = 0;
     c.tex = &p.tex;
     c.pc = &p.pc;
     c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch + static_cast<std::ptrdiff_t>(x) * p.bpp;
@@ -288,12 +276,12 @@ void pixel(const Pipeline& p, int x, int y, const ScreenVertex& v)
         c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
                                                   static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
                  x;
-    c.z = to_fix(clampf(v.z - static_cast<float>(p.zbias), k_zlo, k_zhi), 32768.0f);
-    c.r = to_fix(clampf(v.r, k_clo, k_chi), 65536.0f);
-    c.g = to_fix(clampf(v.g, k_clo, k_chi), 65536.0f);
-    c.b = to_fix(clampf(v.b, k_clo, k_chi), 65536.0f);
-    c.a = to_fix(clampf(v.a, k_clo, k_chi), 65536.0f);
-    c.f = to_fix(clampf(v.f, k_clo, k_chi), 65536.0f);
+    c.z = to_fix(clampf(inner_z(v.z, static_cast<float>(p.zbias)), k_zlo, k_zhi), 32768.0f);
+    c.r = to_fix(clampf(inner_c(v.r), k_clo, k_chi), 65536.0f);
+    c.g = to_fix(clampf(inner_c(v.g), k_clo, k_chi), 65536.0f);
+    c.b = to_fix(clampf(inner_c(v.b), k_clo, k_chi), 65536.0f);
+    c.a = to_fix(clampf(inner_c(v.a), k_clo, k_chi), 65536.0f);
+    c.f = to_fix(clampf(inner_c(v.f), k_clo, k_chi), 65536.0f);
     if (p.textured)
     {
         const float half = p.bilinear ? 0.5f : 0.0f;

@@ -1,0 +1,102 @@
+// The fused 16-bit loop and the general stages must draw the same picture:
+// one scene, drawn with a 16-bit texture onto a 16-bit target (fused) and onto
+// a 32-bit target (general), over every state combination the fused loop has.
+#include "raster_fixture.h"
+
+#include <cstdlib>
+
+using namespace raster_test;
+
+namespace
+{
+struct State
+{
+    std::uint32_t tblend;
+    bool fog, blend;
+    std::uint32_t zfunc;
+    bool zenable, zwrite;
+};
+
+std::uint32_t expand565(std::uint32_t p)
+{
+    std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+// Draws a backdrop, then a textured, Gouraud-shaded, perspective quad with
+// a colour key, partly behind the backdrop.
+void draw_scene(Target& t, const RasterTexture& tex, const State& s)
+{
+    RasterDevice& d = *t.dev;
+    RasterTLVertex back[4] = {tl(0, 0, 0xFF204060, 0.5f), tl(32, 0, 0xFF204060, 0.5f),
+                              tl(32, 16, 0xFF204060, 0.3f), tl(0, 16, 0xFF204060, 0.3f)};
+    d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, back, 4, 0);
+
+    d.set_render_state(RS_TEXTUREHANDLE, d.create_texture(tex));
+    d.set_render_state(RS_COLORKEYENABLE, 1);
+    d.set_render_state(RS_TEXTUREMAPBLEND, s.tblend);
+    d.set_render_state(RS_FOGENABLE, s.fog ? 1 : 0);
+    d.set_light_state(LS_FOGMODE, FOG_LINEAR);
+    d.set_render_state(RS_FOGCOLOR, 0xC0A080);
+    d.set_render_state(RS_ALPHABLENDENABLE, s.blend ? 1 : 0);
+    d.set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
+    d.set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    d.set_render_state(RS_ZENABLE, s.zenable ? 1 : 0);
+    d.set_render_state(RS_ZFUNC, s.zfunc);
+    d.set_render_state(RS_ZWRITEENABLE, s.zwrite ? 1 : 0);
+    RasterTLVertex q[4] = {tl(1.3f, 2.2f, 0xC0FF8040, 0.2f, 0, 0, 1.0f, 0xFF000000),
+                           tl(30.6f, 1.1f, 0x40FFFFFF, 0.6f, 2, 0, 0.3f, 0x20000000),
+                           tl(29.2f, 30.7f, 0x80408020, 0.6f, 2, 2, 0.3f, 0x80000000),
+                           tl(2.1f, 29.4f, 0xFF20C0FF, 0.2f, 0, 2, 1.0f, 0xFF000000)};
+    d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0);
+}
+} // namespace
+
+TEST(RasterPaths, FusedSixteenBitLoopMatchesTheGeneralStages)
+{
+    // 16 x 16 texels of varied colour with a key texel scattered through.
+    std::vector<std::uint16_t> texels(256);
+    for (int i = 0; i < 256; ++i)
+        texels[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>((i * 2654435761u) >> 16);
+    for (int i = 0; i < 256; i += 7)
+        texels[static_cast<std::size_t>(i)] = 0xF81F;
+    RasterTexture tex;
+    tex.pixels = texels.data();
+    tex.width = 16;
+    tex.height = 16;
+    tex.pitch = 32;
+    tex.layout = PixelLayout::RGB565;
+    tex.has_key = true;
+    tex.key = 0xF81F;
+
+    int combos = 0;
+    for (std::uint32_t tb : {TBLEND_MODULATE, TBLEND_DECAL})
+        for (bool fog : {false, true})
+            for (bool blend : {false, true})
+                for (State z : {State{0, 0, 0, CMP_LESSEQUAL, true, true}, State{0, 0, 0, CMP_LESS, true, true},
+                                State{0, 0, 0, CMP_ALWAYS, true, false}, State{0, 0, 0, CMP_LESSEQUAL, false, false}})
+                {
+                    const State s{tb, fog, blend, z.zfunc, z.zenable, z.zwrite};
+                    Target fast(32, 32, PixelLayout::RGB565);
+                    Target general(32, 32, PixelLayout::XRGB8888);
+                    draw_scene(fast, tex, s);
+                    draw_scene(general, tex, s);
+                    const std::string what = "tblend " + std::to_string(tb) + " fog " + std::to_string(fog) +
+                                             " blend " + std::to_string(blend) + " zfunc " + std::to_string(s.zfunc) +
+                                             " z " + std::to_string(s.zenable);
+                    EXPECT_EQ(fast.dev->stats().pixels, general.dev->stats().pixels) << what;
+                    int worst = 0;
+                    for (int y = 0; y < 32; ++y)
+                        for (int x = 0; x < 32; ++x)
+                        {
+                            const std::uint32_t a = expand565(fast.raw(x, y)), b = general.rgb(x, y);
+                            for (int sh : {16, 8, 0})
+                                worst = std::max(worst, std::abs(static_cast<int>((a >> sh) & 255) -
+                                                                 static_cast<int>((b >> sh) & 255)));
+                            EXPECT_EQ(fast.zat(x, y) >> 4, general.zat(x, y) >> 4) << what << " z at " << x << "," << y;
+                        }
+                    EXPECT_LE(worst, 8) << what; // one step of a 5-bit channel
+                    ++combos;
+                }
+    EXPECT_EQ(combos, 32);
+}
