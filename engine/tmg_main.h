@@ -4,7 +4,7 @@
 
 class c_timer
 {
-public:
+  public:
     std::int32_t m_high_resolution = 0; // 1: performance counter, 0: millisecond clock
     float m_frequency = 0.0f;           // clock ticks per second
     float m_last_time = 0.0f;           // seconds at the last reading
@@ -21,12 +21,11 @@ public:
     // (exactly 0) counts as 0.1 s. Reads no clock: it is called everywhere.
     float get_elapsed() const
     {
-        if (m_elapsed == 0.0f || m_elapsed > 0.1f)
-            return 0.1f;
+        if (m_elapsed == 0.0f || m_elapsed > 0.1f) return 0.1f;
         return m_elapsed;
     }
 
-private:
+  private:
     void read_clock(const char* operation);
 };
 

@@ -12,10 +12,9 @@
 #include <cstring>
 #include <new>
 
-template <class T>
-class T_ARRAY
+template <class T> class T_ARRAY
 {
-public:
+  public:
     T* m_data = nullptr;             // element storage; null while there is none
     std::int32_t m_size = 0;         // capacity in elements
     std::int32_t m_search_start = 0; // where the next free-slot search begins
@@ -42,11 +41,10 @@ public:
     // already has is released first; a size of 0 gives storage without slots.
     void alloc(int size)
     {
-        if (m_state != 0)
-            delete_array();
+        if (m_state != 0) delete_array();
         if (size < 0)
-            fatal_error(" %s(%d) : T_ARRAY(construction) illegal array size %s %s[0..%d]\n", SRC_FILE,
-                        __LINE__, m_type_name, m_name, size);
+            fatal_error(" %s(%d) : T_ARRAY(construction) illegal array size %s %s[0..%d]\n",
+                        SRC_FILE, __LINE__, m_type_name, m_name, size);
         m_data = new (std::nothrow) T[size];
         m_used = new (std::nothrow) unsigned char[size];
         if (!m_data || !m_used)
@@ -75,6 +73,10 @@ public:
             m_used = nullptr;
             m_state = 0;
         }
+        // No storage, no slots: get_used, which does not look at the state,
+        // must not reach the released flags.
+        m_size = 0;
+        m_search_start = 0;
         log_printf("  - done deleting T_ARRAY\n");
     }
 
@@ -88,8 +90,7 @@ public:
         for (int n = 0; n < m_size; ++n)
         {
             int i = m_search_start + n;
-            if (i >= m_size)
-                i -= m_size;
+            if (i >= m_size) i -= m_size;
             if (m_used[i] == 0)
             {
                 m_used[i] = 1;
@@ -133,8 +134,8 @@ public:
     T* get_data(int index, const char* file, int line)
     {
         if (m_state == 0)
-            fatal_error(" %s(%d) : T_ARRAY::get_data %s[%d] of type %s not initialized\n", file, line,
-                        m_name, m_size, m_type_name);
+            fatal_error(" %s(%d) : T_ARRAY::get_data %s[%d] of type %s not initialized\n", file,
+                        line, m_name, m_size, m_type_name);
         check_slot(index, file, line);
         return &m_data[index];
     }
@@ -148,7 +149,7 @@ public:
         return m_data[index];
     }
 
-private:
+  private:
     void copy_names(const char* name, const char* type_name)
     {
         copy_name(m_name, name);
@@ -167,9 +168,10 @@ private:
     void check_slot(int index, const char* file, int line) const
     {
         if (index < 0 || index >= m_size)
-            fatal_error(" %s(%d) : out of boundaries %s[%d] while definition is [0..%d]\n", file, line,
-                        m_name, index, m_size);
+            fatal_error(" %s(%d) : out of boundaries %s[%d] while definition is [0..%d]\n", file,
+                        line, m_name, index, m_size);
         if (m_used[index] == 0)
-            fatal_error(" %s(%d) : array element not registered %s[%d]\n", file, line, m_name, index);
+            fatal_error(" %s(%d) : array element not registered %s[%d]\n", file, line, m_name,
+                        index);
     }
 };

@@ -17,13 +17,22 @@ namespace
 {
 constexpr float k_two_pi = 6.2831855f;
 
-D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float dot(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 D3DVECTOR cross(const D3DVECTOR& a, const D3DVECTOR& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float length(const D3DVECTOR& v) { return std::sqrt(dot(v, v)); }
+float length(const D3DVECTOR& v)
+{
+    return std::sqrt(dot(v, v));
+}
 
 // The view basis R (right), U (up), V (view direction) seen from `from`
 // towards `at`. False when the up vector is parallel to the view direction:
@@ -38,8 +47,7 @@ bool view_basis(const D3DVECTOR& from, const D3DVECTOR& at, const D3DVECTOR& up,
     u = cross(v, r);
     const float lr = length(r);
     const float lu = length(u);
-    if (!(lr > 1e-12f) || !(lu > 1e-12f))
-        return false;
+    if (!(lr > 1e-12f) || !(lu > 1e-12f)) return false;
     r = vector_divide(r, lr);
     u = vector_divide(u, lu);
     return true;
@@ -76,8 +84,7 @@ int is_power_of_two(std::int32_t value)
 int lowest_set_bit(std::uint32_t mask)
 {
     for (int bit = 0; bit < 32; ++bit)
-        if (mask & (1u << bit))
-            return bit;
+        if (mask & (1u << bit)) return bit;
     return 32;
 }
 
@@ -85,7 +92,8 @@ void math3d_init(int entries)
 {
     // The sign bit alone is a single set bit, but no table size.
     if (!is_power_of_two(entries) || entries < 0)
-        fatal_error("nb_table_entries (%d) moet een macht zijn van 2! (256,512,1024,etc)\n", entries);
+        fatal_error("nb_table_entries (%d) moet een macht zijn van 2! (256,512,1024,etc)\n",
+                    entries);
     nb_table_entries = entries;
     table_entries_float = static_cast<float>(entries);
     table_mask = entries - 1;
@@ -138,8 +146,7 @@ D3DMATRIX& d3du_view_matrix(D3DMATRIX& result, const D3DVECTOR& from, const D3DV
                             const D3DVECTOR& world_up, float roll)
 {
     D3DVECTOR r, u, v;
-    if (!view_basis(from, at, world_up, r, u, v))
-        return result; // keeps the previous orientation
+    if (!view_basis(from, at, world_up, r, u, v)) return result; // keeps the previous orientation
     D3DMATRIX view;
     matrix_identity(view);
     set_columns(view, r, u, v);
@@ -163,8 +170,7 @@ D3DMATRIX& d3du_look_at_matrix(D3DMATRIX& result, const D3DVECTOR& from, const D
     matrix_identity(t);
     t._41 = -from.x, t._42 = -from.y, t._43 = -from.z;
     D3DVECTOR r, u, v;
-    if (!view_basis(from, at, world_up, r, u, v))
-        return result; // keeps the previous orientation
+    if (!view_basis(from, at, world_up, r, u, v)) return result; // keeps the previous orientation
     D3DMATRIX m;
     matrix_identity(m);
     set_columns(m, r, {-u.x, -u.y, -u.z}, v);
@@ -231,8 +237,14 @@ D3DMATRIX& matrix_scale(D3DMATRIX& m, float sx, float sy, float sz)
     return m;
 }
 
-D3DVECTOR matrix_get_row1(const D3DMATRIX& m) { return {m._21, m._22, m._23}; }
-D3DVECTOR matrix_get_row2(const D3DMATRIX& m) { return {m._31, m._32, m._33}; }
+D3DVECTOR matrix_get_row1(const D3DMATRIX& m)
+{
+    return {m._21, m._22, m._23};
+}
+D3DVECTOR matrix_get_row2(const D3DMATRIX& m)
+{
+    return {m._31, m._32, m._33};
+}
 
 D3DMATRIX& matrix_set_row0(D3DMATRIX& m, float x, float y, float z)
 {
@@ -263,6 +275,12 @@ D3DVECTOR vector_rotate(const D3DVECTOR& v, const D3DMATRIX& m)
             v.x * m._13 + v.y * m._23 + v.z * m._33};
 }
 
-D3DVECTOR vector_copy(const D3DVECTOR& v) { return v; }
+D3DVECTOR vector_copy(const D3DVECTOR& v)
+{
+    return v;
+}
 
-D3DVECTOR vector_divide(const D3DVECTOR& v, float s) { return {v.x / s, v.y / s, v.z / s}; }
+D3DVECTOR vector_divide(const D3DVECTOR& v, float s)
+{
+    return {v.x / s, v.y / s, v.z / s};
+}

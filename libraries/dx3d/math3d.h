@@ -23,8 +23,14 @@ int is_power_of_two(std::int32_t value);
 int lowest_set_bit(std::uint32_t mask); // 32 for a mask of 0
 
 // Table lookups with wrap-around (negative angles work).
-inline float table_sin(int angle) { return sin_table[angle & table_mask]; }
-inline float table_cos(int angle) { return cos_table[angle & table_mask]; }
+inline float table_sin(int angle)
+{
+    return sin_table[angle & table_mask];
+}
+inline float table_cos(int angle)
+{
+    return cos_table[angle & table_mask];
+}
 
 D3DMATRIX& matrix_identity(D3DMATRIX& result);
 D3DMATRIX& matrix_zero(D3DMATRIX& result);

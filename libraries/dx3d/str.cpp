@@ -26,8 +26,7 @@ c_string& c_string::assign(const char* text)
 
 void c_string::free()
 {
-    if (m_status != 1)
-        return;
+    if (m_status != 1) return;
     delete[] m_text;
     m_text = nullptr;
     m_status = 0;
@@ -36,7 +35,6 @@ void c_string::free()
 
 const char* c_string::get_text() const
 {
-    if (m_status == 0)
-        fatal_error(" %s(%d) : string is not initialised\n", SRC_FILE, __LINE__);
+    if (m_status == 0) fatal_error(" %s(%d) : string is not initialised\n", SRC_FILE, __LINE__);
     return m_text;
 }

@@ -4,7 +4,7 @@
 
 class c_string
 {
-public:
+  public:
     char* m_text = nullptr;    // owned buffer, null when empty
     std::int32_t m_status = 0; // 0 empty, 1 owns a text; anything else is corrupt
     std::int32_t m_size = 0;   // bytes in the buffer, terminator included

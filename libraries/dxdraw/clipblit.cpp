@@ -1,6 +1,7 @@
 #include "libraries/dxdraw/clipblit.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
+#include "libraries/dxdraw/sprite.h"
 #include "libraries/dxdraw/surface.h"
 
 t_clip_limits xvga_clip = {};
@@ -150,4 +151,99 @@ int blt_surf_2_surf_full(plat::Surface* src, plat::Surface* dst)
     surface_size(dst, dw, dh, "dest", __LINE__);
     const plat::Rect s{0, 0, sw, sh}, d{0, 0, dw, dh};
     return plat::succeeded(dst->blt(&d, src, &s, plat::DDBLT_WAIT)) ? 1 : 0;
+}
+
+namespace
+{
+// The part of an image inside the clip limits: position, size and the
+// columns and rows skipped at the left and top. False when nothing is left.
+struct t_clipped
+{
+    int x, y, width, height, skip_x, skip_y;
+};
+
+bool clip_image(t_clipped& c)
+{
+    if (!xvga_clip.set)
+        fatal_error(" %s(%d) : no clipping limit set\n", SRC_FILE, __LINE__);
+    if (c.x + c.width < xvga_clip.left || c.x > xvga_clip.right ||
+        c.y + c.height < xvga_clip.top || c.y > xvga_clip.bottom)
+        return false;
+    if (c.y < xvga_clip.top)
+    {
+        c.skip_y = xvga_clip.top - c.y;
+        c.height -= c.skip_y;
+        c.y = xvga_clip.top;
+    }
+    if (c.y + c.height > xvga_clip.bottom)
+        c.height = xvga_clip.bottom - c.y;
+    if (c.height < 1)
+        return false;
+    if (c.x < xvga_clip.left)
+    {
+        c.skip_x = xvga_clip.left - c.x;
+        c.width -= c.skip_x;
+        c.x = xvga_clip.left;
+    }
+    if (c.x + c.width > xvga_clip.right)
+        c.width = xvga_clip.right - c.x;
+    return c.width >= 1;
+}
+
+const char* k_blit_texts[FOCUS_COUNT] = {
+    " %s(%d) : set mem image (%d) to screen blitting error (%d,%d) , (%d,%d) , (%d,%d) (%d,%d) (%s).",
+    " %s(%d) : set mem image (%d) to back screen blitting error (%d,%d) , (%d,%d) , (%d,%d) (%d,%d) (%s).",
+    " %s(%d) : set mem image (%d) to buffer screen blitting error (%d,%d) , (%d,%d) , (%d,%d) (%d,%d) (%s).",
+};
+
+void blit_surface_image(int focus, int image, const t_mem_image& m, const t_clipped& c, int flags)
+{
+    if (plat::failed(m.surface->is_lost()))
+    {
+        log_printf(" %s(%d) : had to restore %d\n", SRC_FILE, __LINE__, image);
+        m.surface->restore();
+    }
+    plat::Surface* dst = focus_surface(focus);
+    if (!dst)
+        return;
+    restore_surface(dst);
+    const plat::Rect s{c.skip_x, c.skip_y, c.skip_x + c.width, c.skip_y + c.height};
+    const plat::Rect d{c.x, c.y, c.x + c.width, c.y + c.height};
+    const std::uint32_t how = plat::DDBLT_WAIT | ((flags & MEMIMG_NO_KEY) ? 0 : plat::DDBLT_KEYSRC);
+    plat::HRESULT hr = dst->blt(&d, m.surface, &s, how);
+    if (plat::failed(hr))
+        fatal_error(k_blit_texts[focus], SRC_FILE, __LINE__, image, c.x, c.y, c.width, c.height,
+                    c.skip_x, c.skip_y, m.mem_xsize, m.mem_ysize, dd_error_name(hr));
+}
+} // namespace
+
+void blit_mem_image(int focus, int image, int x, int y, int flags)
+{
+    if (image < 0 || image >= maxmemimages)
+        fatal_error(" %s(%d) : illegal array index %d\n", SRC_FILE, __LINE__, image);
+    const t_mem_image& m = mem_image[image];
+    if (!m.allocated)
+        fatal_error(" %s(%d) : blt with unallocated mem image %d\n", SRC_FILE, __LINE__, image);
+    if (!(flags & MEMIMG_NO_HOTSPOT))
+    {
+        x -= m.hot_x;
+        y -= m.hot_y;
+    }
+    t_clipped c{x, y, m.mem_xsize, m.mem_ysize, 0, 0};
+    const bool surface_image = m.alloc_type == MEMIMG_SURFACE_IMAGE;
+    if ((surface_image || (flags & MEMIMG_CLIP)) && !clip_image(c))
+        return;
+    if (surface_image)
+    {
+        blit_surface_image(focus, image, m, c, flags);
+        return;
+    }
+    // Memory images go to a hook that draws nothing, as they always did.
+    void* memory = lock_focus(focus);
+    if (!memory)
+        return;
+    const auto* source = static_cast<const unsigned char*>(m.pixels) + c.skip_y * m.mem_xsize + c.skip_x;
+    xvga_debug_hook(memory, source, c.x, c.y, c.width, c.height, m.mem_xsize - c.width,
+                    xvga_focus_pitch[focus]);
+    unlock_focus(focus, memory);
 }

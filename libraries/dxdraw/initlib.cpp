@@ -4,6 +4,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pal.h"
 #include "libraries/dxdraw/pformat.h"
+#include "libraries/dxdraw/sprite.h"
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/options.h"
 #include "platform/core/process.h"
@@ -51,9 +52,6 @@ int g_buffer_made = 0;
 
 constexpr const char* k_build_date = "Jul 21 1999";
 } // namespace
-
-// Placeholder until the memory-image module lands (weak, so the real one wins).
-__attribute__((weak)) void free_all_mem_images() {}
 
 int set_xvga_variable(int variable, int value, int or_flag)
 {

@@ -1,6 +1,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/mouse.h"
+#include "platform/core/files.h"
 #include "platform/core/process.h"
 
 #include <cstdarg>
@@ -39,7 +40,7 @@ void log_printf(const char* format, ...)
     }
     // Opened and closed for every line, so each line is on disk when the
     // next statement runs, also when the process dies right after.
-    std::FILE* f = std::fopen("debug.txt", "a+");
+    std::FILE* f = plat::open_file("debug.txt", "a+");
     if (!f)
         return;
     std::fputs(text, f);

@@ -240,3 +240,5 @@ void show_buffer_screen()
     restore_surface(xvga_screen);
     blit_whole(xvga_buffer_screen, xvga_screen, __LINE__);
 }
+
+void wait_for_vertical_blank_end() {}

@@ -29,3 +29,6 @@ void fill_surface(plat::Surface* surface, std::uint32_t pixel);
 void fill_focus_rect(int focus, int left, int top, int right, int bottom, std::uint32_t pixel);
 void clear_focus(int focus, std::uint32_t pixel);
 void show_buffer_screen();
+// WaitForVerticalBlank with the block-end flag: every flip already waits for
+// the vertical blank, so there is nothing more to wait for.
+void wait_for_vertical_blank_end();

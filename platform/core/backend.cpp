@@ -1,4 +1,5 @@
 #include "platform/core/backend.h"
+#include "platform/audio/audio_device.h"
 #include "platform/core/msg.h"
 #include "platform/core/options.h"
 
@@ -9,6 +10,11 @@ namespace
 std::unique_ptr<Backend> g_backend;
 std::uint64_t g_flips = 0;
 } // namespace
+
+std::unique_ptr<AudioDevice> Backend::open_audio(std::string& error)
+{
+    return make_headless_audio_device(error);
+}
 
 Backend* backend() { return g_backend.get(); }
 
@@ -24,6 +30,7 @@ void present_frame(const FrameView& frame)
             b->wait_vblank();
         b->present(frame);
     }
+    audio_flip();
     ++g_flips;
     const long limit = options().frames;
     if (limit >= 0 && g_flips == static_cast<std::uint64_t>(limit))

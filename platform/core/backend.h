@@ -9,6 +9,8 @@
 
 namespace plat
 {
+class AudioDevice;
+
 // A finished frame handed to the backend to show. 8-bit frames are expanded
 // through `palette` (256 entries 0x00RRGGBB).
 enum class PixelLayout
@@ -43,6 +45,9 @@ class Backend
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
     virtual bool has_display() const = 0;
+    // The sound output device; null with the reason in `error` when there is
+    // none. The default is the headless device, which mixes at each flip.
+    virtual std::unique_ptr<AudioDevice> open_audio(std::string& error);
     // Moves pending input into the key table and the message queue.
     virtual void pump_events() = 0;
     // Blocks until an event may be there, at most `ms` milliseconds.

@@ -1,6 +1,7 @@
 #include "platform/core/clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -42,7 +43,7 @@ bool clock_is_virtual() { return g_virtual; }
 void clock_set_virtual(bool on)
 {
     if (on && !g_virtual)
-        g_virtual_ms = real_ms();
+        g_virtual_ms = std::floor(real_ms()); // whole milliseconds: exact sums
     g_virtual = on;
 }
 

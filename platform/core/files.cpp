@@ -1,18 +1,125 @@
 #include "platform/core/files.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat
 {
+namespace
+{
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool equal_nocase(const char* a, std::string_view b)
+{
+    std::size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+    {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return false;
+    }
+    return a[i] == 0 && i == b.size();
+}
+
+// The entry of `dir` that matches `component` without regard to case; empty
+// when there is none.
+std::string find_nocase(const std::string& dir, std::string_view component)
+{
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return {};
+    std::string best;
+    while (const dirent* e = ::readdir(d))
+    {
+        if (!equal_nocase(e->d_name, component))
+            continue;
+        if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0)
+            best = e->d_name;
+    }
+    ::closedir(d);
+    return best;
+}
+} // namespace
+
 std::string resolve_path(std::string_view name)
 {
-    std::string p(name);
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
+    std::string spelled(name);
+    for (char& c : spelled)
+        if (c == '\\')
+            c = '/';
+    if (spelled.empty() || exists(spelled))
+        return spelled;
+
+    // Walk the components; once one is missing, the rest keep their spelling.
+    std::string out;
+    std::size_t pos = 0;
+    if (spelled[0] == '/')
+    {
+        out = "/";
+        pos = 1;
+    }
+    bool matching = true;
+    while (pos <= spelled.size())
+    {
+        std::size_t slash = spelled.find('/', pos);
+        if (slash == std::string::npos)
+            slash = spelled.size();
+        std::string_view comp(spelled.data() + pos, slash - pos);
+        bool last = slash == spelled.size();
+        if (!comp.empty())
+        {
+            std::string next = out + std::string(comp);
+            if (matching && comp != "." && comp != ".." && !exists(next))
+            {
+                std::string found = find_nocase(out, comp);
+                if (found.empty())
+                    matching = false;
+                else
+                    next = out + found;
+            }
+            out = next;
+            if (!last)
+                out += '/';
+        }
+        pos = slash + 1;
+    }
+    return out;
 }
 
 std::FILE* open_file(const char* name, const char* mode)
 {
+    if (!name || !mode)
+        return nullptr;
     return std::fopen(resolve_path(name).c_str(), mode);
+}
+
+bool file_exists(std::string_view name) { return exists(resolve_path(name)); }
+
+std::string current_directory()
+{
+    std::string buf(256, '\0');
+    for (;;)
+    {
+        if (::getcwd(buf.data(), buf.size()))
+        {
+            buf.resize(std::strlen(buf.c_str()));
+            return buf;
+        }
+        if (errno != ERANGE)
+            return {};
+        buf.resize(buf.size() * 2);
+    }
 }
 } // namespace plat

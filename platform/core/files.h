@@ -1,7 +1,10 @@
 // The file resolver: every file either program opens goes through it.
 // Backslashes become slashes; a name that does not exist as spelled is
 // matched without regard to case, component by component; a new file keeps
-// the spelling it is given.
+// the spelling it is given (its existing parent folders are still matched).
+//
+// Safe to call during static initialisation: the log opens "debug.txt"
+// through it, and tables constructed before main may log.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -9,6 +12,14 @@
 
 namespace plat
 {
+// The path under which `name` exists, or the path a new file of that name
+// gets. Where several entries differ only in case and none matches exactly,
+// the first in byte order is taken, so the choice does not depend on the
+// order in which the folder lists them.
 std::string resolve_path(std::string_view name);
 std::FILE* open_file(const char* name, const char* mode);
+bool file_exists(std::string_view name); // resolves; true for any existing entry
+
+// The current directory, of any length; empty when it cannot be read.
+std::string current_directory();
 } // namespace plat

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <deque>
+#include <unistd.h>
 
 namespace plat
 {
@@ -14,8 +15,16 @@ std::deque<Msg> g_queue;
 WindowProc g_proc = nullptr;
 HWND g_window = 0;
 std::atomic<int> g_signal{0};
+std::atomic<int> g_signal_count{0};
 
-void on_signal(int sig) { g_signal.store(sig); }
+// The first signal asks the game to close in its normal order; a second one
+// ends the process at once, for a game stuck in a loop that pumps nothing.
+void on_signal(int sig)
+{
+    if (g_signal_count.fetch_add(1) >= 1)
+        _exit(128 + sig);
+    g_signal.store(sig);
+}
 
 void pump()
 {

@@ -1,4 +1,5 @@
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/core/clock.h"
 #include "platform/core/keys.h"
 #include "platform/core/msg.h"
@@ -96,6 +97,10 @@ class SdlBackend : public Backend
     }
     const char* name() const override { return "sdl"; }
     bool has_display() const override { return true; }
+    std::unique_ptr<AudioDevice> open_audio(std::string& error) override
+    {
+        return make_sdl_audio_device(error);
+    }
 
     void pump_events() override
     {

@@ -41,7 +41,7 @@ const std::vector<DisplayMode>& display_modes()
     static const std::vector<DisplayMode> modes = [] {
         std::vector<DisplayMode> m;
         const int sizes[][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
-        for (int bpp : {8, 16, 24, 32})
+        for (int bpp : {8, 16, 24})
             for (auto& s : sizes)
                 m.push_back({s[0], s[1], bpp});
         return m;

@@ -71,7 +71,7 @@ class Display : public RefCounted
 };
 
 // The modes the display offers: the 18 of the game's table (320x200 to
-// 1024x768 at 8, 16 and 24 bits) and the same sizes at 32 bits.
+// 1024x768 at 8, 16 and 24 bits). Surfaces of 32 bits can still be made.
 const std::vector<DisplayMode>& display_modes();
 
 // DirectDrawEnumerate: one driver, the primary display (no GUID).

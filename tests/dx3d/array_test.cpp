@@ -37,12 +37,16 @@ TEST(TArray, GetNewIsNextFit)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"a freed slot is found again after wrapping", 3, {{'n', 0}, {'n', 1}, {'n', 2}, {'f', 0}, {'n', 0}}},
+        {"a freed slot is found again after wrapping",
+         3,
+         {{'n', 0}, {'n', 1}, {'n', 2}, {'f', 0}, {'n', 0}}},
         {"the search starts at the last slot taken",
          4,
          {{'n', 0}, {'n', 1}, {'f', 0}, {'n', 2}, {'n', 3}, {'n', 0}}},
         {"freeing a free slot changes nothing", 2, {{'n', 0}, {'f', 1}, {'f', 1}, {'n', 1}}},
-        {"a freed slot at the search start is taken at once", 3, {{'n', 0}, {'n', 1}, {'f', 1}, {'n', 1}}},
+        {"a freed slot at the search start is taken at once",
+         3,
+         {{'n', 0}, {'n', 1}, {'f', 1}, {'n', 1}}},
     };
     for (const Case& c : cases)
     {
@@ -123,47 +127,108 @@ TEST(TArrayDeath, EveryFailedCheckIsFatal)
         const char* message;
     };
     const Case cases[] = {
-        {"negative size",
-         [] { T_ARRAY<int> t("g_t", "int", -2); },
+        {"negative size", [] { T_ARRAY<int> t("g_t", "int", -2); },
          R"(T_ARRAY\(construction\) illegal array size int g_t\[0\.\.-2\])"},
         {"get_new before alloc",
-         [] { T_ARRAY<int> t("g_t", "int"); t.get_new(); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int");
+             t.get_new();
+         },
          R"(T_ARRAY::get_new g_t\[0\] of type int not initialized)"},
         {"get_new on capacity 0",
-         [] { T_ARRAY<int> t("g_t", "int", 0); t.get_new(); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 0);
+             t.get_new();
+         },
          R"(T_ARRAY::new array g_t\[0\.\.0\] of type int : not enough elements)"},
         {"get_new on a full table",
-         [] { T_ARRAY<int> t("g_t", "int", 1); t.get_new(); t.get_new(); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 1);
+             t.get_new();
+             t.get_new();
+         },
          R"(T_ARRAY::new array g_t\[0\.\.1\] of type int : not enough elements)"},
         {"free before alloc",
-         [] { T_ARRAY<int> t("g_t", "int"); t.free(0); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int");
+             t.free(0);
+         },
          R"(T_ARRAY::free g_t\[0\] of type int not initialized)"},
         {"free of an index outside",
-         [] { T_ARRAY<int> t("g_t", "int", 2); t.free(2); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 2);
+             t.free(2);
+         },
          R"(T_ARRAY::free illegal index 2, array g_t\[2\] of type int)"},
         {"free_all before alloc",
-         [] { T_ARRAY<int> t("g_t", "int"); t.free_all(); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int");
+             t.free_all();
+         },
          R"(T_ARRAY::free_all g_t\[0\] of type int not initialized)"},
+        {"get_used after the storage was released",
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 2);
+             t.delete_array();
+             t.get_used(0);
+         },
+         R"(T_ARRAY::get_used : illegal index 0, array g_t\[0\] of type int)"},
         {"get_used below 0",
-         [] { T_ARRAY<int> t("g_t", "int", 2); t.get_used(-1); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 2);
+             t.get_used(-1);
+         },
          R"(T_ARRAY::get_used : illegal index -1, array g_t\[2\] of type int)"},
         {"get_data before alloc",
-         [] { T_ARRAY<int> t("g_t", "int"); t.get_data(0, "caller.cpp", 12); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int");
+             t.get_data(0, "caller.cpp", 12);
+         },
          R"(caller\.cpp\(12\) : T_ARRAY::get_data g_t\[0\] of type int not initialized)"},
         {"get_data one past the end names the size",
-         [] { T_ARRAY<int> t("g_t", "int", 3); t.get_data(3, "caller.cpp", 12); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 3);
+             t.get_data(3, "caller.cpp", 12);
+         },
          R"(caller\.cpp\(12\) : out of boundaries g_t\[3\] while definition is \[0\.\.3\])"},
         {"get_data of a free slot",
-         [] { T_ARRAY<int> t("g_t", "int", 3); t.get_data(1, "caller.cpp", 12); },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 3);
+             t.get_data(1, "caller.cpp", 12);
+         },
          R"(caller\.cpp\(12\) : array element not registered g_t\[1\])"},
         {"[] before alloc",
-         [] { T_ARRAY<int> t("g_t", "int"); t[0]; },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int");
+             t[0];
+         },
          R"(T_ARRAY::\[\] g_t\[0\] of type int not initialized)"},
         {"[] below 0",
-         [] { T_ARRAY<int> t("g_t", "int", 3); t[-1]; },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 3);
+             t[-1];
+         },
          R"(out of boundaries g_t\[-1\] while definition is \[0\.\.3\])"},
         {"[] of a free slot",
-         [] { T_ARRAY<int> t("g_t", "int", 3); t.get_new(); t[1]; },
+         []
+         {
+             T_ARRAY<int> t("g_t", "int", 3);
+             t.get_new();
+             t[1];
+         },
          R"(array element not registered g_t\[1\])"},
     };
     for (const Case& c : cases)

@@ -8,7 +8,7 @@ namespace
 {
 class Math3dTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override { math3d_init(4096); }
 };
 
@@ -65,7 +65,8 @@ TEST_F(Math3dTest, ProjectionMapsNearToZeroAndFarToOne)
     matrix_projection(p, near_plane, far_plane, fov);
     EXPECT_EQ(p._44, 0.0f);
     // Screen coordinates of a 640 x 480 viewport, as the device computes them.
-    auto screen = [&](D3DVECTOR v, float& sx, float& z) {
+    auto screen = [&](D3DVECTOR v, float& sx, float& z)
+    {
         D3DVECTOR t = vector_transform(v, p);
         float w = v.x * p._14 + v.y * p._24 + v.z * p._34 + p._44;
         sx = 320.0f + 320.0f * t.x / w;
@@ -144,8 +145,13 @@ TEST(Math3dBits, PowersOfTwoAndLowestBit)
         int lowest;
     };
     const Case cases[] = {
-        {0x00F0, 0, 4}, {0, 0, 32}, {1, 1, 0}, {4096, 1, 12}, {1000, 0, 3},
-        {-4096, 0, 12}, {static_cast<std::int32_t>(0x80000000u), 1, 31},
+        {0x00F0, 0, 4},
+        {0, 0, 32},
+        {1, 1, 0},
+        {4096, 1, 12},
+        {1000, 0, 3},
+        {-4096, 0, 12},
+        {static_cast<std::int32_t>(0x80000000u), 1, 31},
     };
     for (const Case& c : cases)
     {
@@ -162,5 +168,6 @@ TEST(Math3dDeath, TableSizeMustBeAPowerOfTwo)
                 "moet een macht zijn van 2");
     D3DMATRIX m;
     EXPECT_EXIT(d3du_view_matrix(m, {1, 2, 3}, {1, 2, 3}, {0, 1, 0}, 0.0f),
-                testing::ExitedWithCode(1), R"(math3d\.cpp\[[0-9]+\] : Divide by zero \(at==from\))");
+                testing::ExitedWithCode(1),
+                R"(math3d\.cpp\[[0-9]+\] : Divide by zero \(at==from\))");
 }

@@ -21,7 +21,7 @@ float run_frames(c_timer& t, const std::vector<double>& frames_ms)
 
 class TimerTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         plat::clock_set_virtual(true);

@@ -309,7 +309,7 @@ TEST_F(SurfaceTest, ModesFormatsAndAttachments)
         has_640_480_16 |= m.width == 640 && m.height == 480 && m.pixel_format.bit_count == 16;
         return true;
     });
-    EXPECT_EQ(count, 24);
+    EXPECT_EQ(count, 18);
     EXPECT_TRUE(has_640_480_16);
     EXPECT_EQ(m_dd->set_display_mode(512, 384, 16), DDERR_INVALIDMODE);
     ASSERT_EQ(m_dd->set_display_mode(640, 480, 16), DD_OK);

@@ -62,14 +62,14 @@ std::vector<Anim> general_anims()
 std::string anim_ini(const std::vector<Anim>& anims)
 {
     std::ostringstream s;
-    s << "[CONFIG]\r\nCOUNT=" << anims.size() << "\r\n";
+    s << "[CONFIG]\nCOUNT=" << anims.size() << "\n";
     for (size_t i = 0; i < anims.size(); ++i)
-        s << i << "=" << anims[i].name << "\r\n";
+        s << i << "=" << anims[i].name << "\n";
     for (const Anim& a : anims)
     {
-        s << "\r\n[" << a.name << "]\r\nCOUNT=" << a.frames.size() << "\r\n";
+        s << "\n[" << a.name << "]\nCOUNT=" << a.frames.size() << "\n";
         for (size_t f = 0; f < a.frames.size(); ++f)
-            s << f << "=" << a.frames[f].mesh << "," << a.frames[f].texture << "\r\n";
+            s << f << "=" << a.frames[f].mesh << "," << a.frames[f].texture << "\n";
     }
     return s.str();
 }
@@ -103,11 +103,11 @@ bool write_text(const std::string& path, const std::string& text, bool append)
 std::string anims_section()
 {
     std::ostringstream s;
-    s << "\r\n[3D Anims]\r\ngeneral=anim_gen.ini\r\n";
+    s << "\n[3D Anims]\ngeneral=anim_gen.ini\n";
     for (int track = 1; track <= 3; ++track)
-        s << track << "=anim_trk.ini\r\n";
+        s << track << "=anim_trk.ini\n";
     for (int league = 1; league <= 3; ++league)
-        s << "League" << league << "=anim_lg.ini\r\n";
+        s << "League" << league << "=anim_lg.ini\n";
     return s.str();
 }
 } // namespace

@@ -1,7 +1,188 @@
+// The settings files of the demo: one race of three laps on the demo stage,
+// league 0, with racers, police and traffic.
+#include "tools/mkdemo/mkdemo.h"
 #include "tools/mkdemo/writers.h"
+
+#include <string>
 
 namespace mkdemo
 {
-// The ini files come with the settings; until then the demo directory only exists.
-bool write_ini_files(const std::string&) { return true; }
+namespace
+{
+// Virtual-key codes of the launcher's controls note: arrows, Ctrl, Alt and H.
+constexpr int k_vk_left = 37, k_vk_up = 38, k_vk_right = 39, k_vk_down = 40;
+constexpr int k_vk_control = 17, k_vk_alt = 18, k_vk_h = 72;
+
+std::string game_ini()
+{
+    std::string s = "; The player's race: written by the launcher, results written back by the game.\n";
+    s += "[PLAYER]\n"
+         "CAR=6\n"
+         "copland=0\n"
+         "position=6\n"
+         "DAMAGE=0\n"
+         "DAMAGE_MESH=-1,-1,-1,-1,-1,-1,-1,-1\n"
+         "DAMAGE_VALUE=0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000\n"
+         "motor=0\n"
+         "banden=0\n"
+         "turbo=1\n"
+         "abs=0\n"
+         "versnellingsbak=0\n"
+         "injectie=0\n"
+         "checkpoint_speed=50\n"
+         "checkpoint_value=100\n"
+         "finished=0\n"
+         "lapcount=0\n"
+         "\n[league]\n"
+         "league=0\n"
+         "\n[ETAPPE]\n"
+         "ETAPPE=0\n"
+         "DIRECTION=0\n"
+         "british=0\n";
+    s += "\n[OPTIONS]\n"
+         "Police=1\n"
+         "traffic=1\n"
+         "BonusCountDown=1\n"
+         "Invulnerable=0\n"
+         "opponents=1\n"
+         "BACKGROUND=1\n"
+         "RESIZETEXTURE=0\n"
+         "STARTCHUNK=0\n"
+         "VISIBLECHUNKS=40\n"
+         "3DSOUND=0\n"
+         "BENZINEPRIJS=0\n"
+         "texturecopy=1\n"
+         "collisionoff=0\n"
+         "difficulty=0\n"
+         "FOG=0\n"
+         "WAITVBL=1\n"
+         "filter=2\n"
+         "NRLAPS=3\n"
+         "stuur_model=0\n"
+         "ai_model=0\n"
+         "traffic_ai_model=0\n"
+         "dif_mod=0\n"
+         "demo=1\n";
+    s += "\n[GFX OPTIONS]\n"
+         "clouds=1\n"
+         "finish_flag=1\n"
+         "skidmarks=1\n"
+         "fade_skmarks=1\n"
+         "particles=1\n"
+         "part_rain=0\n"
+         "disable_overlay=0\n"
+         "overlay_detail=3\n"
+         "gamma=0\n"
+         "alpha_blending=1\n"
+         "radar=1\n"
+         "object_lights=1\n";
+    s += "\n[INPUT]\nDEVICE=1\n";
+    s += "LEFT=" + std::to_string(k_vk_left) + "\n";
+    s += "RIGHT=" + std::to_string(k_vk_right) + "\n";
+    s += "UP=" + std::to_string(k_vk_up) + "\n";
+    s += "DOWN=" + std::to_string(k_vk_down) + "\n";
+    s += "EXTRA1=" + std::to_string(k_vk_control) + "\n";
+    s += "EXTRA2=" + std::to_string(k_vk_alt) + "\n";
+    s += "EXTRA3=" + std::to_string(k_vk_h) + "\n";
+    s += "SENSITIVITY=50\n";
+    s += "\n[BEST TIMES]\n";
+    s += "\n[RACERS]\nCOUNT=6\n";
+    for (int i = 0; i < 6; ++i)
+    {
+        std::string n = std::to_string(i);
+        s += n + "=0," + n + ",0\n";
+        s += "DAM" + n + "=-1,-1,-1,-1,-1,-1,-1,-1\n";
+        s += "VAL" + n +
+             "=0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000\n";
+    }
+    return s;
+}
+
+std::string varno_ini()
+{
+    std::string s = "; Program-wide settings of the demo.\n";
+    s += "[PROGRAM]\n"
+         "RESOLUTION=2\n"
+         "NAME=Torvane Game\n"
+         "FOCUS=0\n"
+         "\n[MOUSE]\n"
+         "TYPE=1\n"
+         "\n[SOUND]\n"
+         "ON=1\n"
+         "BUFFERS=60\n"
+         "MUSICVOLUME=80\n"
+         "SFXVOLUME=90\n"
+         "POLICEVOLUME=90\n"
+         "\n[IMG]\n";
+    s += std::string("RCSFILE=") + RESOURCE_ARCHIVE_BASE + "\n";
+    s += "\n[PALET]\n"
+         "SHOW=0\n"
+         "etappe0=Pallow.pcx,Palhigh.pcx\n"
+         "\n[helpdesk]\n"
+         "DEBUGON=1\n"
+         "tweak_mode=0\n"
+         "\n[DIRECTX]\n"
+         "INDEX=0\n"
+         "NAME=\n"
+         "GUID=\n";
+    // circuit, stage, road, land, extra, rail, sky 320x200, sky 640x480,
+    // display name, byte value, track time (s), ambient red, green, blue
+    s += "\n[MAPS]\nCOUNT=1\n";
+    s += std::string("0=1,") + k_stage_base_name +
+         ",RW_ROAD,RW_LAND,RW_EXTRA,RW_RAIL,RW_SKYLO,RW_SKYHI,Ringweg Noord,0,300,10,10,20\n";
+    s += "\n[MUSIC]\n"
+         "COUNT=2\n"
+         "0=MUSIC1.WAV\n"
+         "1=MUSIC2.WAV\n"
+         "LAST=1\n";
+    s += "\n[wait_lo]\n0=WAITLO.PCX\n"
+         "\n[wait_hi]\n0=WAITHI.PCX\n";
+    return s;
+}
+
+// Police settings; the speed limits are 4 x m/s (67 is 60 km/h).
+std::string intel_ini()
+{
+    return "[GENERAL]\n"
+           "StopSpeed=2\n"
+           "ChaseTimeEasy=30\n"
+           "ChaseTimeHard=60\n"
+           "GiveUpDist=600\n"
+           "CopsPerPlayerEasy=1\n"
+           "CopsPerPlayerHard=2\n"
+           "CopsPerRacer=1\n"
+           "\n[VIOLATIONS]\n"
+           "MaxSpeed60=67\n"
+           "MaxSpeed80=89\n"
+           "MaxSpeed120=133\n"
+           "NoMaxSpeed=200\n";
+}
+
+// Vehicle lists: RefName, AnimName, DriverName, SoundType, Mass, CarType, Price.
+std::string car_cfg_ini()
+{
+    const char* const drivers[] = {"Joost", "Anna", "Pieter", "Greta", "Willem", "Sanne",
+                                   "Speler", "Speler"};
+    std::string s = "[league0]\nCOUNT=8\n";
+    for (int i = 0; i < 8; ++i)
+    {
+        std::string n = std::to_string(i);
+        s += n + "=RACER_" + n + ",CAR_" + n + "," + drivers[i] + ",MOTOR," +
+             std::to_string(1100 + 50 * i) + "," + std::to_string(i % 3) + "," +
+             std::to_string(20000 + 5000 * i) + "\n";
+    }
+    s += "\n[traffic]\nCOUNT=3\n"
+         "0=VAN,TRF_VAN,-,MOTOR,1800,4,0\n"
+         "1=SEDAN,TRF_SEDAN,-,MOTOR,1300,5,0\n"
+         "2=POLICE,COP_CAR,-,POLITIE_SIRENE,1400,6,0\n";
+    return s;
+}
+} // namespace
+
+bool write_ini_files(const std::string& dir)
+{
+    return write_file(dir, "game.ini", game_ini()) && write_file(dir, "varno.ini", varno_ini()) &&
+           write_file(dir, "INTEL.INI", intel_ini()) &&
+           write_file(dir, "car_cfg.ini", car_cfg_ini());
+}
 } // namespace mkdemo

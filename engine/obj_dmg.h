@@ -1,0 +1,4 @@
+// The damage registry.
+#pragma once
+
+void free_damages();

@@ -1,0 +1,28 @@
+// The drive map: one waypoint per lane and chunk, linked into lanes. The
+// computer drivers walk these records directly.
+#pragma once
+#include "libraries/dx3d/array.hpp"
+#include "libraries/dx3d/d3dtypes.h"
+
+#include <cstdint>
+
+class c_waypoint
+{
+  public:
+    static constexpr int k_max_obstacles = 10;
+
+    std::int32_t m_type = -1;
+    std::int32_t m_trigger = -1;
+    D3DVECTOR m_position;
+    std::int32_t m_next = -1;   // next waypoint in driving direction, -1 none
+    std::int32_t m_side_a = -1; // neighbour lane on one side
+    std::int32_t m_side_b = -1; // neighbour lane on the other side
+    std::int32_t m_previous = -1;
+    std::int32_t m_obstacle_count = 0;
+    std::int32_t m_obstacles[k_max_obstacles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+extern T_ARRAY<c_waypoint> g_driver_map;
+
+// Reads the dmp file into g_driver_map; record i lands in slot i.
+void load_driver_map(const char* path);

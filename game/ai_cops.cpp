@@ -1,0 +1,4 @@
+// Placeholder until this module is built.
+#include "game/ai_cops.h"
+
+void ai_cops_read_cop_names() {}

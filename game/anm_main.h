@@ -1,0 +1,13 @@
+// 3D animations and animated-object types.
+#pragma once
+
+void anm_release_anims();
+void anm_configure();
+void anm_load_all();
+
+class c_anim_type_manager
+{
+  public:
+    void anm_load_anim_types(const char* file) { (void)file; }
+};
+extern c_anim_type_manager g_anim_type_manager;

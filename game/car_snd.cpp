@@ -1,0 +1,4 @@
+// Placeholder until this module is built.
+#include "game/car_snd.h"
+
+CCarSound g_car_sound;

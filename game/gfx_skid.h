@@ -1,0 +1,10 @@
+// Skid marks, sparks, smoke and clouds.
+#pragma once
+
+void handle_skidmarks(int object, int tyre_squeal);
+void draw_skidmarks();
+void draw_clouds();
+void exit_skidmarks();
+void init_skidmarks();
+void init_sparks();
+void init_clouds();

@@ -1,0 +1,338 @@
+#include "game/gm_init.h"
+#include "game/ai_main.h"
+#include "game/anm_main.h"
+#include "game/car_list.h"
+#include "game/cm_main.h"
+#include "game/ev_main.h"
+#include "game/gfx_2d.h"
+#include "game/gfx_progress.h"
+#include "game/gfx_radar.h"
+#include "game/gfx_skid.h"
+#include "game/gfx_sky.h"
+#include "game/gm_settings.h"
+#include "game/gm_timer.h"
+#include "game/input.h"
+#include "game/par_main.h"
+#include "game/pth_main.h"
+#include "game/skelet2d.h"
+#include "game/snd_main.h"
+#include "game/tob_main.h"
+#include "game/tr_main.h"
+#include "libraries/dx3d/d3dlib.h"
+#include "libraries/dxdraw/inifile.h"
+#include "libraries/dxdraw/msg.h"
+#include "platform/core/profile.h"
+
+#include <cstdarg>
+
+unsigned g_alpha_src_blend_caps = 0, g_alpha_dst_blend_caps = 0;
+int g_max_traffic_right = 5, g_max_traffic_left = 7;
+
+namespace
+{
+constexpr int k_max_objects = 2500;
+constexpr int k_max_textures = 100;
+constexpr int k_format_size = 1024;
+constexpr float k_pi = 3.14159265358979f;
+
+constexpr const char* k_blend_names[13] = {
+    "ZERO",        "ONE",          "SRCCOLOR",     "INVSRCCOLOR", "SRCALPHA",
+    "INVSRCALPHA", "DESTALPHA",    "INVDESTALPHA", "DESTCOLOR",   "INVDESTCOLOR",
+    "SRCALPHASAT", "BOTHSRCALPHA", "BOTHINVSRCALPHA"};
+
+// The skeleton's screen mode index, read from the same setting the skeleton
+// reads, so that this step also runs before the skeleton has started.
+int skeleton_screen_mode()
+{
+    set_ini_filename("varno.ini");
+    return read_ini_value_setting("PROGRAM", "RESOLUTION");
+}
+
+// The device's blend capabilities; false while no 3D device can report them.
+bool query_blend_caps(unsigned& src, unsigned& dst)
+{
+    src = dst = 0;
+    return false;
+}
+
+void set_traffic_limits()
+{
+    if (g_difficulty)
+    {
+        g_max_traffic_right = 10;
+        g_max_traffic_left = 14;
+    }
+    else
+    {
+        g_max_traffic_right = 5;
+        g_max_traffic_left = 7;
+    }
+}
+
+// Steps 9 to 16: the 2D layer, the sky, the game actions and the sounds.
+void init_presentation()
+{
+    log_printf("init_2d_graphics ( )\n");
+    if (int r = init_2d_graphics(); r != 0)
+        fatal_error("%s(%d) : could not load the head-up display images (%d)", SRC_FILE,
+                    __LINE__, r);
+    handle_progress_bar();
+    log_printf("init_color_key_bufferscreen()\n");
+    init_color_key_bufferscreen();
+    log_printf("init_ascii_fonts()\n");
+    init_ascii_fonts();
+    log_printf("init_moving_sky( )\n");
+    init_moving_sky();
+    log_printf("init_game_actions()\n");
+    init_game_actions();
+    log_printf("InitSndFxEngine()\n");
+    InitSndFxEngine();
+    // The player car's engine sounds ("RACER_%d" of PLAYER CAR in the vehicle
+    // list, its CarType in "CAR_SND.INI") and the police speech groups come
+    // with the vehicle list and the engine sound.
+    handle_progress_bar();
+}
+
+// Steps 17 to 26: animations, the race engine, its handler tables and the stage.
+void init_race()
+{
+    log_printf("init_3d_anim_config ( )\n");
+    load_anim_config();
+    g_anim_type_manager.anm_load_anim_types("anmtypes.ini");
+    log_printf("check_texture_copy ( )\n");
+    log_printf("rceng_init_engine ( )\n");
+    // get_texture of the track's texture sets 1, 2, 4, 3 and rceng_init_engine
+    // with 2500 objects come with the race engine.
+    handle_progress_bar();
+    log_printf("init_track_object_types()\n");
+    init_track_object_types();
+    log_printf("init_all_triggers()\n");
+    init_all_triggers();
+    log_printf("clear_car_list ( )\n");
+    clear_car_list();
+    log_printf("init_car_shadow_object ( )\n");
+    init_car_shadow_object();
+    set_car_shadow_callback();
+    log_printf("init_ai_states(  )\n");
+    init_ai_states(50);
+    log_printf("init_cop_ai_states( )\n");
+    log_printf("rceng_load_etappe ( )\n");
+    // rceng_load_etappe with the stage base name and the collision switch
+    // (rceng_set_collision_detection) come with the race engine.
+    if (g_start_chunk == 0)
+        g_start_chunk = find_start_chunk();
+}
+
+// Steps 27 to 38: effects, cars, paths, timers, cameras and the last settings.
+void init_field()
+{
+    log_printf("init_particle_emitters()\n");
+    init_particle_emitters();
+    if (g_gfx_radar)
+    {
+        log_printf("init_radar()\n");
+        g_radar.init_radar(g_hardware_3d, g_opponents);
+    }
+    log_printf("init_sparks()\n");
+    init_sparks();
+    log_printf("init_clouds()\n");
+    init_clouds();
+    log_printf("init_finish_flag()\n");
+    init_finish_flag();
+    log_printf("init_skidmarks()\n");
+    init_skidmarks();
+    handle_progress_bar();
+    log_printf("init_bkg ()\n");
+    init_bkg();
+    log_printf("init_game_cars ( )\n");
+    init_game_cars();
+    log_printf("init_3d_paths()\n");
+    init_3d_paths();
+    log_printf("init_etappe_timer()\n");
+    init_etappe_timer();
+    handle_progress_bar();
+    log_printf("init_game_cameras ( )\n");
+    init_game_cameras();
+    // rceng_set_ambient_colour with the track's colour offsets comes with the race engine.
+    snd_set_sfx_volume();
+}
+} // namespace
+
+void init_game()
+{
+    log_printf("==== Entry init_game ====\n");
+    log_printf("set_game_display ( )\n");
+    set_game_display();
+    log_printf("ini_load_all ( )\n");
+    ini_load_all();
+    log_printf("init_3d_library ( )\n");
+    init_3d_library();
+    set_traffic_limits();
+    log_printf("set_game_render_states ( )\n");
+    set_game_render_states();
+    log_printf("set_game_input ( )\n");
+    set_game_input();
+    d3dlib_set_game_projection(1.5f, 12500.0f, 0.45f * k_pi);
+    log_printf("init_game_info()\n");
+    init_game_info();
+    init_presentation();
+    init_race();
+    init_field();
+}
+
+void set_game_display()
+{
+    switch (int mode = skeleton_screen_mode())
+    {
+    case 0:
+    case 1:
+        g_screen_res = mode;
+        g_8bit_mode = 1;
+        g_hardware_3d = 0;
+        break;
+    case 2:
+    case 3:
+        g_screen_res = 1;
+        g_8bit_mode = 0;
+        g_hardware_3d = 1;
+        break;
+    case 5:
+        g_screen_res = 0;
+        g_8bit_mode = 0;
+        g_hardware_3d = 0;
+        break;
+    default:
+        fatal_error("(set_game_display) %s(%d) : Invalid resolution GAME supports only 320x200 "
+                    "OR 640x480",
+                    SRC_FILE, __LINE__);
+    }
+    // rceng_set_draw_mode (g_hardware_3d) comes with the race engine.
+}
+
+void init_3d_library()
+{
+    // Rotation order, meshes (1000) and damage slots (1000) come with the 3D
+    // library and the race engine.
+    log_printf("Initing textures %d\n", k_max_textures);
+    log_printf("loading background pic\n");
+    // Texture partition, texture source type, transparent colour and square
+    // textures come with the 3D library.
+    load_skeleton_palette();
+    log_printf("Initing objects %d\n", k_max_objects);
+    init_alpha_blending();
+}
+
+int check_alpha_blending()
+{
+    if (!g_hardware_3d)
+        return 0;
+    log_printf("Checking alpha blending capabalities...\n");
+    unsigned src = 0, dst = 0;
+    if (!query_blend_caps(src, dst))
+    {
+        log_printf("Can't get alpha caps: alpha blending disabled.\n");
+        return 0;
+    }
+    if (src == 0 && dst == 0)
+    {
+        log_printf("No source or destination alpha blending supported.\n");
+        return 0;
+    }
+    g_alpha_src_blend_caps = src;
+    g_alpha_dst_blend_caps = dst;
+    log_printf("Alpha blending supported.\n");
+    return 1;
+}
+
+void log_blend_caps()
+{
+    if (!skelet2d_get_debug())
+        return;
+    for (int i = 0; i < 13; ++i)
+    {
+        const unsigned bit = 1u << i;
+        log_printf(g_alpha_src_blend_caps & bit ? "%s source blend mode supported.\n"
+                                                : "%s source blend mode not supported.\n",
+                   k_blend_names[i]);
+        log_printf(g_alpha_dst_blend_caps & bit ? "%s destination blend mode supported.\n"
+                                                : "%s destination blend mode not supported.\n",
+                   k_blend_names[i]);
+    }
+}
+
+void init_alpha_blending()
+{
+    if (!g_hardware_3d)
+        return;
+    if (check_alpha_blending())
+        log_blend_caps();
+    else
+        g_gfx_alpha_blending = 0;
+}
+
+void load_anim_config()
+{
+    log_printf("load_anim_config\n");
+    anm_configure();
+    anm_load_all();
+}
+
+void set_game_input()
+{
+    log_printf("set_game_input\n");
+    set_ini_filename("GAME.INI");
+    const char* keys[] = {"LEFT", "RIGHT", "UP", "DOWN", "EXTRA1", "EXTRA2", "EXTRA3"};
+    int values[7];
+    for (int i = 0; i < 7; ++i)
+        values[i] = read_ini_value_setting("INPUT", keys[i]);
+    const int device = read_ini_value_setting("INPUT", "DEVICE");
+    const int sensitivity = read_ini_value_setting("INPUT", "SENSITIVITY");
+    init_input_module(values[0], values[1], values[2], values[3], values[4], values[5], values[6], 0,
+                      sensitivity);
+    set_input_devices(device);
+}
+
+void set_game_render_states()
+{
+    log_printf("set_game_render_states\n");
+    set_ini_filename("game.ini");
+    g_filter = read_ini_value_setting("OPTIONS", "FILTER");
+    // Texture blend (modulate on hardware, copy in software), the filters
+    // (linear for FILTER 2 on hardware, else nearest) and Gouraud shading
+    // come with the 3D device.
+}
+
+void init_etappe_timer()
+{
+    gm_init_timer(0, g_track_info[g_etappe].m_track_time * 1000, 0);
+    set_ini_filename("GAME.INI");
+    g_checkpoint_speed = read_ini_value_setting("PLAYER", "checkpoint_speed");
+    if (g_checkpoint_speed <= 0)
+        g_checkpoint_speed = 50;
+    // In 64 bits: a large checkpoint_value must not wrap into a valid-looking duration.
+    long long duration =
+        static_cast<long long>(read_ini_value_setting("PLAYER", "checkpoint_value")) *
+        g_checkpoint_speed;
+    if (duration <= 0 || duration > 0x7FFFFFFF)
+        duration = 5000;
+    g_checkpoint_duration = static_cast<int>(duration);
+    gm_init_timer(11, g_checkpoint_duration, 1);
+}
+
+void init_color_key_bufferscreen()
+{
+    // The source colour key (0, 0) on the buffer screen comes with the display core.
+}
+
+void init_game_info() { g_laps_done = 0; }
+
+std::string format_string(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::string text = plat::vformat_c(format, args);
+    va_end(args);
+    if (text.size() >= static_cast<std::size_t>(k_format_size))
+        text.resize(k_format_size - 1);
+    return text;
+}

@@ -1,0 +1,365 @@
+#include "platform/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace plat
+{
+class SoundBuffer
+{
+  public:
+    std::shared_ptr<std::vector<std::uint8_t>> data; // shared by duplicates
+    SoundFormat format;
+    std::uint32_t frames = 0;
+    double position = 0; // in frames, with the fraction the resampling left
+    bool playing = false;
+    bool looping = false;
+    long volume = 0;
+    long pan = 0;
+    std::uint32_t frequency = 0; // 0: the sample's own rate
+};
+
+namespace
+{
+struct MixerState
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<SoundBuffer>> buffers;
+    int master = MASTER_VOLUME_MAX;
+    std::vector<float> accumulator;
+};
+
+// Never destroyed: the sound thread may still pull while the program's
+// statics are being torn down.
+MixerState& state()
+{
+    static MixerState* s = new MixerState;
+    return *s;
+}
+
+bool is_live(const MixerState& s, const SoundBuffer* b)
+{
+    return b && std::any_of(s.buffers.begin(), s.buffers.end(),
+                            [b](const auto& p) { return p.get() == b; });
+}
+
+bool valid_format(const SoundFormat& f)
+{
+    return (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16) && f.rate >= 1 &&
+           f.rate <= 200000 && f.block_align == f.channels * f.bits / 8;
+}
+
+std::uint32_t playback_rate(const SoundBuffer& b)
+{
+    return b.frequency ? b.frequency : static_cast<std::uint32_t>(b.format.rate);
+}
+
+// One channel of one frame as a value of -32768..32767.
+float sample_at(const SoundBuffer& b, std::uint32_t frame, int channel)
+{
+    const std::uint8_t* p = b.data->data() + static_cast<std::size_t>(frame) * b.format.block_align;
+    if (b.format.bits == 8) return (static_cast<float>(p[channel]) - 128.0f) * 256.0f;
+    std::int16_t v;
+    std::memcpy(&v, p + 2 * channel, 2);
+    return static_cast<float>(v);
+}
+
+// Adds one buffer into the accumulator and moves its position on.
+void mix_buffer(SoundBuffer& b, float* acc, std::size_t frames, double master)
+{
+    if (b.frames == 0)
+    {
+        b.playing = b.looping = false;
+        return;
+    }
+    double left = 0, right = 0;
+    pan_gains(b.pan, left, right);
+    const double gain = volume_gain(b.volume) * master;
+    const float gl = static_cast<float>(gain * left);
+    const float gr = static_cast<float>(gain * right);
+    const double step = static_cast<double>(playback_rate(b)) / MIX_RATE;
+    const int last_channel = b.format.channels - 1;
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        const auto whole = static_cast<std::uint32_t>(b.position);
+        const float frac = static_cast<float>(b.position - whole);
+        std::uint32_t next = whole + 1;
+        if (next >= b.frames) next = b.looping ? 0 : whole;
+        for (int c = 0; c < 2; ++c)
+        {
+            const int ch = std::min(c, last_channel);
+            float v = sample_at(b, whole, ch);
+            if (frac != 0.0f) v += (sample_at(b, next, ch) - v) * frac;
+            acc[2 * i + c] += v * (c == 0 ? gl : gr);
+        }
+        b.position += step;
+        if (b.position >= b.frames)
+        {
+            if (b.looping)
+                b.position = std::fmod(b.position, static_cast<double>(b.frames));
+            else
+            {
+                // A one-shot that reaches its end stops back at its start.
+                b.playing = false;
+                b.position = 0;
+                return;
+            }
+        }
+    }
+}
+
+template <typename F> SoundResult with_buffer(SoundBuffer* b, F&& f)
+{
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!is_live(s, b)) return SoundResult::invalid_param;
+    return f(*b);
+}
+} // namespace
+
+double volume_gain(long volume)
+{
+    if (volume <= SOUND_VOLUME_MIN) return 0.0;
+    return std::pow(10.0, static_cast<double>(std::min(volume, 0L)) / 2000.0);
+}
+
+void pan_gains(long pan, double& left, double& right)
+{
+    left = pan > 0 ? volume_gain(-pan) : 1.0;
+    right = pan < 0 ? volume_gain(pan) : 1.0;
+}
+
+SoundResult sound_create(const SoundFormat& format, std::uint32_t bytes, SoundBuffer*& out)
+{
+    out = nullptr;
+    // A partial frame at the end is kept but never played.
+    if (!valid_format(format) || bytes < static_cast<std::uint32_t>(format.block_align) ||
+        bytes > SOUND_BUFFER_MAX_BYTES)
+        return SoundResult::invalid_param;
+    auto b = std::make_unique<SoundBuffer>();
+    try
+    {
+        b->data = std::make_shared<std::vector<std::uint8_t>>(bytes, format.bits == 8 ? 0x80 : 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return SoundResult::out_of_memory;
+    }
+    b->format = format;
+    b->frames = bytes / format.block_align;
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    out = b.get();
+    s.buffers.push_back(std::move(b));
+    return SoundResult::ok;
+}
+
+SoundResult sound_duplicate(SoundBuffer* original, SoundBuffer*& out)
+{
+    out = nullptr;
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!is_live(s, original)) return SoundResult::invalid_param;
+    auto b = std::make_unique<SoundBuffer>(*original);
+    b->position = 0;
+    b->playing = b->looping = false;
+    out = b.get();
+    s.buffers.push_back(std::move(b));
+    return SoundResult::ok;
+}
+
+SoundResult sound_release(SoundBuffer* buffer)
+{
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = std::find_if(s.buffers.begin(), s.buffers.end(),
+                           [buffer](const auto& p) { return p.get() == buffer; });
+    if (it == s.buffers.end()) return SoundResult::invalid_param;
+    s.buffers.erase(it);
+    return SoundResult::ok;
+}
+
+SoundResult sound_write(SoundBuffer* buffer, std::uint32_t offset, const void* data,
+                        std::uint32_t bytes)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           const std::size_t size = b.data->size();
+                           if (offset > size || bytes > size - offset || (bytes && !data))
+                               return SoundResult::invalid_param;
+                           if (bytes) std::memcpy(b.data->data() + offset, data, bytes);
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_play(SoundBuffer* buffer, bool loop)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           b.playing = true;
+                           b.looping = loop;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_stop(SoundBuffer* buffer)
+{
+    return with_buffer(buffer,
+                       [](SoundBuffer& b)
+                       {
+                           b.playing = b.looping = false;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_set_position(SoundBuffer* buffer, std::uint32_t byte)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           const std::uint32_t frame = byte / b.format.block_align;
+                           if (frame >= b.frames) return SoundResult::invalid_param;
+                           b.position = frame;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_get_position(SoundBuffer* buffer, std::uint32_t& byte)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           byte = static_cast<std::uint32_t>(b.position) * b.format.block_align;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_get_status(SoundBuffer* buffer, std::uint32_t& status)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           status = (b.playing ? SOUND_STATUS_PLAYING : 0) |
+                                    (b.playing && b.looping ? SOUND_STATUS_LOOPING : 0);
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_set_volume(SoundBuffer* buffer, long volume)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           if (volume < SOUND_VOLUME_MIN || volume > SOUND_VOLUME_MAX)
+                               return SoundResult::invalid_param;
+                           b.volume = volume;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_get_volume(SoundBuffer* buffer, long& volume)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           volume = b.volume;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_set_pan(SoundBuffer* buffer, long pan)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           if (pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT)
+                               return SoundResult::invalid_param;
+                           b.pan = pan;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_get_pan(SoundBuffer* buffer, long& pan)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           pan = b.pan;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_set_frequency(SoundBuffer* buffer, std::uint32_t hz)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           if (hz != SOUND_FREQUENCY_ORIGINAL &&
+                               (hz < SOUND_FREQUENCY_MIN || hz > SOUND_FREQUENCY_MAX))
+                               return SoundResult::invalid_param;
+                           b.frequency = hz;
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_get_frequency(SoundBuffer* buffer, std::uint32_t& hz)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           hz = playback_rate(b);
+                           return SoundResult::ok;
+                       });
+}
+
+SoundResult sound_get_format(SoundBuffer* buffer, SoundFormat& format)
+{
+    return with_buffer(buffer,
+                       [&](SoundBuffer& b)
+                       {
+                           format = b.format;
+                           return SoundResult::ok;
+                       });
+}
+
+void set_master_volume(int value)
+{
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.master = std::clamp(value, 0, MASTER_VOLUME_MAX);
+}
+
+int master_volume()
+{
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.master;
+}
+
+void mix_output(std::int16_t* out, std::size_t frames)
+{
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.accumulator.assign(frames * MIX_CHANNELS, 0.0f);
+    const double master = static_cast<double>(s.master) / MASTER_VOLUME_MAX;
+    for (auto& b : s.buffers)
+        if (b->playing) mix_buffer(*b, s.accumulator.data(), frames, master);
+    for (std::size_t i = 0; i < frames * MIX_CHANNELS; ++i)
+        out[i] =
+            static_cast<std::int16_t>(std::clamp(std::lround(s.accumulator[i]), -32768L, 32767L));
+}
+
+int sound_buffer_count()
+{
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return static_cast<int>(s.buffers.size());
+}
+} // namespace plat

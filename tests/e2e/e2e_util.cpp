@@ -1,0 +1,62 @@
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e
+{
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size()))
+        ++n;
+    return n;
+}
+
+std::string fresh_demo_copy()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::temp_directory_path() /
+                   ("rara_e2e_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
+                    info->name());
+    fs::remove_all(dir);
+    fs::copy(fs::path(RARA_BINARY_DIR) / "demo", dir, fs::copy_options::recursive);
+    fs::remove(dir / "debug.txt");
+    return dir.string();
+}
+
+Run run_rara(const std::string& dir, const std::string& args, const std::string& script)
+{
+    Run r;
+    r.dir = dir;
+    std::string cmd = "cd '" + dir + "' && RARA_DEBUGON=1 '" + std::string(RARA_BINARY_DIR) +
+                      "/rara' --headless " + args;
+    if (!script.empty())
+    {
+        std::ofstream(dir + "/input.txt") << script;
+        cmd += " --input input.txt";
+    }
+    cmd += " 2> stderr.txt";
+    const int status = std::system(cmd.c_str());
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.log = read_file(dir + "/debug.txt");
+    r.stderr_text = read_file(dir + "/stderr.txt");
+    return r;
+}
+} // namespace e2e

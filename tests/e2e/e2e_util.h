@@ -1,0 +1,22 @@
+// Runs the real rara on a private copy of the demo data.
+#pragma once
+#include <string>
+
+namespace e2e
+{
+struct Run
+{
+    int exit_code = -1;
+    std::string dir;    // the copy of the demo data the game ran in
+    std::string log;    // debug.txt
+    std::string stderr_text;
+};
+
+// A fresh copy of build/demo named after the current test.
+std::string fresh_demo_copy();
+// Runs `rara --headless <args>` in `dir` with the log switched on; `script`
+// (when not empty) becomes the --input file.
+Run run_rara(const std::string& dir, const std::string& args, const std::string& script = "");
+std::string read_file(const std::string& path);
+int count(const std::string& text, const std::string& what);
+} // namespace e2e

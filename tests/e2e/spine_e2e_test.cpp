@@ -1,0 +1,68 @@
+// The program's spine as a player meets it: start, race frames, quitting.
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(Spine, RunsRaceFramesAndShutsDownInOrder)
+{
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    // --frames counts flips, and the display's start-up shows one cleared frame.
+    EXPECT_EQ(e2e::count(r.log, "Calling 'handle_game'\n"), 599);
+    EXPECT_EQ(e2e::count(r.log, "calling -> update_game_screen()\n"), 599);
+    const char* order[] = {"Initing 2d skelet\n", "Initing game\n", "Initing game timer.\n",
+                           "'init_main' completed.\n", "Entering main loop\n",
+                           "Calling 'handle_game'\n", "Exiting main loop", "Exiting game\n",
+                           "release_anim_config\n", "Exiting race engine lib\n",
+                           "Exiting objects\n", "Exiting 3d lib\n", "Exiting 2d skelet\n",
+                           "Ready\n"};
+    size_t at = 0;
+    for (const char* line : order)
+    {
+        const size_t p = r.log.find(line, at);
+        ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line;
+        at = p;
+    }
+    EXPECT_NE(r.log.find("(599) frames ("), std::string::npos);
+}
+
+TEST(Spine, EscapeThenYesEndsTheRaceNormally)
+{
+    const std::string keys = "1000 down ESCAPE\n1100 up ESCAPE\n1200 down Y\n1300 up Y\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const int frames = e2e::count(r.log, "end of handle_game()\n");
+    EXPECT_GT(frames, 50);
+    EXPECT_LT(frames, 100); // about one second of race, not the 600 frames
+    EXPECT_NE(r.log.find("Ready\n"), std::string::npos);
+}
+
+TEST(Spine, EscapeThenNoGoesOnRacing)
+{
+    const std::string keys = "500 down ESCAPE\n600 up ESCAPE\n700 down N\n800 up N\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 120", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(e2e::count(r.log, "end of handle_game()\n"), 119); // 120 flips, one at start-up
+}
+
+TEST(Spine, CtrlQIsTheEmergencyExit)
+{
+    const std::string keys = "500 down CONTROL\n520 down Q\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600", keys);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.log.find(" : (winmain) - Emergency exit, CTRL-Q pressed.\n"), std::string::npos);
+    EXPECT_EQ(r.log.find("Ready\n"), std::string::npos); // nothing shut down, nothing saved
+    EXPECT_NE(r.stderr_text.find("Fout: "), std::string::npos);
+}
+
+TEST(Spine, AKeyThatNeverComesFailsByTheTimeLimitInsteadOfHanging)
+{
+    // P pauses and waits for any key; none comes.
+    const std::string keys = "500 down P\n600 up P\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60 --time-limit 5", keys);
+    EXPECT_EQ(r.exit_code, 124);
+    EXPECT_NE(r.stderr_text.find("time limit"), std::string::npos);
+}
+} // namespace

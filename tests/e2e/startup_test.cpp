@@ -1,0 +1,51 @@
+// The real program on the demo data: start-up, a short headless race that is
+// closed, and the results written back.
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+TEST(Startup, RunsAllStepsAndWritesTheResultsAtExit)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    e2e::Run r = e2e::run_rara(dir, "--frames 300");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    std::istringstream log(r.log);
+    const std::vector<std::string> order = {"==== Entry init_game ====", "ini_load_all ( )",
+                                            "load_track_info", "Entry load_player_info",
+                                            "init_2d_graphics ( )", "rceng_load_etappe ( )",
+                                            "init_radar()", "init_game_cameras ( )",
+                                            "Entry write_player_info"};
+    std::size_t next = 0;
+    for (std::string line; std::getline(log, line);)
+        if (next < order.size() && line == order[next])
+            ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[next];
+
+    // Closed before the finish: an unfinished race with no laps.
+    const std::string game = e2e::read_file(dir + "/game.ini");
+    EXPECT_NE(game.find("finished=0\n"), std::string::npos);
+    EXPECT_NE(game.find("lapcount=0\n"), std::string::npos);
+    EXPECT_EQ(game.find("money="), std::string::npos);
+    // Each run plays the next tune of the list.
+    EXPECT_NE(e2e::read_file(dir + "/varno.ini").find("LAST=0\n"), std::string::npos);
+}
+
+TEST(Startup, BadSettingStopsWithItsText)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    std::string game = e2e::read_file(dir + "/game.ini");
+    game.replace(game.find("NRLAPS=3"), 8, "NRLAPS=0");
+    std::ofstream(dir + "/game.ini", std::ios::binary) << game;
+    e2e::Run r = e2e::run_rara(dir, "--frames 10");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.stderr_text.find("Incorrect value for nr of laps!"), std::string::npos);
+    EXPECT_NE(r.log.find("Incorrect value for nr of laps!"), std::string::npos);
+}
+} // namespace

@@ -1,0 +1,116 @@
+#include "game/gm_init.h"
+#include "game/gm_settings.h"
+#include "game/gm_timer.h"
+#include "libraries/dx3d/d3dlib.h"
+#include "libraries/dxdraw/initlib.h"
+#include "libraries/dxdraw/msg.h"
+#include "platform/core/app.h"
+#include "settings_fixture.h"
+#include "tests/common/death.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sstream>
+#include <vector>
+
+namespace
+{
+TEST_F(SettingsTest, DisplayFlagsFromTheScreenMode)
+{
+    struct Case
+    {
+        const char* mode;
+        int res, eight_bit, hardware;
+    } cases[] = {{"0", 0, 1, 0}, {"1", 1, 1, 0}, {"2", 1, 0, 1}, {"3", 1, 0, 1}, {"5", 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        set("varno.ini", "PROGRAM", "RESOLUTION", c.mode);
+        set_game_display();
+        EXPECT_EQ(g_screen_res, c.res) << c.mode;
+        EXPECT_EQ(g_8bit_mode, c.eight_bit) << c.mode;
+        EXPECT_EQ(g_hardware_3d, c.hardware) << c.mode;
+    }
+    for (const char* bad : {"4", "6", "-1"})
+    {
+        set("varno.ini", "PROGRAM", "RESOLUTION", bad);
+        EXPECT_FATAL(set_game_display(),
+                     "Invalid resolution GAME supports only 320x200 OR 640x480")
+            << bad;
+    }
+}
+
+TEST_F(SettingsTest, CheckpointCountDown)
+{
+    plat::start_headless();
+    struct Case
+    {
+        const char *speed, *value;
+        int expected_speed, expected_duration;
+    } cases[] = {
+        {"0", "100", 50, 5000}, {"-4", "100", 50, 5000}, {"20", "0", 20, 5000},
+        {"20", "-3", 20, 5000}, {"20", "30", 20, 600},   {"1000", "99999999", 1000, 5000},
+    };
+    g_etappe = 0;
+    g_track_info[0].m_track_time = 300;
+    for (const Case& c : cases)
+    {
+        set("game.ini", "PLAYER", "checkpoint_speed", c.speed);
+        set("game.ini", "PLAYER", "checkpoint_value", c.value);
+        init_etappe_timer();
+        EXPECT_EQ(g_checkpoint_speed, c.expected_speed) << c.speed << " " << c.value;
+        EXPECT_EQ(g_checkpoint_duration, c.expected_duration) << c.speed << " " << c.value;
+        EXPECT_EQ(gm_get_timer(11), c.expected_duration); // counts down, not started
+    }
+    EXPECT_EQ(g_game_timers[0].m_duration, 300000);
+    EXPECT_EQ(g_game_timers[0].m_count_down, 0);
+}
+
+TEST(FormatStringTest, FormatsAndCutsLongTexts)
+{
+    EXPECT_EQ(format_string("%s_%d %.2f", "RACER", 5, 0.5), "RACER_5 0.50");
+    std::string long_text(1500, 'x');
+    EXPECT_EQ(format_string("%s", long_text.c_str()), std::string(1023, 'x'));
+}
+
+TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
+{
+    plat::start_headless();
+    set("game.ini", "GFX OPTIONS", "radar", "0");
+    // init_game loads the skeleton palette into the running display and sets
+    // up the input device.
+    set("game.ini", "INPUT", "DEVICE", "1");
+    std::filesystem::copy_file(std::string(RARA_BINARY_DIR) + "/demo/pallow.pcx", "Pallow.pcx");
+    set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
+    ASSERT_EQ(init_xvga_lib(nullptr, 1, "test", "test"), 1);
+    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does first
+    set_log_output(0, 1);
+    init_game();
+    set_log_output(0, 0);
+    const std::vector<std::string> steps = {
+        "==== Entry init_game ====", "set_game_display ( )", "ini_load_all ( )",
+        "init_3d_library ( )", "set_game_render_states ( )", "set_game_input ( )",
+        "init_game_info()", "init_2d_graphics ( )", "init_color_key_bufferscreen()",
+        "init_ascii_fonts()", "init_moving_sky( )", "init_game_actions()", "InitSndFxEngine()",
+        "init_3d_anim_config ( )", "check_texture_copy ( )", "rceng_init_engine ( )",
+        "init_track_object_types()", "init_all_triggers()", "clear_car_list ( )",
+        "init_car_shadow_object ( )", "init_ai_states(  )", "init_cop_ai_states( )",
+        "rceng_load_etappe ( )", "init_particle_emitters()", "init_sparks()", "init_clouds()",
+        "init_finish_flag()", "init_skidmarks()", "init_bkg ()", "init_game_cars ( )",
+        "init_3d_paths()", "init_etappe_timer()", "init_game_cameras ( )"};
+    std::istringstream log(read_file("debug.txt"));
+    std::size_t next = 0;
+    bool radar = false;
+    for (std::string line; std::getline(log, line);)
+    {
+        radar = radar || line == "init_radar()";
+        if (next < steps.size() && line == steps[next])
+            ++next;
+    }
+    EXPECT_EQ(next, steps.size()) << "missing or out of order: " << steps[next];
+    EXPECT_FALSE(radar); // radar 0: not set up
+    EXPECT_EQ(g_max_traffic_right, 5); // easy
+    EXPECT_EQ(g_max_traffic_left, 7);
+}
+} // namespace

@@ -1,0 +1,513 @@
+#include "engine/rd_chunk.h"
+#include "engine/rd_drmap.h"
+#include "engine/rd_main.h"
+#include "engine/rd_rail.h"
+#include "libraries/dx3d/math3d.h"
+#include "libraries/dxdraw/msg.h"
+#include "tools/mkdemo/mk_stage.h"
+#include "tools/mkdemo/writers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace mkdemo;
+
+namespace
+{
+std::string fresh_dir(const std::string& name)
+{
+    const std::string dir = testing::TempDir() + "rara_stage_" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+StagePlane flat_plane(float x, float z, float y, int chunk, int k, bool clockwise)
+{
+    StagePlane p;
+    const float corner[4][2] = {
+        {0, 0}, {0, 10}, {10, 10}, {10, 0}}; // near left, far left, far right, near right
+    for (int v = 0; v < 4; ++v)
+    {
+        StageVertex& s = p.v[v];
+        s.x = x + corner[v][0], s.y = y, s.z = z + corner[v][1];
+        s.tu = (v == 1 ? -0.25f : 0.1f * v) + 0.01f * k; // one negative coordinate
+        s.tv = 0.2f * v + 0.03f * chunk;
+        s.r = static_cast<unsigned char>(10 * chunk + k), s.g = static_cast<unsigned char>(100 + v),
+        s.b = 200;
+    }
+    if (!clockwise)
+    {
+        const std::int32_t reversed[6] = {0, 2, 1, 0, 3, 2};
+        std::copy(reversed, reversed + 6, p.index);
+    }
+    return p;
+}
+
+// An 8-chunk loop with a different value in every field, so that a swapped
+// or skipped field shows.
+Stage make_loop(std::int32_t colour_mode)
+{
+    Stage s;
+    s.colour_mode = colour_mode;
+    s.extra_word = 1234;
+    for (int j = 0; j < 10; ++j)
+    {
+        StageRail r;
+        const float start[3] = {1.0f * j, 2.0f * j, 3.0f * j}, extent[3] = {3.0f + j, 5, 4.0f + j};
+        std::copy(start, start + 3, r.start);
+        std::copy(extent, extent + 3, r.extent);
+        s.rails.push_back(r);
+    }
+    for (int j = 0; j < 40; ++j)
+    {
+        StageWaypoint w;
+        w.type = j % 4, w.trigger = j % 7;
+        w.x = 1.0f * j, w.y = j + 0.5f, w.z = -1.0f * j;
+        w.next = (j + 1) % 40, w.side_b = (j + 5) % 40, w.side_a = (j + 7) % 40,
+        w.previous = (j + 39) % 40;
+        s.waypoints.push_back(w);
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        StageChunk c;
+        const float a = 6.2831855f * i / 8;
+        c.x = 400 * std::cos(a), c.y = 5.0f * i, c.z = 400 * std::sin(a);
+        c.triggers[0] = i, c.triggers[1] = 50 + i;
+        for (int j = 0; j <= i % 3; ++j)
+            c.rails.push_back((i + j) % 10);
+        for (int j = 0; j < i % 3; ++j)
+            c.left.push_back(5 * i + 3 + j);
+        for (int j = 0; j < 3; ++j)
+            c.right.push_back(5 * i + j);
+        const float y = 100.0f + i;
+        for (int k = 0; k <= i % 2; ++k)
+            c.road.push_back(flat_plane(c.x, c.z, y, i, k, true));
+        if (i != 3) // a chunk without land
+            for (int k = 0; k < 2; ++k)
+                c.land.push_back(flat_plane(c.x + 20, c.z, y, i, k, !(i == 1 && k == 1)));
+        if (i % 4 == 0) c.extra.push_back(flat_plane(c.x, c.z + 20, y, i, 5, true));
+        c.rail.push_back(flat_plane(c.x, c.z - 20, y, i, 7, true));
+        s.chunks.push_back(c);
+    }
+    StageObject block;
+    block.chunk = 3, block.type = 5, block.name = "BLOCK", block.sound_type = 2;
+    const float pos[3] = {1.5f, 2.5f, 3.5f}, rot[3] = {10, 20, 30};
+    std::copy(pos, pos + 3, block.position);
+    std::copy(rot, rot + 3, block.rotation);
+    StageObject full = block;
+    full.chunk = 6, full.type = 0, full.name = std::string(32, 'N'), full.sound_type = -1;
+    s.objects = {block, full};
+    s.definitions = {{"BLOCK.MSH", "BLOCK.PCX", "BLOCK"}};
+    return s;
+}
+
+void prepare_engine(int draw_mode)
+{
+    math3d_init(4096);
+    g_road.m_road_texture = g_road.m_land_texture = g_road.m_rail_texture = 1;
+    g_road.m_extra_texture = -1;
+    g_road.m_draw_mode = draw_mode;
+}
+
+// Loads the stage the way the game does and returns the log of it.
+std::string load_logged(const std::string& dir, const char* base)
+{
+    set_log_output(1, 1);
+    testing::internal::CaptureStderr();
+    g_road.load((dir + "/" + base).c_str());
+    std::string log = testing::internal::GetCapturedStderr();
+    set_log_output(0, 0);
+    return log;
+}
+
+void expect_planes(const Stage& s, int colour_mode, int draw_mode)
+{
+    const std::vector<StagePlane> StageChunk::*groups[PLANE_KINDS] = {
+        &StageChunk::road, &StageChunk::land, &StageChunk::rail, &StageChunk::extra};
+    for (int kind = 0; kind < PLANE_KINDS; ++kind)
+    {
+        const t_road_buffer& b = g_road.buffer(static_cast<t_plane_kind>(kind));
+        const t_texture_cell cell =
+            rd_texture_cell(g_road.texture(static_cast<t_plane_kind>(kind)));
+        int vertex = 0, index = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " chunk " + std::to_string(i));
+            const c_chunk& c = g_chunks[g_road.m_chunks[i]];
+            const std::int32_t* range = kind == PLANE_ROAD   ? c.m_road_indices
+                                        : kind == PLANE_LAND ? c.m_land_indices
+                                        : kind == PLANE_RAIL ? c.m_rail_indices
+                                                             : c.m_extra_indices;
+            const D3DVECTOR* normals = kind == PLANE_ROAD   ? c.m_road_normals
+                                       : kind == PLANE_LAND ? c.m_land_normals
+                                       : kind == PLANE_RAIL ? c.m_rail_normals
+                                                            : c.m_extra_normals;
+            const float* distances = kind == PLANE_ROAD   ? c.m_road_distances
+                                     : kind == PLANE_LAND ? c.m_land_distances
+                                     : kind == PLANE_RAIL ? c.m_rail_distances
+                                                          : c.m_extra_distances;
+            EXPECT_EQ(range[0], index);
+            const std::vector<StagePlane>& planes = s.chunks[i].*groups[kind];
+            for (std::size_t p = 0; p < planes.size(); ++p)
+            {
+                const int first = vertex;
+                for (const StageVertex& sv : planes[p].v)
+                {
+                    const D3DLVERTEX& v = b.m_vertices[vertex++];
+                    EXPECT_EQ(v.x, sv.x);
+                    EXPECT_EQ(v.y, sv.y);
+                    EXPECT_EQ(v.z, sv.z);
+                    EXPECT_FLOAT_EQ(v.tu,
+                                    draw_mode ? sv.tu : std::fabs(sv.tu) * cell.step_u + cell.u);
+                    EXPECT_FLOAT_EQ(v.tv,
+                                    draw_mode ? sv.tv : std::fabs(sv.tv) * cell.step_v + cell.v);
+                    const D3DCOLOR rgb = static_cast<D3DCOLOR>(sv.r) << 16 | sv.g << 8 | sv.b;
+                    EXPECT_EQ(v.color, colour_mode == -1 ? rgb : 0xffffffu);
+                    EXPECT_EQ(v.specular, 0u);
+                }
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ(b.m_indices[index++], first + planes[p].index[k]);
+                // Clockwise seen from above: the normal points up.
+                const bool up = planes[p].index[1] == 1;
+                for (int t = 0; t < 2; ++t)
+                {
+                    const D3DVECTOR& n = normals[2 * p + t];
+                    EXPECT_NEAR(n.y, up ? 1.0f : -1.0f, 1e-6);
+                    EXPECT_NEAR(distances[2 * p + t], up ? 100.0f + i : -100.0f - i, 1e-4);
+                }
+            }
+            EXPECT_EQ(range[1], index);
+        }
+        EXPECT_EQ(b.m_vertex_count, vertex);
+        EXPECT_EQ(b.m_index_count, index);
+    }
+}
+} // namespace
+
+TEST(StageFiles, RoundTripGivesBackEveryField)
+{
+    struct Case
+    {
+        std::int32_t colour_mode;
+        int draw_mode;
+    };
+    for (const Case c : {Case{0, 1}, Case{-1, 1}, Case{-2, 0}})
+    {
+        SCOPED_TRACE("colour mode " + std::to_string(c.colour_mode));
+        const std::string dir = fresh_dir("loop" + std::to_string(-c.colour_mode));
+        const Stage s = make_loop(c.colour_mode);
+        ASSERT_TRUE(write_stage_files(dir, "LOOP", s));
+        prepare_engine(c.draw_mode);
+        const std::string log = load_logged(dir, "LOOP");
+
+        ASSERT_EQ(g_rails.m_size, 10);
+        for (int j = 0; j < 10; ++j)
+        {
+            const c_rail& r = g_rails[j];
+            EXPECT_EQ(r.m_start.x, s.rails[j].start[0]);
+            EXPECT_EQ(r.m_start.z, s.rails[j].start[2]);
+            EXPECT_EQ(r.m_extent.y, s.rails[j].extent[1]);
+            EXPECT_EQ(r.m_extent.z, s.rails[j].extent[2]);
+        }
+        EXPECT_FLOAT_EQ(g_rails[0].m_length, 5.0f); // extent (3, 5, 4)
+
+        ASSERT_EQ(g_driver_map.m_size, 40);
+        EXPECT_EQ(g_driver_map[0].m_side_b, 5); // stored before side A
+        EXPECT_EQ(g_driver_map[0].m_side_a, 7);
+        for (int j = 0; j < 40; ++j)
+        {
+            const c_waypoint& w = g_driver_map[j];
+            const StageWaypoint& e = s.waypoints[j];
+            EXPECT_EQ(w.m_type, e.type);
+            EXPECT_EQ(w.m_trigger, e.trigger);
+            EXPECT_EQ(w.m_position.x, e.x);
+            EXPECT_EQ(w.m_position.y, e.y);
+            EXPECT_EQ(w.m_position.z, e.z);
+            EXPECT_EQ(w.m_next, e.next);
+            EXPECT_EQ(w.m_side_a, e.side_a);
+            EXPECT_EQ(w.m_side_b, e.side_b);
+            EXPECT_EQ(w.m_previous, e.previous);
+            EXPECT_EQ(w.m_obstacle_count, 0);
+            EXPECT_EQ(w.m_obstacles[9], -1);
+        }
+        EXPECT_NE(log.find("Loaded type 3 and trigger: 0 on waypoint 7\n"), std::string::npos);
+
+        ASSERT_EQ(g_road.m_chunks.m_size, 8);
+        for (int i = 0; i < 8; ++i)
+        {
+            const c_chunk& ch = g_chunks[g_road.m_chunks[i]];
+            const StageChunk& e = s.chunks[i];
+            EXPECT_EQ(g_road.m_chunks[i], i);
+            EXPECT_EQ(ch.m_loaded, 1);
+            EXPECT_EQ(ch.m_position.x, e.x);
+            EXPECT_EQ(ch.m_position.y, e.y);
+            EXPECT_EQ(ch.m_position.z, e.z);
+            EXPECT_EQ(ch.m_triggers[0], e.triggers[0]);
+            EXPECT_EQ(ch.m_triggers[1], e.triggers[1]);
+            EXPECT_EQ(std::vector<std::int32_t>(ch.m_rails, ch.m_rails + ch.m_rail_count), e.rails);
+            EXPECT_EQ(std::vector<std::int32_t>(ch.m_left_waypoints,
+                                                ch.m_left_waypoints + ch.m_left_count),
+                      e.left);
+            EXPECT_EQ(std::vector<std::int32_t>(ch.m_right_waypoints,
+                                                ch.m_right_waypoints + ch.m_right_count),
+                      e.right);
+        }
+        expect_planes(s, c.colour_mode, c.draw_mode);
+
+        // The objects reach the creator with every field; a name that fills
+        // its 32 bytes arrives terminated.
+        const std::string path = dir + "/LOOP.omp";
+        EXPECT_NE(log.find("track object 5 <BLOCK> from " + path +
+                           " rot (10,20,30) pos (1.5,2.5,3.5) sound 2 chunk 3 mode " +
+                           std::to_string(c.draw_mode) + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("track object 0 <" + std::string(32, 'N') + "> from"),
+                  std::string::npos);
+        EXPECT_NE(log.find("Currently loaded objects: 2 of 2\n"), std::string::npos);
+        EXPECT_NE(log.find("m_chunks alloc 8\nT_ARRAY"), std::string::npos);
+    }
+}
+
+TEST(StageFiles, LoadingOrderIsRailsDriveMapChunksObjects)
+{
+    const std::string dir = fresh_dir("order");
+    ASSERT_TRUE(write_stage_files(dir, "LOOP", make_loop(-1)));
+    prepare_engine(1);
+    const std::string log = load_logged(dir, "LOOP");
+    const std::size_t rails = log.find("g_rails");
+    const std::size_t map = log.find("Loaded type");
+    const std::size_t chunks = log.find("loading chunk: 0\n");
+    const std::size_t land = log.find("Start:0\nEnd:12\n", chunks); // chunk 0: two land planes
+    const std::size_t objects = log.find("track object");
+    EXPECT_LT(rails, map);
+    EXPECT_LT(map, chunks);
+    EXPECT_LT(chunks, land);
+    EXPECT_LT(land, objects);
+    EXPECT_NE(objects, std::string::npos);
+}
+
+TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
+{
+    using Edit = std::function<void(Stage&)>;
+    using FileEdit = std::function<void(const std::string& dir)>;
+    auto truncate = [](const char* ext)
+    {
+        return FileEdit(
+            [ext](const std::string& dir)
+            {
+                const std::string path = dir + "/LOOP." + ext;
+                std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
+            });
+    };
+    auto remove = [](const char* ext)
+    {
+        return FileEdit([ext](const std::string& dir)
+                        { std::filesystem::remove(dir + "/LOOP." + ext); });
+    };
+    struct Case
+    {
+        const char* what;
+        Edit edit;
+        FileEdit file_edit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"short rail file", nullptr, truncate("cmp"), R"(Unexpected end of file .*LOOP\.cmp)"},
+        {"short drive map", nullptr, truncate("dmp"), R"(Unexpected end of file .*LOOP\.dmp)"},
+        {"short chunk file", nullptr, truncate("pmp"), R"(Unexpected end of file .*LOOP\.pmp)"},
+        {"short plane file", nullptr, truncate("rmp"), R"(Unexpected end of file .*LOOP\.rmp)"},
+        {"short object file", nullptr, truncate("omp"), R"(Unexpected end of file .*LOOP\.omp)"},
+        {"missing rail file", nullptr, remove("cmp"), R"(File open failed for file .*LOOP\.cmp\.)"},
+        {"missing plane file", nullptr, remove("rmp"),
+         R"(c_road::load_chunks\(\) - File open failed for file .*LOOP\.rmp\.)"},
+        {"missing object file", nullptr, remove("omp"),
+         R"(File open failed for file .*LOOP\.omp\.)"},
+        {"13 rails in a chunk", [](Stage& s) { s.chunks[2].rails.assign(13, 0); }, nullptr,
+         R"(chunk rail overflow \(13 of max 12\))"},
+        {"13 left waypoints", [](Stage& s) { s.chunks[2].left.assign(13, 0); }, nullptr,
+         "chunk waypoint left overflow"},
+        {"13 right waypoints", [](Stage& s) { s.chunks[5].right.assign(13, 0); }, nullptr,
+         "chunk waypoint right overflow"},
+        {"negative waypoint count",
+         [](Stage& s) { s.chunks[0].right.clear(), s.chunks[0].left.clear(); },
+         [](const std::string& dir)
+         {
+             // The right count of chunk 0 sits just before chunk 1's record.
+             std::FILE* f = std::fopen((dir + "/LOOP.pmp").c_str(), "r+b");
+             std::fseek(f, 4 + 20 + 4 + 4 + 4, SEEK_SET);
+             const unsigned char minus_one[4] = {0xff, 0xff, 0xff, 0xff};
+             std::fwrite(minus_one, 1, 4, f);
+             std::fclose(f);
+         },
+         R"(Negative count \(-1\) in .*LOOP\.pmp)"},
+        {"17 road planes", [](Stage& s) { s.chunks[1].road.assign(17, s.chunks[1].road[0]); },
+         nullptr, R"(Too many road-planes \(17\) of max \(16\))"},
+        {"25 land planes", [](Stage& s) { s.chunks[0].land.assign(25, s.chunks[0].land[0]); },
+         nullptr, R"(Too many land-planes \(25\) of max \(24\))"},
+        {"13 extra planes", [](Stage& s) { s.chunks[4].extra.assign(13, s.chunks[4].extra[0]); },
+         nullptr, R"(Too many extra-planes \(13\) of max \(12\))"},
+        {"13 rail planes", [](Stage& s) { s.chunks[7].rail.assign(13, s.chunks[7].rail[0]); },
+         nullptr, R"(Too many rail-planes \(13\) of max \(12\))"},
+        {"plane vertex number 4", [](Stage& s) { s.chunks[6].rail[0].index[5] = 4; }, nullptr,
+         R"(Plane vertex number 4 outside 0\.\.3)"},
+        {"trigger id 256", [](Stage& s) { s.chunks[3].triggers[1] = 256; }, nullptr,
+         R"(Trigger id 256 outside 0\.\.255)"},
+        {"negative trigger id", [](Stage& s) { s.chunks[3].triggers[0] = -1; }, nullptr,
+         R"(Trigger id -1 outside 0\.\.255)"},
+        {"rail id outside the rails", [](Stage& s) { s.chunks[1].rails[0] = 10; }, nullptr,
+         R"(Chunk rail id 10 outside \[0\.\.10\])"},
+        {"waypoint id outside the map", [](Stage& s) { s.chunks[1].right[2] = 40; }, nullptr,
+         R"(Chunk waypoint id 40 outside \[0\.\.40\])"},
+        {"link outside the map", [](Stage& s) { s.waypoints[4].side_a = 40; }, nullptr,
+         R"(Waypoint 4 links to 40 outside the drive map \[0\.\.40\])"},
+        {"negative rail count", [](Stage& s) { s.rails.clear(); },
+         [](const std::string& dir)
+         {
+             const unsigned char minus_two[4] = {0xfe, 0xff, 0xff, 0xff};
+             std::FILE* f = std::fopen((dir + "/LOOP.cmp").c_str(), "wb");
+             std::fwrite(minus_two, 1, 4, f);
+             std::fclose(f);
+         },
+         R"(T_ARRAY\(construction\) illegal array size c_rail g_rails\[0\.\.-2\])"},
+        {"chunk counts that differ", nullptr,
+         [](const std::string& dir)
+         {
+             std::FILE* f = std::fopen((dir + "/LOOP.pmp").c_str(), "r+b");
+             const unsigned char nine[4] = {9, 0, 0, 0};
+             std::fwrite(nine, 1, 4, f);
+             std::fclose(f);
+         },
+         "\nData-chunk count does not match draw-chunk count 8 \\(draw\\) !=9 \\(data\\)"},
+        {"two chunks", [](Stage& s) { s.chunks.resize(2); }, nullptr,
+         R"(A road needs at least 3 chunks, .*LOOP\.pmp has 2)"},
+        {"two chunks on one spot",
+         [](Stage& s) { s.chunks[5].x = s.chunks[4].x, s.chunks[5].z = s.chunks[4].z; }, nullptr,
+         R"(Chunks 4 and 5 lie on the same x and z)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string dir = fresh_dir("broken");
+        Stage s = make_loop(-1);
+        if (c.edit) c.edit(s);
+        ASSERT_TRUE(write_stage_files(dir, "LOOP", s));
+        if (c.file_edit) c.file_edit(dir);
+        prepare_engine(1);
+        EXPECT_EXIT(g_road.load((dir + "/LOOP").c_str()), testing::ExitedWithCode(1), c.message);
+    }
+    prepare_engine(1);
+    g_road.m_land_texture = -1;
+    EXPECT_EXIT(g_road.load_chunks("x.pmp", "x.rmp"), testing::ExitedWithCode(1),
+                R"(Textures not set\. Cannot load road\.)");
+}
+
+TEST(DemoStage, PassesItsChecks)
+{
+    const std::string dir = fresh_dir("demo");
+    const Stage s = make_demo_stage(150);
+    ASSERT_TRUE(write_stage_files(dir, k_stage_base_name, s));
+    EXPECT_LE(std::string(k_stage_base_name).size(), 11u);
+    const std::vector<std::string> problems = check_stage(dir, k_stage_base_name, s);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(g_road.m_chunks.m_size, 150);
+    // Every placed object reaches the creator.
+    set_log_output(1, 1);
+    testing::internal::CaptureStderr();
+    g_road.load_objects((dir + "/" + k_stage_base_name + ".omp").c_str());
+    const std::string log = testing::internal::GetCapturedStderr();
+    set_log_output(0, 0);
+    EXPECT_NE(log.find("Currently loaded objects: 6 of 6\n"), std::string::npos) << log;
+}
+
+TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
+{
+    using Edit = std::function<void(Stage&, std::string & base)>;
+    struct Case
+    {
+        const char* what;
+        Edit edit;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"side links swapped",
+         [](Stage& s, std::string&) { std::swap(s.waypoints[7].side_a, s.waypoints[7].side_b); },
+         "side A must be the lane outwards"},
+        {"a broken next link", [](Stage& s, std::string&) { s.waypoints[12].next = 12; },
+         "next and previous do not link back"},
+        {"a road plane wound the other way",
+         [](Stage& s, std::string&)
+         {
+             const std::int32_t reversed[6] = {0, 2, 1, 0, 3, 2};
+             std::copy(reversed, reversed + 6, s.chunks[9].road[0].index);
+         },
+         "chunk 9: 0 road and 0 land planes"},
+        {"land overlapping the road",
+         [](Stage& s, std::string&) { s.chunks[20].land.push_back(s.chunks[20].road[0]); },
+         "chunk 20: 1 road and 1 land planes"},
+        {"texture coordinates beyond 1",
+         [](Stage& s, std::string&) { s.chunks[3].land[1].v[2].tu = 1.5f; },
+         "texture coordinates outside 0..1"},
+        {"a rail with its slab towards the road",
+         [](Stage& s, std::string&)
+         {
+             StageRail& r = s.rails[10];
+             for (int a = 0; a < 3; ++a)
+                 r.start[a] += r.extent[a], r.extent[a] = -r.extent[a];
+         },
+         "rail 10 has its slab towards the road"},
+        {"a rail a neighbour does not list",
+         [](Stage& s, std::string&) { s.chunks[41].rails.pop_back(); },
+         "chunk 41 does not list rail"},
+        {"start line before chunk 7",
+         [](Stage& s, std::string&) { s.chunks[8].triggers[0] = 0, s.chunks[3].triggers[0] = 13; },
+         "start line"},
+        {"ten time checks",
+         [](Stage& s, std::string&)
+         {
+             for (int k = 10; k < 20; ++k)
+                 s.chunks[k].triggers[1] = 45;
+         },
+         "time checks, at most 9"},
+        {"the finish on chunk 0", [](Stage& s, std::string&) { s.chunks[0].triggers[0] = 14; },
+         "checks the direction"},
+        {"no lane trigger on the last chunk",
+         [](Stage& s, std::string&) { s.chunks[149].triggers[1] = 0; },
+         "chunk 149 needs a speed sign and a lane trigger"},
+        {"an object on the road",
+         [](Stage& s, std::string&)
+         {
+             StageObject& o = s.objects[0];
+             const StageChunk& c = s.chunks[o.chunk];
+             const StageChunk& d = s.chunks[o.chunk + 1];
+             o.position[0] = (c.x + d.x) / 2, o.position[2] = (c.z + d.z) / 2;
+         },
+         "stands on the road"},
+        {"an object in another chunk", [](Stage& s, std::string&) { s.objects[1].chunk += 2; },
+         "stands in chunk"},
+        {"an object without definition", [](Stage& s, std::string&) { s.objects[2].name = "ROCK"; },
+         "has no definition"},
+        {"a base name of 12 characters", [](Stage&, std::string& base) { base = "DEMORINGLONG"; },
+         "base name"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string dir = fresh_dir("checks");
+        Stage s = make_demo_stage(150);
+        std::string base = k_stage_base_name;
+        c.edit(s, base);
+        ASSERT_TRUE(write_stage_files(dir, base, s));
+        const std::vector<std::string> problems = check_stage(dir, base, s);
+        bool found = false;
+        for (const std::string& p : problems)
+            found = found || p.find(c.problem) != std::string::npos;
+        EXPECT_TRUE(found) << (problems.empty() ? "no problem found" : problems.front());
+    }
+}

@@ -1,0 +1,244 @@
+#include "platform/audio/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace plat;
+
+namespace
+{
+// A mono 16-bit buffer of `frames` frames, every sample `value`.
+SoundBuffer* make_constant(int frames, std::int16_t value, int rate = MIX_RATE)
+{
+    SoundBuffer* b = nullptr;
+    SoundFormat f{1, rate, 16, 2};
+    EXPECT_EQ(sound_create(f, static_cast<std::uint32_t>(frames) * 2, b), SoundResult::ok);
+    std::vector<std::int16_t> data(static_cast<size_t>(frames), value);
+    EXPECT_EQ(sound_write(b, 0, data.data(), static_cast<std::uint32_t>(frames) * 2),
+              SoundResult::ok);
+    return b;
+}
+
+std::vector<std::int16_t> mix(size_t frames)
+{
+    std::vector<std::int16_t> out(frames * 2);
+    mix_output(out.data(), frames);
+    return out;
+}
+
+// Frames (from the start) whose left channel is not silent.
+size_t audible_frames(const std::vector<std::int16_t>& out)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < out.size() / 2; ++i)
+        if (out[2 * i] != 0) n = i + 1;
+    return n;
+}
+
+std::uint32_t status_of(SoundBuffer* b)
+{
+    std::uint32_t s = 0;
+    EXPECT_EQ(sound_get_status(b, s), SoundResult::ok);
+    return s;
+}
+
+class AudioMixer : public testing::Test
+{
+  protected:
+    void SetUp() override { set_master_volume(MASTER_VOLUME_MAX); }
+    void TearDown() override
+    {
+        for (SoundBuffer* b : m_made)
+            sound_release(b);
+        EXPECT_EQ(sound_buffer_count(), 0);
+    }
+    SoundBuffer* keep(SoundBuffer* b)
+    {
+        m_made.push_back(b);
+        return b;
+    }
+    std::vector<SoundBuffer*> m_made;
+};
+} // namespace
+
+TEST(AudioGainLaw, VolumeAndPanInHundredthsOfADecibel)
+{
+    struct Case
+    {
+        long volume;
+        double gain;
+    } cases[] = {
+        {0, 1.0}, {-2000, 0.1}, {-600, std::pow(10.0, -0.3)}, {-4000, 0.01}, {-10000, 0.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(volume_gain(c.volume), c.gain, 1e-9) << c.volume;
+
+    struct PanCase
+    {
+        long pan;
+        double left, right;
+    } pans[] = {{0, 1, 1}, {2000, 0.1, 1}, {-2000, 1, 0.1}, {10000, 0, 1}, {-10000, 1, 0}};
+    for (const PanCase& c : pans)
+    {
+        double l, r;
+        pan_gains(c.pan, l, r);
+        EXPECT_NEAR(l, c.left, 1e-9) << c.pan;
+        EXPECT_NEAR(r, c.right, 1e-9) << c.pan;
+    }
+}
+
+TEST_F(AudioMixer, OutputFollowsVolumePanAndMasterGain)
+{
+    SoundBuffer* b = keep(make_constant(1000, 10000));
+    ASSERT_EQ(sound_set_volume(b, -2000), SoundResult::ok);
+    ASSERT_EQ(sound_set_pan(b, 2000), SoundResult::ok); // to the right: the left is lowered
+    ASSERT_EQ(sound_play(b, true), SoundResult::ok);
+    auto out = mix(10);
+    EXPECT_EQ(out[0], 100);
+    EXPECT_EQ(out[1], 1000);
+
+    sound_set_pan(b, 0);
+    set_master_volume(MASTER_VOLUME_MAX / 2);
+    out = mix(10);
+    EXPECT_NEAR(out[0], 500, 1);
+    EXPECT_NEAR(out[1], 500, 1);
+}
+
+TEST_F(AudioMixer, OneShotStopsAtItsEndWithPositionBackAtZero)
+{
+    SoundBuffer* b = keep(make_constant(300, 1000));
+    ASSERT_EQ(sound_play(b, false), SoundResult::ok);
+    // The status says playing from the call on, before any mixing.
+    EXPECT_EQ(status_of(b), SOUND_STATUS_PLAYING);
+    auto out = mix(200);
+    std::uint32_t pos = 0;
+    sound_get_position(b, pos);
+    EXPECT_EQ(pos, 400u); // 200 frames of 2 bytes
+    out = mix(200);
+    EXPECT_EQ(audible_frames(out), 100u);
+    EXPECT_EQ(status_of(b), 0u);
+    sound_get_position(b, pos);
+    EXPECT_EQ(pos, 0u);
+}
+
+TEST_F(AudioMixer, LoopKeepsPlayingAndStopKeepsThePosition)
+{
+    SoundBuffer* b = keep(make_constant(100, 1000));
+    sound_play(b, true);
+    EXPECT_EQ(status_of(b), SOUND_STATUS_PLAYING | SOUND_STATUS_LOOPING);
+    auto out = mix(250);
+    EXPECT_EQ(audible_frames(out), 250u);
+    sound_stop(b);
+    EXPECT_EQ(status_of(b), 0u);
+    std::uint32_t pos = 0;
+    sound_get_position(b, pos);
+    EXPECT_EQ(pos, 100u); // 250 frames into a 100-frame loop: frame 50
+    EXPECT_EQ(audible_frames(mix(50)), 0u);
+
+    // Playing once again goes on from there: 50 frames are left.
+    sound_play(b, false);
+    EXPECT_EQ(audible_frames(mix(200)), 50u);
+    ASSERT_EQ(sound_set_position(b, 180), SoundResult::ok); // frame 90
+    sound_play(b, false);
+    EXPECT_EQ(audible_frames(mix(200)), 10u);
+}
+
+TEST_F(AudioMixer, FrequencyResamplesAndZeroMeansTheSamplesOwnRate)
+{
+    SoundBuffer* b = keep(make_constant(441, 1000, 22050));
+    std::uint32_t hz = 0;
+    sound_get_frequency(b, hz);
+    EXPECT_EQ(hz, 22050u);
+    sound_play(b, false);
+    EXPECT_EQ(audible_frames(mix(2000)), 882u); // half the rate: twice as long
+
+    ASSERT_EQ(sound_set_frequency(b, 44100), SoundResult::ok);
+    sound_play(b, false);
+    EXPECT_EQ(audible_frames(mix(2000)), 441u);
+
+    ASSERT_EQ(sound_set_frequency(b, SOUND_FREQUENCY_ORIGINAL), SoundResult::ok);
+    sound_get_frequency(b, hz);
+    EXPECT_EQ(hz, 22050u);
+}
+
+TEST_F(AudioMixer, SampleFormatsConvertTo16BitStereo)
+{
+    // 8-bit unsigned stereo: 0xC0 is +64 steps, 0x40 is -64 steps.
+    SoundBuffer* b = nullptr;
+    ASSERT_EQ(sound_create(SoundFormat{2, MIX_RATE, 8, 2}, 20, b), SoundResult::ok);
+    keep(b);
+    std::uint8_t data[20];
+    for (int i = 0; i < 10; ++i)
+    {
+        data[2 * i] = 0xC0;
+        data[2 * i + 1] = 0x40;
+    }
+    sound_write(b, 0, data, sizeof data);
+    sound_play(b, false);
+    auto out = mix(4);
+    EXPECT_EQ(out[0], 64 * 256);
+    EXPECT_EQ(out[1], -64 * 256);
+}
+
+TEST_F(AudioMixer, DuplicateSharesTheSampleWithItsOwnState)
+{
+    SoundBuffer* a = keep(make_constant(100, 1000));
+    sound_set_volume(a, -2000);
+    SoundBuffer* d = nullptr;
+    ASSERT_EQ(sound_duplicate(a, d), SoundResult::ok);
+    keep(d);
+    long v = 0;
+    sound_get_volume(d, v);
+    EXPECT_EQ(v, -2000); // settings are copied
+    sound_set_volume(d, 0);
+    sound_play(a, false);
+    mix(60);
+    EXPECT_EQ(status_of(d), 0u); // the duplicate did not start with the original
+    sound_play(d, false);
+    auto out = mix(10);
+    EXPECT_EQ(out[0], 100 + 1000); // both play, each at its own volume
+    std::uint32_t pa = 0, pd = 0;
+    sound_get_position(a, pa);
+    sound_get_position(d, pd);
+    EXPECT_EQ(pa, 140u);
+    EXPECT_EQ(pd, 20u);
+
+    // New sample data written into the original is heard in the duplicate.
+    std::int16_t loud[100];
+    for (auto& s : loud)
+        s = 3000;
+    sound_stop(a);
+    sound_write(a, 0, loud, sizeof loud);
+    out = mix(1);
+    EXPECT_EQ(out[0], 3000);
+
+    // Releasing the original leaves the duplicate playing.
+    sound_release(a);
+    m_made.erase(m_made.begin());
+    EXPECT_EQ(mix(1)[0], 3000);
+}
+
+TEST_F(AudioMixer, OutOfRangeSettingsAndStaleBuffersAreRefused)
+{
+    SoundBuffer* b = keep(make_constant(10, 1));
+    EXPECT_EQ(sound_set_volume(b, 1), SoundResult::invalid_param);
+    EXPECT_EQ(sound_set_volume(b, -10001), SoundResult::invalid_param);
+    EXPECT_EQ(sound_set_pan(b, 10001), SoundResult::invalid_param);
+    EXPECT_EQ(sound_set_frequency(b, 99), SoundResult::invalid_param);
+    EXPECT_EQ(sound_set_frequency(b, 100001), SoundResult::invalid_param);
+    EXPECT_EQ(sound_set_position(b, 20), SoundResult::invalid_param);
+    EXPECT_EQ(sound_write(b, 18, "abcd", 4), SoundResult::invalid_param);
+
+    SoundBuffer* bad = nullptr;
+    EXPECT_EQ(sound_create(SoundFormat{1, MIX_RATE, 12, 2}, 10, bad), SoundResult::invalid_param);
+    EXPECT_EQ(sound_create(SoundFormat{1, MIX_RATE, 16, 2}, 1, bad), SoundResult::invalid_param);
+    EXPECT_EQ(sound_create(SoundFormat{1, MIX_RATE, 16, 2}, 0xFFFFFFF0u, bad),
+              SoundResult::invalid_param);
+
+    SoundBuffer* gone = make_constant(10, 1);
+    sound_release(gone);
+    EXPECT_EQ(sound_play(gone, false), SoundResult::invalid_param);
+    EXPECT_EQ(sound_release(gone), SoundResult::invalid_param);
+}

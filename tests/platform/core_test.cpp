@@ -1,0 +1,130 @@
+#include "platform/core/clock.h"
+#include "platform/core/keys.h"
+#include "platform/core/options.h"
+#include "platform/core/process.h"
+#include "platform/headless/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+TEST(Options, PlatformOptionsAreParsedAndStrippedTheRestStays)
+{
+    std::vector<std::string> words = {"rara", "--headless", "--frames", "600", "--frame-ms=20",
+                                      "game-arg", "--seed", "7", "--input", "keys.txt", "-x"};
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+    plat::options() = plat::Options{};
+    std::string error;
+    ASSERT_TRUE(plat::parse_options(argc, argv.data(), error)) << error;
+    EXPECT_EQ(argc, 3);
+    EXPECT_STREQ(argv[1], "game-arg");
+    EXPECT_STREQ(argv[2], "-x");
+    const plat::Options& o = plat::options();
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 600);
+    EXPECT_DOUBLE_EQ(o.frame_ms, 20.0);
+    EXPECT_EQ(o.seed.value_or(0), 7u);
+    EXPECT_EQ(o.input_file, "keys.txt");
+    EXPECT_DOUBLE_EQ(plat::effective_time_limit(), 24.0);
+}
+
+TEST(Options, EnvironmentFormsAndMalformedValues)
+{
+    plat::options() = plat::Options{};
+    setenv("RARA_WINDOWED", "1", 1);
+    setenv("RARA_FRAMES", "12", 1);
+    char prog[] = "rara";
+    char* argv[] = {prog, nullptr};
+    int argc = 1;
+    std::string error;
+    EXPECT_TRUE(plat::parse_options(argc, argv, error));
+    EXPECT_TRUE(plat::options().windowed);
+    EXPECT_EQ(plat::options().frames, 12);
+    unsetenv("RARA_WINDOWED");
+    unsetenv("RARA_FRAMES");
+
+    for (const char* bad : {"--frames=abc", "--frame-ms=0", "--seed=x"})
+    {
+        std::string w = bad;
+        char* av[] = {prog, w.data(), nullptr};
+        int ac = 2;
+        EXPECT_FALSE(plat::parse_options(ac, av, error)) << bad;
+    }
+    char f[] = "--frames";
+    char* av[] = {prog, f, nullptr};
+    int ac = 2;
+    EXPECT_FALSE(plat::parse_options(ac, av, error));
+    EXPECT_NE(error.find("needs a value"), std::string::npos);
+    plat::options() = plat::Options{};
+}
+
+TEST(Keys, NamesAndModifierPairs)
+{
+    const std::pair<const char*, int> names[] = {
+        {"ESCAPE", 0x1B}, {"vk_escape", 0x1B}, {"y", 'Y'}, {"7", '7'},  {"F10", 0x79},
+        {"0x11", 0x11},   {"27", 27},          {"LEFT", 0x25}, {"NUMPAD3", 0x63}};
+    for (auto [n, code] : names)
+        EXPECT_EQ(plat::key_from_name(n).value_or(-1), code) << n;
+    EXPECT_FALSE(plat::key_from_name("NOKEY").has_value());
+    EXPECT_FALSE(plat::key_from_name("256").has_value());
+
+    plat::release_all_keys();
+    plat::set_key(plat::vk::RCONTROL, true);
+    EXPECT_TRUE(plat::key_down_now(plat::vk::CONTROL));
+    plat::set_key(plat::vk::LCONTROL, true);
+    plat::set_key(plat::vk::RCONTROL, false);
+    EXPECT_TRUE(plat::key_down_now(plat::vk::CONTROL));
+    plat::set_key(plat::vk::LCONTROL, false);
+    EXPECT_FALSE(plat::key_down_now(plat::vk::CONTROL));
+    plat::set_key(plat::vk::SHIFT, true); // a script naming the generic key
+    EXPECT_TRUE(plat::key_down_now(plat::vk::LSHIFT));
+    plat::release_all_keys();
+}
+
+TEST(HeadlessScript, ParsesSortsAndRefusesMalformedLines)
+{
+    std::vector<plat::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(plat::parse_input_script("# quit\n200 up ESCAPE\n100 down ESCAPE  # comment\n\n",
+                                         events, error));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].time_ms, 100);
+    EXPECT_TRUE(events[0].down);
+    for (const char* bad : {"x down A", "10 press A", "10 down NOKEY", "10 down A extra"})
+    {
+        events.clear();
+        EXPECT_FALSE(plat::parse_input_script(bad, events, error)) << bad;
+        EXPECT_NE(error.find("line 1"), std::string::npos);
+    }
+}
+
+TEST(Process, RandomGeneratorIsTheClassicOne)
+{
+    plat::srand(1);
+    EXPECT_EQ(plat::rand(), 41);
+    EXPECT_EQ(plat::rand(), 18467);
+    EXPECT_EQ(plat::rand(), 6334);
+    plat::srand(1);
+    EXPECT_EQ(plat::rand(), 41);
+}
+
+TEST(Clock, VirtualClockMovesOnlyWhenTold)
+{
+    plat::clock_set_virtual(true);
+    const std::uint32_t t0 = plat::tick_count();
+    const std::int64_t p0 = plat::perf_counter();
+    EXPECT_EQ(plat::tick_count(), t0);
+    plat::sleep_ms(250);
+    EXPECT_EQ(plat::tick_count() - t0, 250u);
+    EXPECT_EQ(plat::perf_counter() - p0, 250 * plat::perf_frequency() / 1000);
+    EXPECT_GE(plat::tick_count(), plat::TICK_OFFSET);
+}
+} // namespace

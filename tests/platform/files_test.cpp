@@ -1,0 +1,83 @@
+#include "platform/core/files.h"
+#include "tests/common/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class FilesTest : public TempDirTest
+{
+protected:
+    static void touch(const std::string& p, const std::string& text = "x") { write_file(p, text); }
+};
+
+TEST_F(FilesTest, ResolvesEachComponentWithoutRegardToCase)
+{
+    fs::create_directories("Data/Tracks");
+    touch("Data/Tracks/Etappe1.CMP");
+    touch("game.ini");
+    struct Case
+    {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"game.ini", "game.ini"},
+        {"GAME.INI", "game.ini"},
+        {"data\\tracks\\ETAPPE1.cmp", "Data/Tracks/Etappe1.CMP"},
+        {"./DATA/tracks/etappe1.cmp", "./Data/Tracks/Etappe1.CMP"},
+        // New files keep their spelling; their existing parents are matched.
+        {"DATA/tracks/New.txt", "Data/Tracks/New.txt"},
+        {"data/Missing/a.txt", "Data/Missing/a.txt"},
+        {"Nothing.ini", "Nothing.ini"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::resolve_path(c.given), c.expected) << c.given;
+}
+
+TEST_F(FilesTest, ExactSpellingWinsAndTiesTakeTheFirstInByteOrder)
+{
+    touch("game.ini", "lower");
+    touch("GAME.INI", "upper");
+    EXPECT_EQ(plat::resolve_path("game.ini"), "game.ini");
+    EXPECT_EQ(plat::resolve_path("GAME.INI"), "GAME.INI");
+    EXPECT_EQ(plat::resolve_path("Game.Ini"), "GAME.INI");
+}
+
+TEST_F(FilesTest, OpenFileReachesTheSameFileWhateverTheSpelling)
+{
+    std::FILE* f = plat::open_file("GAME.INI", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("hello", f);
+    std::fclose(f);
+    f = plat::open_file("game.ini", "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs(" world", f);
+    std::fclose(f);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    std::ifstream in("GAME.INI");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "hello world");
+    EXPECT_TRUE(plat::file_exists("Game.ini"));
+    EXPECT_FALSE(plat::file_exists("other.ini"));
+}
+
+TEST_F(FilesTest, CurrentDirectoryHasNoLengthLimit)
+{
+    // Deeper than the 279 characters a fixed buffer would hold.
+    std::string deep;
+    for (int i = 0; i < 40; ++i)
+        deep += "folder_" + std::to_string(i) + "/";
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    std::string cwd = plat::current_directory();
+    EXPECT_GT(cwd.size(), 279u);
+    EXPECT_EQ(fs::path(cwd), fs::current_path());
+}
+} // namespace

@@ -1,0 +1,152 @@
+#include "platform/core/profile.h"
+#include "tests/common/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+class ProfileTest : public TempDirTest
+{
+};
+
+const char* const k_sample = "; settings of the race\r\n"
+                             "[Options]\r\n"
+                             "  Police = 1 \r\n"
+                             "NRLAPS=3\r\n"
+                             "traffic=0\r\n"
+                             "traffic=1\r\n"
+                             "name=\"Big Loop\"\r\n"
+                             "quote='x\r\n"
+                             "; comment=7\r\n"
+                             "empty=\r\n"
+                             "\r\n"
+                             "[MAPS]\r\n"
+                             "COUNT=-2\r\n"
+                             "mixed=12abc\r\n"
+                             "word=abc\r\n"
+                             "plus=+15\r\n"
+                             "[options]\r\n"
+                             "second=9\r\n";
+
+TEST_F(ProfileTest, ReadsWithWindowsSemantics)
+{
+    write_file("game.ini", k_sample);
+    struct Case
+    {
+        const char *section, *key, *expected;
+    } strings[] = {
+        {"OPTIONS", "police", "1"},        // case, trimmed
+        {"options", "TRAFFIC", "0"},       // first match wins
+        {"Options", "name", "Big Loop"},   // quotes dropped
+        {"Options", "quote", "'x"},        // an unpaired quote stays
+        {"Options", "comment", "default"}, // a comment line is no key
+        {"Options", "; comment", "default"},
+        {"Options", "empty", ""},          // present but empty: not the default
+        {"Options", "second", "default"},  // only the first section of a name counts
+        {"Maps", "NRLAPS", "default"},     // keys belong to their section
+        {"nosuch", "key", "default"},
+    };
+    for (const Case& c : strings)
+        EXPECT_EQ(plat::profile_get_string(c.section, c.key, "default", "game.ini"), c.expected)
+            << c.section << "/" << c.key;
+
+    struct IntCase
+    {
+        const char *section, *key;
+        int expected;
+    } ints[] = {
+        {"MAPS", "COUNT", -2}, {"MAPS", "mixed", 12}, {"MAPS", "word", 0},
+        {"MAPS", "plus", 15},  {"MAPS", "none", 77},  {"Options", "empty", 0},
+    };
+    for (const IntCase& c : ints)
+        EXPECT_EQ(plat::profile_get_int(c.section, c.key, 77, "GAME.INI"),
+                  c.expected)
+            << c.key;
+    EXPECT_EQ(plat::profile_get_int("MAPS", "COUNT", 5, "missing.ini"), 5);
+}
+
+TEST_F(ProfileTest, WritesReplaceAppendOrCreateAndKeepEveryOtherLine)
+{
+    write_file("game.ini", "; head\n[A]\nx=1 ; stays\n; note\ny=2\n\n[B]\nz=3\n");
+    ASSERT_TRUE(plat::profile_write_string("a", "Y", "20", "game.ini"));     // replace in place
+    ASSERT_TRUE(plat::profile_write_int("A", "new", -5, "GAME.INI"));         // append to section
+    ASSERT_TRUE(plat::profile_write_string("C", "k", "v w", "Game.Ini"));     // new section
+    EXPECT_EQ(read_file("game.ini"),
+              "; head\n[A]\nx=1 ; stays\n; note\ny=20\nnew=-5\n\n[B]\nz=3\n\n[C]\nk=v w\n");
+    EXPECT_EQ(plat::profile_get_int("a", "NEW", 0, "game.ini"), -5);
+
+    ASSERT_TRUE(plat::profile_delete_key("A", "x", "game.ini"));
+    ASSERT_TRUE(plat::profile_delete_key("A", "gone", "game.ini"));
+    EXPECT_EQ(plat::profile_get_string("A", "x", "-", "game.ini"), "-");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1); // no temporary file left behind
+}
+
+TEST_F(ProfileTest, NewFileKeepsItsSpellingAndCrLfFilesStayCrLf)
+{
+    ASSERT_TRUE(plat::profile_write_int("PLAYER", "finished", 0, "GAME.INI"));
+    EXPECT_EQ(plat::profile_get_int("player", "FINISHED", 7, "game.ini"), 0);
+    EXPECT_EQ(std::filesystem::directory_iterator(".")->path().filename(), "GAME.INI");
+
+    write_file("crlf.ini", "\xEF\xBB\xBF[S]\r\na=1\r\n");
+    EXPECT_EQ(plat::profile_get_int("S", "a", 0, "crlf.ini"), 1); // behind a byte-order mark
+    ASSERT_TRUE(plat::profile_write_string("S", "b", "2", "crlf.ini"));
+    EXPECT_EQ(read_file("crlf.ini"), "\xEF\xBB\xBF[S]\r\na=1\r\nb=2\r\n");
+}
+
+TEST_F(ProfileTest, RefusesWritesThatWouldBreakTheFile)
+{
+    write_file("x.ini", "[S]\na=1\n");
+    EXPECT_FALSE(plat::profile_write_string("S", "a", "1\n[T]", "x.ini"));
+    EXPECT_FALSE(plat::profile_write_string("S", "a=b", "1", "x.ini"));
+    EXPECT_FALSE(plat::profile_write_string("S]", "a", "1", "x.ini"));
+    EXPECT_FALSE(plat::profile_write_string("", "a", "1", "x.ini"));
+    std::filesystem::create_directory("dir.ini");
+    EXPECT_FALSE(plat::profile_write_string("S", "a", "1", "dir.ini"));
+    EXPECT_EQ(read_file("x.ini"), "[S]\na=1\n");
+}
+
+TEST_F(ProfileTest, InterruptedWriteLeavesTheOldFileWhole)
+{
+    write_file("game.ini", "[PLAYER]\nmoney=100\n");
+    // The process dies after the new text is complete but before it replaces the old file.
+    EXPECT_EXIT(
+        {
+            plat::set_profile_commit_hook([](const char*) { std::_Exit(3); });
+            plat::profile_write_int("PLAYER", "money", 999, "game.ini");
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_EQ(read_file("game.ini"), "[PLAYER]\nmoney=100\n");
+    EXPECT_EQ(plat::profile_get_int("PLAYER", "money", 0, "game.ini"), 100);
+}
+
+TEST_F(ProfileTest, NumbersAreWrittenInTheCLocale)
+{
+    // Build a German locale here: the machine may have none installed.
+    std::string locales = (dir_ / "locales").string();
+    std::string cmd = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
+    std::filesystem::create_directories(locales);
+    if (std::system(cmd.c_str()) != 0)
+        GTEST_SKIP() << "localedef could not build de_DE";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE not loadable";
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%f", 0.5);
+    std::string german = probe;
+    std::string written = plat::format_c("%f,%f", 0.5, 12.75);
+    bool ok = plat::profile_write_string("RACERS", "VAL0", written, "game.ini") &&
+              plat::profile_write_int("RACERS", "COUNT", -123456, "game.ini");
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    EXPECT_EQ(german, "0,500000"); // the locale is really in force
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(read_file("game.ini"), "[RACERS]\nVAL0=0.500000,12.750000\nCOUNT=-123456\n");
+}
+} // namespace

@@ -1,0 +1,98 @@
+// The demo stage: its records as the stage files hold them, the file writer,
+// the generated circuit and the checks of what was written.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mkdemo
+{
+struct StageVertex
+{
+    float x = 0, y = 0, z = 0, tu = 0, tv = 0;
+    unsigned char r = 255, g = 255, b = 255; // written only in colour mode -1
+};
+
+struct StagePlane
+{
+    StageVertex v[4];
+    std::int32_t index[6] = {0, 1, 2, 0, 2, 3}; // two triangles, clockwise seen from above
+};
+
+struct StageChunk
+{
+    float x = 0, y = 0, z = 0;
+    std::int32_t triggers[2] = {0, 0};
+    std::vector<std::int32_t> rails, left, right; // lane 0 first
+    std::vector<StagePlane> road, land, extra, rail;
+};
+
+struct StageWaypoint
+{
+    std::int32_t type = 0, trigger = 0;
+    float x = 0, y = 0, z = 0;
+    std::int32_t next = -1, side_a = -1, side_b = -1, previous = -1;
+};
+
+struct StageRail
+{
+    float start[3] = {0, 0, 0};
+    float extent[3] = {0, 0, 0};
+};
+
+struct StageObject
+{
+    std::int32_t chunk = 0, type = 0;
+    float position[3] = {0, 0, 0};
+    float rotation[3] = {0, 0, 0}; // degrees
+    std::string name;
+    std::int32_t sound_type = -1;
+};
+
+// One line of the object-definition ini: mesh file, texture file, name.
+struct ObjectDefinition
+{
+    std::string mesh, texture, name;
+};
+
+struct Stage
+{
+    std::int32_t colour_mode = -1; // -1: vertex colours; negative: an extra header word
+    std::int32_t extra_word = 0;
+    std::vector<StageRail> rails;
+    std::vector<StageWaypoint> waypoints;
+    std::vector<StageChunk> chunks;
+    std::vector<StageObject> objects;
+    std::vector<ObjectDefinition> definitions;
+};
+
+// The lateral layout of the demo road, in units along the chunk's side
+// vector (positive: right of the driving direction).
+struct RoadLayout
+{
+    static constexpr float lane_width = 35.0f;
+    static constexpr int right_lanes = 3; // the driving side
+    static constexpr int left_lanes = 2;
+    static constexpr float right_edge = right_lanes * lane_width;
+    static constexpr float left_edge = -left_lanes * lane_width;
+    static constexpr float land_left = -250.0f;
+    static constexpr float land_right = 280.0f;
+    static constexpr float rail_height = 8.0f;
+};
+
+// Writes base.cmp, .dmp, .pmp, .rmp, .omp and the object definitions base.INI
+// into dir. False after printing the reason.
+bool write_stage_files(const std::string& dir, const std::string& base, const Stage& stage);
+
+// The demo circuit with `chunks` chunks (about 150 for the demo).
+Stage make_demo_stage(int chunks);
+
+// The side vector of chunk i as the engine computes it from the neighbours
+// (the last chunk takes the one of the chunk before it).
+void chunk_side(const Stage& stage, int i, float& sx, float& sz);
+
+// Loads what was written through the engine's loader and checks the rules
+// the game relies on. Returns the violations found (empty: the stage is good).
+std::vector<std::string> check_stage(const std::string& dir, const std::string& base,
+                                     const Stage& stage);
+} // namespace mkdemo

@@ -1,0 +1,385 @@
+// Checks of the demo stage, made on what the engine's own loader reads back,
+// so that a broken stage fails at generation instead of as a strange race.
+#include "engine/rd_chunk.h"
+#include "engine/rd_drmap.h"
+#include "engine/rd_main.h"
+#include "engine/rd_rail.h"
+#include "libraries/dx3d/math3d.h"
+#include "tools/mkdemo/mk_stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+
+namespace mkdemo
+{
+namespace
+{
+constexpr float k_two_pi = 6.2831855f;
+
+class Problems
+{
+  public:
+    std::vector<std::string> list;
+    void add(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char text[300];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        if (list.size() < 20) // the first ones tell enough
+            list.push_back(text);
+    }
+};
+
+bool finite(const D3DVECTOR& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+c_chunk& chunk(int i)
+{
+    return g_chunks[g_road.m_chunks[i]];
+}
+int chunk_count()
+{
+    return g_road.m_chunks.m_size;
+}
+
+// Positive when (x, z) lies behind chunk k's boundary line (the engine's
+// chunk test).
+float behind(int k, float x, float z)
+{
+    const c_chunk& c = chunk(k);
+    return (x - c.m_position.x) * c.m_side.z - (z - c.m_position.z) * c.m_side.x;
+}
+
+// The chunk of (x, z) as the engine's chunk search finds it, walking from
+// chunk a: the last chunk whose boundary line the position has passed.
+int find_chunk(int a, float x, float z)
+{
+    const int n = chunk_count();
+    if (behind(a, x, z) > 0)
+    {
+        for (int k = a; k >= 0; --k)
+            if (behind(k, x, z) < 0) return k;
+    }
+    else
+    {
+        for (int k = a; k < n; ++k)
+            if (behind(k, x, z) > 0) return k == 0 ? n - 1 : k - 1;
+    }
+    for (int k = 0; k < n; ++k)
+        if (behind(k, x, z) > 0) return k == 0 ? n - 1 : k - 1;
+    return -1;
+}
+
+// Searched from a few chunks before the expected one, as a moving object would.
+int slice_of(int expected, float x, float z)
+{
+    return find_chunk(std::max(expected - 3, 0), x, z);
+}
+
+float lateral(int k, float x, float z)
+{
+    const c_chunk& c = chunk(k);
+    return (x - c.m_position.x) * c.m_side.x + (z - c.m_position.z) * c.m_side.z;
+}
+
+bool in_triangle(const D3DLVERTEX& a, const D3DLVERTEX& b, const D3DLVERTEX& c, float x, float z)
+{
+    auto edge = [&](const D3DLVERTEX& p, const D3DLVERTEX& q)
+    { return (q.x - p.x) * (z - p.z) - (q.z - p.z) * (x - p.x); };
+    const float e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
+    const float eps = 1e-3f;
+    return (e0 >= -eps && e1 >= -eps && e2 >= -eps) || (e0 <= eps && e1 <= eps && e2 <= eps);
+}
+
+// How many planes of one kind in chunk k have an up-facing triangle over (x, z).
+int cover_count(int k, t_plane_kind kind, float x, float z)
+{
+    const c_chunk& c = chunk(k);
+    const std::int32_t* range = kind == PLANE_ROAD ? c.m_road_indices : c.m_land_indices;
+    const D3DVECTOR* normals = kind == PLANE_ROAD ? c.m_road_normals : c.m_land_normals;
+    const t_road_buffer& b = g_road.buffer(kind);
+    std::set<int> planes; // the two triangles of a plane share a diagonal
+    for (int i = range[0], t = 0; i < range[1]; i += 3, ++t)
+        if (normals[t].y > 0.4f &&
+            in_triangle(b.m_vertices[b.m_indices[i]], b.m_vertices[b.m_indices[i + 1]],
+                        b.m_vertices[b.m_indices[i + 2]], x, z))
+            planes.insert(t / 2);
+    return static_cast<int>(planes.size());
+}
+
+void check_frames(Problems& p, float spacing)
+{
+    const int n = chunk_count();
+    // A curve of radius 600 turns at most spacing / 600 radians per chunk.
+    const float max_turn = spacing / 600.0f * table_entries_float / k_two_pi + 1.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const c_chunk& c = chunk(i);
+        bool ok = c.m_loaded == 1 && finite(c.m_side) && finite(c.m_up) && finite(c.m_direction) &&
+                  std::isfinite(c.m_base_distance);
+        for (const auto& row : c.m_matrix.m)
+            for (float e : row)
+                ok = ok && std::isfinite(e);
+        if (!ok) p.add("chunk %d has no finite frame", i);
+        int turn = std::abs(chunk((i + 1) % n).m_heading - c.m_heading) % 4096;
+        turn = std::min(turn, 4096 - turn);
+        if (i < n - 2 && turn > max_turn)
+            p.add("chunk %d turns by %d units, a curve tighter than radius 600", i, turn);
+        if (std::fabs(c.m_position.x) > 2500 || std::fabs(c.m_position.z) > 2500)
+            p.add("chunk %d lies outside +-2500", i);
+    }
+    // n-2, n-1, 0 and 1 on one straight: the last chunk borrows n-2's frame.
+    const D3DVECTOR d = chunk(0).m_direction;
+    for (int i : {n - 2, n - 1})
+        if (std::fabs(chunk(i).m_direction.x - d.x) > 1e-4f ||
+            std::fabs(chunk(i).m_direction.z - d.z) > 1e-4f)
+            p.add("chunk %d is not on the straight of chunk 0", i);
+}
+
+void check_planes(Problems& p)
+{
+    const int n = chunk_count();
+    for (t_plane_kind kind : {PLANE_ROAD, PLANE_LAND, PLANE_RAIL, PLANE_EXTRA})
+    {
+        const t_road_buffer& b = g_road.buffer(kind);
+        if (b.m_vertex_count >= 32768) p.add("buffer %d holds %d vertices", kind, b.m_vertex_count);
+        for (int i = 0; i < b.m_vertex_count; ++i)
+        {
+            const D3DLVERTEX& v = b.m_vertices[i];
+            if (v.tu < 0 || v.tu > 1 || v.tv < 0 || v.tv > 1)
+                p.add("vertex %d of buffer %d has texture coordinates outside 0..1", i, kind);
+            if (std::fabs(v.x) > 2500 || std::fabs(v.z) > 2500)
+                p.add("vertex %d of buffer %d lies outside +-2500", i, kind);
+        }
+    }
+    const float road[2] = {RoadLayout::left_edge, RoadLayout::right_edge};
+    for (int k = 0; k < n; ++k)
+    {
+        const c_chunk& c = chunk(k);
+        const c_chunk& next = chunk((k + 1) % n);
+        // Samples across the slice, between its two boundary lines.
+        for (float w = RoadLayout::land_left + 2; w < RoadLayout::land_right - 1; w += 11.5f)
+            for (float t : {0.02f, 0.5f, 0.98f})
+            {
+                const float x0 = c.m_position.x + c.m_side.x * w,
+                            z0 = c.m_position.z + c.m_side.z * w;
+                const float x1 = next.m_position.x + next.m_side.x * w,
+                            z1 = next.m_position.z + next.m_side.z * w;
+                const float x = x0 + (x1 - x0) * t, z = z0 + (z1 - z0) * t;
+                const int on_road = cover_count(k, PLANE_ROAD, x, z);
+                const int on_land = cover_count(k, PLANE_LAND, x, z);
+                const bool road_here = w > road[0] && w < road[1];
+                if (slice_of(k, x, z) != k)
+                    p.add("a point of chunk %d's slice lies in chunk %d", k, slice_of(k, x, z));
+                else if (on_road + on_land != 1 || (on_road == 1) != road_here)
+                    p.add("chunk %d: %d road and %d land planes over offset %.1f", k, on_road,
+                          on_land, w);
+            }
+        for (int t = 0; t < (c.m_rail_indices[1] - c.m_rail_indices[0]) / 3; ++t)
+        {
+            // A rail face looks at the road: its normal points to the centre line.
+            const D3DVECTOR& nrm = c.m_rail_normals[t];
+            const int i = c.m_rail_indices[0] + 3 * t;
+            const D3DLVERTEX& v =
+                g_road.m_rail_buffer.m_vertices[g_road.m_rail_buffer.m_indices[i]];
+            const float side = lateral(k, v.x, v.z);
+            if (std::fabs(nrm.y) > 1e-3f || (nrm.x * c.m_side.x + nrm.z * c.m_side.z) * side >= 0)
+                p.add("chunk %d: rail face %d does not face the road", k, t);
+        }
+    }
+}
+
+void check_rails(Problems& p)
+{
+    const int n = chunk_count();
+    for (int k = 0; k < n; ++k)
+    {
+        const c_chunk& c = chunk(k);
+        for (int i = 0; i < c.m_rail_count; ++i)
+        {
+            const c_rail& r = g_rails[c.m_rails[i]];
+            if (!(r.m_length > 0) || !std::isfinite(r.m_heading))
+                p.add("rail %d has no direction", c.m_rails[i]);
+            // The slab lies on the rail's left, (-cos h, -sin h): away from the road.
+            const float h = r.m_heading * k_two_pi / table_entries_float;
+            const float mx = r.m_start.x + r.m_extent.x / 2, mz = r.m_start.z + r.m_extent.z / 2;
+            const float w = lateral(k, mx, mz);
+            const float w_slab = lateral(k, mx - 5 * std::cos(h), mz - 5 * std::sin(h));
+            if (std::fabs(w_slab) <= std::fabs(w))
+                p.add("rail %d has its slab towards the road", c.m_rails[i]);
+        }
+    }
+    // Every rail is listed by the chunk it runs along and by both neighbours.
+    std::vector<int> home(static_cast<std::size_t>(g_rails.m_size), -1);
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < chunk(k).m_rail_count; ++i)
+        {
+            const int id = chunk(k).m_rails[i];
+            const c_rail& r = g_rails[id];
+            if (home[id] < 0)
+                home[id] =
+                    slice_of(k, r.m_start.x + r.m_extent.x / 2, r.m_start.z + r.m_extent.z / 2);
+        }
+    for (int id = 0; id < g_rails.m_size; ++id)
+    {
+        if (home[id] < 0)
+        {
+            p.add("rail %d is listed by no chunk", id);
+            continue;
+        }
+        for (int k : {(home[id] + n - 1) % n, home[id], (home[id] + 1) % n})
+        {
+            bool listed = false;
+            for (int i = 0; i < chunk(k).m_rail_count; ++i)
+                listed = listed || chunk(k).m_rails[i] == id;
+            if (!listed) p.add("chunk %d does not list rail %d of chunk %d", k, id, home[id]);
+        }
+    }
+}
+
+void check_lanes(Problems& p)
+{
+    const int n = chunk_count();
+    const int count = g_driver_map.m_size;
+    std::vector<int> listed(static_cast<std::size_t>(count), 0);
+    for (int k = 0; k < n; ++k)
+    {
+        const c_chunk& c = chunk(k);
+        for (int side = 0; side < 2; ++side)
+        {
+            const int lanes = side ? c.m_right_count : c.m_left_count;
+            const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+            float last = 0;
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                ++listed[ids[lane]];
+                const c_waypoint& w = g_driver_map[ids[lane]];
+                const float at = lateral(k, w.m_position.x, w.m_position.z) * (side ? 1 : -1);
+                if (at <= last)
+                    p.add("chunk %d: lane %d of side %d is not outside lane %d", k, lane, side,
+                          lane - 1);
+                last = at;
+                if (w.m_side_a != (lane + 1 < lanes ? ids[lane + 1] : -1) ||
+                    w.m_side_b != (lane > 0 ? ids[lane - 1] : -1))
+                    p.add("waypoint %d: side A must be the lane outwards, side B the lane inwards",
+                          ids[lane]);
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const c_waypoint& w = g_driver_map[i];
+        if (listed[i] != 1) p.add("waypoint %d is listed by %d chunks", i, listed[i]);
+        if (w.m_next < 0 || w.m_previous < 0 || g_driver_map[w.m_next].m_previous != i ||
+            g_driver_map[w.m_previous].m_next != i)
+            p.add("waypoint %d: next and previous do not link back", i);
+        if ((w.m_side_a >= 0 && g_driver_map[w.m_side_a].m_side_b != i) ||
+            (w.m_side_b >= 0 && g_driver_map[w.m_side_b].m_side_a != i))
+            p.add("waypoint %d: side links do not link back", i);
+        int steps = 0;
+        for (int at = w.m_next; at != i && steps <= n; at = g_driver_map[at].m_next)
+            ++steps;
+        if (steps + 1 != n) p.add("waypoint %d: its lane is no ring through all %d chunks", i, n);
+    }
+}
+
+bool has(const c_chunk& c, std::initializer_list<int> ids)
+{
+    for (int t : c.m_triggers)
+        for (int id : ids)
+            if (t == id) return true;
+    return false;
+}
+
+void check_triggers(Problems& p)
+{
+    const int n = chunk_count();
+    int start = -1, finish = -1, arming = -1, time_checks = 0, limits = 0;
+    for (int k = 0; k < n; ++k)
+    {
+        const c_chunk& c = chunk(k);
+        for (int t : c.m_triggers)
+        {
+            if (t == 13) start = start < 0 ? k : -2;
+            if (t == 14) finish = finish < 0 ? k : -2;
+            if (t == 15) arming = k;
+            time_checks += t == 45;
+            limits += t == 4 || t == 5 || t == 6 || t == 8;
+        }
+    }
+    if (start < 7 || start != finish)
+        p.add("start line (%d) and finish (%d) must be one chunk, at index 7 or later", start,
+              finish);
+    if (arming < n / 3 || arming > 2 * n / 3)
+        p.add("the finish is armed at chunk %d, not near the half lap", arming);
+    if (time_checks > 9) p.add("%d time checks, at most 9", time_checks);
+    if (limits < 4) p.add("only %d speed signs along the lap", limits);
+    for (int k : {0, n - 1})
+        if (!has(chunk(k), {4, 5, 6, 8}) || !has(chunk(k), {18, 19, 20, 21, 40, 41, 42, 43}))
+            p.add("chunk %d needs a speed sign and a lane trigger", k);
+    if (has(chunk(0), {1, 14})) p.add("chunk 0 carries a trigger that checks the direction");
+}
+
+void check_objects(Problems& p, const Stage& s)
+{
+    for (const StageObject& o : s.objects)
+    {
+        if (o.name.empty() || o.name.size() >= 32)
+            p.add("object name <%s> must have 1 to 31 characters", o.name.c_str());
+        bool defined = false;
+        for (const ObjectDefinition& d : s.definitions)
+            defined = defined || d.name == o.name;
+        if (!defined) p.add("object <%s> has no definition", o.name.c_str());
+        const int k = slice_of(o.chunk, o.position[0], o.position[2]);
+        if (k != o.chunk)
+            p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k,
+                  o.chunk);
+        else if (const float w = lateral(k, o.position[0], o.position[2]);
+                 w > RoadLayout::left_edge - 20 && w < RoadLayout::right_edge + 20)
+            p.add("object <%s> stands on the road", o.name.c_str());
+    }
+}
+} // namespace
+
+std::vector<std::string> check_stage(const std::string& dir, const std::string& base,
+                                     const Stage& stage)
+{
+    Problems p;
+    if (base.empty() || base.size() > 11)
+        p.add("base name <%s> must have 1 to 11 characters", base.c_str());
+    // As the game has it when the stage loads: 4096 angle units, textures set.
+    math3d_init(4096);
+    g_road.m_road_texture = g_road.m_land_texture = g_road.m_rail_texture = g_road.m_extra_texture =
+        0;
+    g_road.m_draw_mode = 1;
+    const std::string stem = dir + "/" + base + ".";
+    load_rails((stem + "cmp").c_str());
+    load_driver_map((stem + "dmp").c_str());
+    g_road.load_chunks((stem + "pmp").c_str(), (stem + "rmp").c_str());
+    if (chunk_count() != static_cast<int>(stage.chunks.size()))
+    {
+        p.add("%d chunks read back of %d", chunk_count(), static_cast<int>(stage.chunks.size()));
+        return p.list;
+    }
+    const c_chunk& c0 = chunk(0);
+    const c_chunk& c1 = chunk(1);
+    const float spacing =
+        std::hypot(c1.m_position.x - c0.m_position.x, c1.m_position.z - c0.m_position.z);
+    check_frames(p, spacing);
+    check_planes(p);
+    check_rails(p);
+    check_lanes(p);
+    check_triggers(p);
+    check_objects(p, stage);
+    return p.list;
+}
+} // namespace mkdemo

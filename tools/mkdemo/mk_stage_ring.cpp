@@ -1,0 +1,253 @@
+// The demo circuit: a rounded rectangle turned off the axes, about 80 units
+// between chunks, curves of radius 700, with lanes, rails, triggers and a few
+// objects beside the road.
+#include "tools/mkdemo/mk_stage.h"
+
+#include <cmath>
+
+namespace mkdemo
+{
+namespace
+{
+constexpr double k_pi = 3.14159265358979323846;
+// Half lengths of the straights and the corner radius, before the turn.
+constexpr double k_half_x = 1000.0, k_half_z = 900.0, k_radius = 700.0;
+constexpr double k_turn = 17.0 * k_pi / 180.0; // no lane parallel to an axis
+
+struct Pt
+{
+    double x, z;
+};
+
+double perimeter()
+{
+    return 4.0 * (k_half_x + k_half_z) + 2.0 * k_pi * k_radius;
+}
+
+// The centre line at arc length s, driving anticlockwise seen from above,
+// starting at the left end of the straight below the centre.
+Pt centre_line(double s)
+{
+    const double p = perimeter();
+    s = std::fmod(s, p);
+    if (s < 0) s += p;
+    const double straight[2] = {2 * k_half_x, 2 * k_half_z};
+    const double arc = k_pi * k_radius / 2;
+    // Four straight + corner pairs, each turned a quarter further.
+    const Pt corner[4] = {
+        {k_half_x, -k_half_z}, {k_half_x, k_half_z}, {-k_half_x, k_half_z}, {-k_half_x, -k_half_z}};
+    for (int q = 0; q < 4; ++q)
+    {
+        const double len = straight[q % 2];
+        const double a0 = -k_pi / 2 + q * k_pi / 2; // angle of the corner's start from its centre
+        const Pt from = corner[(q + 3) % 4];
+        if (s < len)
+        {
+            const double dx = std::cos(a0 + k_pi / 2), dz = std::sin(a0 + k_pi / 2);
+            return {from.x + k_radius * std::cos(a0) + dx * s,
+                    from.z + k_radius * std::sin(a0) + dz * s};
+        }
+        s -= len;
+        if (s < arc)
+        {
+            const double a = a0 + s / k_radius;
+            return {corner[q].x + k_radius * std::cos(a), corner[q].z + k_radius * std::sin(a)};
+        }
+        s -= arc;
+    }
+    return centre_line(0);
+}
+
+Pt turned(Pt p)
+{
+    return {p.x * std::cos(k_turn) - p.z * std::sin(k_turn),
+            p.x * std::sin(k_turn) + p.z * std::cos(k_turn)};
+}
+
+// The point at lateral offset w on chunk i's boundary line (chunk n is chunk 0).
+Pt boundary(const Stage& s, int i, float w)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    i %= n;
+    float sx, sz;
+    chunk_side(s, i, sx, sz);
+    return {s.chunks[i].x + sx * w, s.chunks[i].z + sz * w};
+}
+
+StageVertex vertex(Pt p, float y, float tu, float tv, const unsigned char rgb[3])
+{
+    StageVertex v;
+    v.x = static_cast<float>(p.x), v.y = y, v.z = static_cast<float>(p.z);
+    v.tu = tu, v.tv = tv;
+    v.r = rgb[0], v.g = rgb[1], v.b = rgb[2];
+    return v;
+}
+
+// The ground between lateral offsets w0 < w1 of chunk i's slice, wound
+// clockwise seen from above: near left, far left, far right, near right.
+StagePlane ground(const Stage& s, int i, float w0, float w1, const unsigned char rgb[3])
+{
+    StagePlane p;
+    p.v[0] = vertex(boundary(s, i, w0), 0, 0, 0, rgb);
+    p.v[1] = vertex(boundary(s, i + 1, w0), 0, 0, 1, rgb);
+    p.v[2] = vertex(boundary(s, i + 1, w1), 0, 1, 1, rgb);
+    p.v[3] = vertex(boundary(s, i, w1), 0, 1, 0, rgb);
+    return p;
+}
+
+// A rail face at offset w, facing the road.
+StagePlane rail_face(const Stage& s, int i, float w, bool right, const unsigned char rgb[3])
+{
+    const Pt near = boundary(s, i, w), far = boundary(s, i + 1, w);
+    const float h = RoadLayout::rail_height;
+    StagePlane p;
+    if (right)
+    {
+        p.v[0] = vertex(near, 0, 0, 1, rgb), p.v[1] = vertex(far, 0, 1, 1, rgb);
+        p.v[2] = vertex(far, h, 1, 0, rgb), p.v[3] = vertex(near, h, 0, 0, rgb);
+    }
+    else
+    {
+        p.v[0] = vertex(near, 0, 0, 1, rgb), p.v[1] = vertex(near, h, 0, 0, rgb);
+        p.v[2] = vertex(far, h, 1, 0, rgb), p.v[3] = vertex(far, 0, 1, 1, rgb);
+    }
+    return p;
+}
+
+StageRail rail(Pt from, Pt to)
+{
+    StageRail r;
+    r.start[0] = static_cast<float>(from.x), r.start[2] = static_cast<float>(from.z);
+    r.extent[0] = static_cast<float>(to.x - from.x),
+    r.extent[2] = static_cast<float>(to.z - from.z);
+    return r;
+}
+
+void add_geometry(Stage& s)
+{
+    static const unsigned char road_rgb[3] = {200, 200, 200}, land_rgb[3] = {140, 190, 110},
+                               rail_rgb[3] = {255, 255, 255};
+    const int n = static_cast<int>(s.chunks.size());
+    for (int i = 0; i < n; ++i)
+    {
+        StageChunk& c = s.chunks[i];
+        c.road.push_back(ground(s, i, RoadLayout::left_edge, RoadLayout::right_edge, road_rgb));
+        c.land.push_back(ground(s, i, RoadLayout::land_left, RoadLayout::left_edge, land_rgb));
+        c.land.push_back(ground(s, i, RoadLayout::right_edge, RoadLayout::land_right, land_rgb));
+        c.rail.push_back(rail_face(s, i, RoadLayout::left_edge, false, rail_rgb));
+        c.rail.push_back(rail_face(s, i, RoadLayout::right_edge, true, rail_rgb));
+        // The slab of a rail lies on its left: the left rail runs with the
+        // traffic, the right one against it.
+        s.rails.push_back(
+            rail(boundary(s, i, RoadLayout::left_edge), boundary(s, i + 1, RoadLayout::left_edge)));
+        s.rails.push_back(rail(boundary(s, i + 1, RoadLayout::right_edge),
+                               boundary(s, i, RoadLayout::right_edge)));
+        for (int k : {i + n - 1, i, i + 1})
+            c.rails.push_back(2 * (k % n)), c.rails.push_back(2 * (k % n) + 1);
+    }
+}
+
+// Per chunk five waypoints: right lanes 0..2 (driving with the chunk order),
+// then left lanes 0..1 (driving against it). Side A is the next lane
+// outwards, side B the next lane inwards.
+void add_lanes(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    constexpr int per_chunk = RoadLayout::right_lanes + RoadLayout::left_lanes;
+    for (int i = 0; i < n; ++i)
+    {
+        const int ahead = (i + 1) % n, behind = (i + n - 1) % n;
+        for (int j = 0; j < per_chunk; ++j)
+        {
+            const bool right = j < RoadLayout::right_lanes;
+            const int lane = right ? j : j - RoadLayout::right_lanes;
+            const int lanes = right ? RoadLayout::right_lanes : RoadLayout::left_lanes;
+            const float offset = (lane + 0.5f) * RoadLayout::lane_width * (right ? 1.0f : -1.0f);
+            const Pt p = boundary(s, i, offset);
+            StageWaypoint w;
+            w.x = static_cast<float>(p.x), w.z = static_cast<float>(p.z);
+            w.next = per_chunk * (right ? ahead : behind) + j;
+            w.previous = per_chunk * (right ? behind : ahead) + j;
+            w.side_a = lane + 1 < lanes ? per_chunk * i + j + 1 : -1;
+            w.side_b = lane > 0 ? per_chunk * i + j - 1 : -1;
+            s.waypoints.push_back(w);
+            (right ? s.chunks[i].right : s.chunks[i].left).push_back(per_chunk * i + j);
+        }
+    }
+}
+
+void add_triggers(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    auto set = [&](int chunk, int a, int b)
+    {
+        s.chunks[chunk].triggers[0] = a;
+        s.chunks[chunk].triggers[1] = b;
+    };
+    constexpr int start_finish = 8;
+    set(0, 6, 20);     // speed sign and three lanes on the right side
+    set(n - 1, 6, 41); // speed sign and two lanes on the left side
+    set(start_finish, 13, 14);
+    set(start_finish + n / 2, 15, 0); // arms the finish
+    set(n / 5, 5, 45);                // speed limits along the lap, with time checks
+    set(2 * n / 5, 8, 45);
+    set(7 * n / 10, 4, 45);
+    set(17 * n / 20, 6, 0);
+}
+
+void add_objects(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    s.definitions = {{"TREE.MSH", "TREE.PCX", "TREE"}, {"BLOCK.MSH", "BLOCK.PCX", "BLOCK"}};
+    const double at[] = {0.13, 0.3, 0.47, 0.63, 0.8, 0.93};
+    for (int k = 0; k < 6; ++k)
+    {
+        const int chunk = static_cast<int>(at[k] * n);
+        const bool right = k % 2 == 0;
+        const float w = right ? 190.0f : -160.0f; // on the land, beyond the rails
+        const Pt a = boundary(s, chunk, w), b = boundary(s, chunk + 1, w);
+        StageObject o;
+        o.chunk = chunk;
+        o.type = right ? 0 : 5;
+        o.name = right ? "TREE" : "BLOCK";
+        o.position[0] = static_cast<float>((a.x + b.x) / 2);
+        o.position[2] = static_cast<float>((a.z + b.z) / 2);
+        o.rotation[1] = 30.0f * k;
+        s.objects.push_back(o);
+    }
+}
+} // namespace
+
+void chunk_side(const Stage& stage, int i, float& sx, float& sz)
+{
+    const int n = static_cast<int>(stage.chunks.size());
+    if (i == n - 1) i = n - 2;
+    const StageChunk& p = stage.chunks[(i + n - 1) % n];
+    const StageChunk& q = stage.chunks[(i + 1) % n];
+    const float x = q.z - p.z, z = p.x - q.x;
+    const float l = std::sqrt(x * x + z * z);
+    sx = x / l;
+    sz = z / l;
+}
+
+Stage make_demo_stage(int chunks)
+{
+    Stage s;
+    s.colour_mode = -1;
+    const double spacing = perimeter() / chunks;
+    // Chunk 0 three chunks into the first straight: n-2 .. 1 on one straight.
+    for (int i = 0; i < chunks; ++i)
+    {
+        const Pt p = turned(centre_line((i + 3) * spacing));
+        StageChunk c;
+        c.x = static_cast<float>(p.x);
+        c.z = static_cast<float>(p.z);
+        s.chunks.push_back(c);
+    }
+    add_geometry(s);
+    add_lanes(s);
+    add_triggers(s);
+    add_objects(s);
+    return s;
+}
+} // namespace mkdemo
