@@ -21,10 +21,14 @@ namespace
 {
 constexpr int TEXT_BUFFER = 400;
 
+// The current set, which must hold its characters: a set whose file failed
+// to load has none to draw.
 t_ascii_set& current_set()
 {
     if (!current_ascii_set)
         fatal_error(" %s(%d) : current ascii set not defined\n", SRC_FILE, __LINE__);
+    if (!current_ascii_set->chars)
+        fatal_error(" %s(%d) : ascii set %s is not loaded\n", SRC_FILE, __LINE__, current_ascii_set->file_name);
     return *current_ascii_set;
 }
 
@@ -54,6 +58,36 @@ std::uint32_t text_pixel(std::uint32_t rgb)
     }
     return static_cast<std::uint32_t>(best);
 }
+// The part of a glyph inside the clip limits, cut as memory images are.
+struct t_glyph_part
+{
+    int x, y, w, h, skip_x, skip_y;
+};
+
+bool clip_glyph(t_glyph_part& p)
+{
+    if (!xvga_clip.set)
+        fatal_error(" %s(%d) : no clipping limit set\n", SRC_FILE, __LINE__);
+    if (p.x + p.w < xvga_clip.left || p.x > xvga_clip.right || p.y + p.h < xvga_clip.top || p.y > xvga_clip.bottom)
+        return false;
+    if (p.y < xvga_clip.top)
+    {
+        p.skip_y = xvga_clip.top - p.y;
+        p.h -= p.skip_y;
+        p.y = xvga_clip.top;
+    }
+    if (p.y + p.h > xvga_clip.bottom)
+        p.h = xvga_clip.bottom - p.y;
+    if (p.x < xvga_clip.left)
+    {
+        p.skip_x = xvga_clip.left - p.x;
+        p.w -= p.skip_x;
+        p.x = xvga_clip.left;
+    }
+    if (p.x + p.w > xvga_clip.right)
+        p.w = xvga_clip.right - p.x;
+    return p.w >= 1 && p.h >= 1;
+}
 } // namespace
 
 void set_ascii_even_x(int on) { ascii_even_x = on; }
@@ -66,51 +100,28 @@ void ascii_draw_char(int focus, int code, int x, int y)
     const t_ascii_char& c = set.chars[code];
     if (c.kind != ASCII_CHAR_SURFACE)
         return;
-    if (!xvga_clip.set)
-        fatal_error(" %s(%d) : no clipping limit set\n", SRC_FILE, __LINE__);
-    const int full_w = c.glyph->width, full_h = c.glyph->height;
-    int w = full_w, h = full_h, skip_x = 0, skip_y = 0;
-    if (x + w < xvga_clip.left || x > xvga_clip.right || y + h < xvga_clip.top || y > xvga_clip.bottom)
-        return;
-    if (y < xvga_clip.top)
-    {
-        skip_y = xvga_clip.top - y;
-        h -= skip_y;
-        y = xvga_clip.top;
-    }
-    if (y + h > xvga_clip.bottom)
-        h = xvga_clip.bottom - y;
-    if (x < xvga_clip.left)
-    {
-        skip_x = xvga_clip.left - x;
-        w -= skip_x;
-        x = xvga_clip.left;
-    }
-    if (x + w > xvga_clip.right)
-        w = xvga_clip.right - x;
-    if (w < 1 || h < 1)
+    t_glyph_part part{x, y, c.glyph->width, c.glyph->height, 0, 0};
+    if (!clip_glyph(part))
         return;
     if (ascii_even_x)
-        x &= ~1;
+        part.x &= ~1;
     plat::Surface* glyph = c.glyph->surface;
     if (glyph->is_lost() == plat::DDERR_SURFACELOST)
     {
         log_printf(" %s(%d) : had to restore %d\n", SRC_FILE, __LINE__, code);
         glyph->restore();
     }
-    if (focus < 0 || focus >= FOCUS_COUNT)
-        return;
-    plat::Surface* target = focus_surface(focus);
+    plat::Surface* target = focus >= 0 && focus < FOCUS_COUNT ? focus_surface(focus) : nullptr;
     if (!target)
         return;
     restore_surface(target);
-    const plat::Rect src{skip_x, skip_y, skip_x + w, skip_y + h};
-    const plat::Rect dst{x, y, x + w, y + h};
+    const plat::Rect src{part.skip_x, part.skip_y, part.skip_x + part.w, part.skip_y + part.h};
+    const plat::Rect dst{part.x, part.y, part.x + part.w, part.y + part.h};
     const plat::HRESULT hr = target->blt(&dst, glyph, &src, plat::DDBLT_KEYSRC | plat::DDBLT_WAIT);
     if (plat::failed(hr))
         fatal_error(" %s(%d) : set mem image (%d) to %s blitting error (%d,%d) , (%d,%d) , (%d,%d) (%d,%d) (%s).",
-                    SRC_FILE, __LINE__, code, screen_name(focus), x, y, w, h, skip_x, skip_y, full_w, full_h,
-                    dd_error_name(hr));
+                    SRC_FILE, __LINE__, code, screen_name(focus), part.x, part.y, part.w, part.h, part.skip_x,
+                    part.skip_y, c.glyph->width, c.glyph->height, dd_error_name(hr));
 }
 
 void ascii_draw_text(int focus, int x, int y, const char* text)

@@ -182,6 +182,8 @@ void* lock_mem_image(int image, int* pitch)
 {
     check_index(image);
     t_mem_image& m = mem_image[image];
+    if (!m.allocated)
+        fatal_error(" %s(%d) : locking unallocated mem image %d\n", SRC_FILE, __LINE__, image);
     if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
         m.pixels = lock_surface(m.surface, pitch);
     else
@@ -270,6 +272,7 @@ int load_archive_images(const char* data_path, const char* index_path, const int
     for (; result == 0 && *images >= 0; ++images)
     {
         const int n = *images;
+        check_index(n);
         // Image 0's record follows the data file's 2-byte header; the index
         // holds the offsets of images 1 on.
         long offset = 2;
@@ -288,10 +291,7 @@ int load_archive_images(const char* data_path, const char* index_path, const int
         if (std::fseek(data, offset, SEEK_SET) != 0)
             result = 1001;
         else
-        {
-            check_index(n);
             result = read_image_record(data, n);
-        }
     }
     std::fclose(index);
     std::fclose(data);

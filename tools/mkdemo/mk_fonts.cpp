@@ -20,7 +20,7 @@ constexpr const char* COND = "DejaVuSansCondensed-Bold.ttf";
 
 // Sizes: the "lo" fonts serve 320 x 200, the "hi" and "ol" fonts 640 x 480.
 // The pad of a font is minus its character spacing in its font set.
-const FontSpec k_font_specs[] = {
+const FontStyle k_font_styles[] = {
     {"lo_fnt3.fnt", BOLD, 14, pal::WHITE, 2},       {"lomid.fnt", SANS, 10, pal::WHITE, 0},
     {"logeel.fnt", BOLD, 9, pal::YELLOW, 4},        {"lo_geld.fnt", BOLD, 9, pal::GOLD, 3},
     {"lo_vlag.fnt", BOLD, 9, pal::WHITE, 0},        {"lo_bts.fnt", SANS, 8, pal::CYAN, 2},
@@ -36,7 +36,7 @@ const FontSpec k_font_specs[] = {
     {"olfnt06.fnt", SANS, 12, pal::WHITE, 2},       {"olfnt08.fnt", BOLD, 36, pal::ORANGE, 14},
     {"olfnt09.fnt", BOLD, 16, pal::CYAN, 2},
 };
-const int k_font_spec_count = static_cast<int>(sizeof k_font_specs / sizeof k_font_specs[0]);
+const int k_font_style_count = static_cast<int>(sizeof k_font_styles / sizeof k_font_styles[0]);
 
 const char* const k_font_sets[2][17] = {
     {"lo_fnt3.fnt", "lomid.fnt", "logeel.fnt", "lo_geld.fnt", "lo_vlag.fnt", "lo_bts.fnt", "lo_fnt1.fnt",
@@ -138,10 +138,10 @@ void stroke(Glyph& g, const FT_Bitmap& bm, int left, int top, int colour)
                 }
 }
 
-bool render_font(FtLibrary& ft, const FontSpec& spec, std::vector<std::uint8_t>& file)
+bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t>& file)
 {
     FtFace f;
-    if (!open_face(ft, f, spec.ttf, spec.pixel_size))
+    if (!open_face(ft, f, style.ttf, style.pixel_size))
         return false;
     const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
@@ -154,7 +154,7 @@ bool render_font(FtLibrary& ft, const FontSpec& spec, std::vector<std::uint8_t>&
         Glyph& g = glyphs[code];
         const unsigned u = unicode_of(code);
         if (code == 9) // a blank tab of four spaces
-            g.w = 4 * space + spec.pad + 1;
+            g.w = 4 * space + style.pad + 1;
         else if (code == 10) // a blank column of the line height: the line advance
             g.w = 1;
         else if (u == 0 || FT_Get_Char_Index(f.face, u) == 0)
@@ -164,21 +164,21 @@ bool render_font(FtLibrary& ft, const FontSpec& spec, std::vector<std::uint8_t>&
             if (FT_Load_Char(f.face, u, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
                 continue;
             const int advance = static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
-            g.w = std::max(1, advance + spec.pad + 1);
+            g.w = std::max(1, advance + style.pad + 1);
         }
         g.h = line;
         g.pixels.assign(static_cast<size_t>(g.w) * g.h, pal::KEY);
         if (code > 32 && u != 0xA0)
         {
             const FT_GlyphSlot s = f.face->glyph;
-            stroke(g, s->bitmap, spec.pad / 2 + s->bitmap_left, ascender - s->bitmap_top, spec.colour);
+            stroke(g, s->bitmap, style.pad / 2 + s->bitmap_left, ascender - s->bitmap_top, style.colour);
         }
     }
     // directory, four header values, then the pixel blocks
     file.assign(2048 + 8, 0);
     put16(file, 2048, line);
     put16(file, 2050, ascender);
-    put16(file, 2052, spec.pad);
+    put16(file, 2052, style.pad);
     put16(file, 2054, 0);
     for (int code = 0; code < 256; ++code)
     {
@@ -235,12 +235,12 @@ bool render_text(const char* ttf, int pixel_size, const std::string& text, TextB
 bool write_fonts(const std::string& dir)
 {
     FtLibrary ft;
-    for (const FontSpec& spec : k_font_specs)
+    for (const FontStyle& style : k_font_styles)
     {
         std::vector<std::uint8_t> file;
-        if (!render_font(ft, spec, file))
+        if (!render_font(ft, style, file))
             return false;
-        const std::string path = dir + "/" + spec.file;
+        const std::string path = dir + "/" + style.file;
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (!out)
         {

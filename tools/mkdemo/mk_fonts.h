@@ -10,7 +10,7 @@ namespace mkdemo
 // One ".fnt" file: its TrueType source, size, colour and the extra blank
 // columns every glyph carries, which the game takes back with a negative
 // character spacing.
-struct FontSpec
+struct FontStyle
 {
     const char* file;
     const char* ttf;
@@ -18,8 +18,8 @@ struct FontSpec
     int colour; // palette index of the strokes
     int pad;
 };
-extern const FontSpec k_font_specs[];
-extern const int k_font_spec_count;
+extern const FontStyle k_font_styles[];
+extern const int k_font_style_count;
 
 // The font files of each font set, by font index (0..16).
 extern const char* const k_font_sets[2][17];

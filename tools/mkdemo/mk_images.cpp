@@ -197,19 +197,13 @@ Image time_panel(int w, int h, const std::vector<int>& rules, double s)
     return im;
 }
 
+// The speed panel: the game writes the speed and the gauges' labels on it,
+// and draws the turbo and damage gauges over its upper part.
 Image speed_panel(const std::string& unit, double s)
 {
     Image im = plain_panel(156, 140, s);
-    // a speedometer arc of ticks
-    const double cx = im.w * 0.5, cy = im.h * 0.62, r = im.w * 0.42;
-    for (int i = 0; i <= 12; ++i)
-    {
-        const double a = 3.14159265 * (0.9 + 1.2 * i / 12.0);
-        for (double t = 0.82; t <= 1.0; t += 0.02)
-            im.set(static_cast<int>(cx + std::cos(a) * r * t), static_cast<int>(cy + std::sin(a) * r * t),
-                   i >= 10 ? pal::RED : pal::WHITE);
-    }
-    im.text(unit, sc(14, s), im.w - sc(30, s), im.h - sc(14, s), pal::CYAN);
+    im.fill(sc(8, s), sc(80, s), im.w - sc(8, s), sc(80, s) + 1, pal::PANEL_EDGE);
+    im.text(unit, sc(14, s), im.w - sc(28, s), im.h - sc(12, s), pal::CYAN);
     return im;
 }
 
