@@ -314,3 +314,36 @@ TEST_F(DeviceTest, ZBufferGoesOnTheRenderFocus)
     EXPECT_EXIT(d3dlib_create_zbuffer(3, 16, 640, 480), testing::ExitedWithCode(1),
                 "Illegal focus for z-buffer");
 }
+
+TEST_F(DeviceTest, StartUpRunsItsStepsInOrderAndNeedsADevice)
+{
+    start(k_mode_640x480x16);
+    d3d->formats = {{plat::PF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0, plat::PixelLayout::RGB565}};
+    d3d->refuse_all = true;
+    EXPECT_EXIT(d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096), testing::ExitedWithCode(1),
+                "D3DError creating the 3D device : D3DERR_INVALID_DEVICE");
+    d3d->refuse_all = false;
+    set_log_output(0, 1);
+    EXPECT_EQ(d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096), 1);
+    // The first clear took the target and the z-buffer.
+    EXPECT_NE(std::find(d3d->calls.begin(), d3d->calls.end(),
+                        Call{'c', 0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER}),
+              d3d->calls.end());
+    d3dlib_exit(); // this also lets the recorder go
+    set_log_output(0, 0);
+    const std::string log = read_log();
+    std::size_t at = 0;
+    for (const char* line :
+         {"init 3d library: version ", "init z-buffer\n", "z-buffer initialized : 1\n",
+          "init d3d device\n", "Creating d3d_device with GUID:1\n", "setting palette\n",
+          "enum texture formats\n", "TXF_16BPP_RGB selected = 0\n", "init lights\n",
+          "init materials\n", "init viewport\n", "add a viewport\n", "init viewport ok\n",
+          "clear z-buffer\n", "clear z-buffer ok\n", "releasing lights\n", "exit lights\n",
+          "releasing materials\n", "releasing viewport\n", "releasing zbuffer\n",
+          "releasing d3d device\n", "releasing d3dlib done\n"})
+    {
+        const std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
+        at = found;
+    }
+}

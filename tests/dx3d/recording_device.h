@@ -102,6 +102,7 @@ class RecordingDirect3D : public c_direct3d
   public:
     std::vector<Call> calls;
     bool refuse_hardware = false;
+    bool refuse_all = false;
     std::vector<plat::RasterTextureFormat> formats;
 
     static plat::RasterDeviceInfo describe(plat::RasterDeviceType type)
@@ -140,7 +141,8 @@ class RecordingDirect3D : public c_direct3d
     std::unique_ptr<plat::RasterDevice> create_device(plat::RasterDeviceType type,
                                                       const plat::RasterTarget&) override
     {
-        if (type == plat::RasterDeviceType::Hardware && refuse_hardware) return nullptr;
+        if ((type == plat::RasterDeviceType::Hardware && refuse_hardware) || refuse_all)
+            return nullptr;
         return std::make_unique<RecordingDevice>(type, describe(type), calls);
     }
     std::vector<plat::RasterTextureFormat> texture_formats(plat::RasterDeviceType,
