@@ -72,10 +72,17 @@ class Demo3D : public testing::Test
 
     void start(bool software)
     {
-        dir = (std::filesystem::temp_directory_path() / ("mk3d_" + std::to_string(getpid())))
-                  .string();
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(mkdemo::write_all(dir));
+        // Written once per run: the writers take seconds (the sounds).
+        static std::string written;
+        if (written.empty())
+        {
+            const auto path =
+                std::filesystem::temp_directory_path() / ("mk3d_" + std::to_string(getpid()));
+            std::filesystem::remove_all(path);
+            ASSERT_TRUE(mkdemo::write_all(path.string()));
+            written = path.string();
+        }
+        dir = written;
         std::filesystem::current_path(dir);
         plat::start_headless();
         set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0); // 640 x 480 x 16
@@ -172,7 +179,7 @@ TEST_F(Demo3D, EveryAnimationLoadsOnTheSoftwareDevice)
             EXPECT_EQ(_d3d_mesh_ptr[frame3d_ptr[anims3d_ptr[a].frames[f]].mesh].vertex_count(), 4)
                 << four;
     }
-    const int car = anims.find_anim_name_index("CAR1");
+    const int car = anims.find_anim_name_index("CAR_0");
     EXPECT_EQ(anims3d_ptr[car].frame_count, 5);
     EXPECT_EQ(_d3d_texture_ptr[anims.find_texture_index("S_SFX.PCX")].m_software, 1);
     // The body stands on the road: its lowest point is just above 0.
@@ -191,12 +198,12 @@ TEST_F(Demo3D, AFrameOfTheDemoObjectsShowsThem)
     const int sky = add("SKY", 0, eye.x, 0, eye.z);
     for (int i = 0; i < 3; ++i)
         _d3d_objects[sky].m_scale[i] = i == 1 ? 4.0f : 10.0f;
-    const int car = add("CAR1", 0, 0, 0, 0);
+    const int car = add("CAR_0", 0, 0, 0, 0);
     std::vector<int> wheels;
     for (float x : {-8.5f, 8.5f})
         for (float z : {-14.0f, 14.0f})
-            wheels.push_back(add("CAR1", 1, x, 3.3f, z));
-    const int crate = add("CRATE", 0, 28, 0, 0);
+            wheels.push_back(add("CAR_0", 1, x, 3.3f, z));
+    const int crate = add("BLOCK", 0, 28, 0, 0);
 
     d3dlib_set_game_projection(1.5f, 12500.0f, 0.45f * 3.14159265f);
     d3dlib_clear_flags(0);
@@ -223,8 +230,9 @@ TEST_F(Demo3D, AFrameOfTheDemoObjectsShowsThem)
     const Rgb body = at({0, 4, -22.6f}); // the red car's back, low on its body
     EXPECT_GT(body.r, 100);
     EXPECT_LT(body.g, 60);
-    const Rgb wood = at({28, 5, -5.1f}); // the crate's front
-    EXPECT_GT(wood.r, wood.b + 40);
+    const Rgb grey = at({28, 5, -5.1f}); // the block's front
+    EXPECT_GT(grey.r, 80);
+    EXPECT_LT(std::abs(grey.r - grey.b), 30);
     const Rgb high = shot[40 * 640 + 320]; // sky above the horizon
     EXPECT_GE(high.b, high.r);
     EXPECT_GT(high.b, 150);

@@ -39,12 +39,18 @@ Anim car(const std::string& name, const std::string& prefix)
 std::vector<Anim> general_anims()
 {
     return {
-        car("CAR1", "CAR1"),
-        car("CAR2", "CAR2"),
-        car("CAR3", "CAR3"),
-        car("CAR4", "CAR4"),
-        car("COPCAR", "COPC"),
-        car("TRAFFIC1", "TRAF"),
+        // The AnimName of every car of "car_cfg.ini".
+        car("CAR_0", "CAR0"),
+        car("CAR_1", "CAR1"),
+        car("CAR_2", "CAR2"),
+        car("CAR_3", "CAR3"),
+        car("CAR_4", "CAR4"),
+        car("CAR_5", "CAR5"),
+        car("CAR_6", "CAR6"),
+        car("CAR_7", "CAR7"),
+        car("TRF_VAN", "VAN0"),
+        car("TRF_SEDAN", "SEDN"),
+        car("COP_CAR", "COPC"),
         {"SKY", {{"SKYDOME.MSH", "SKY.PCX"}}},
         {"S_SHADOW", {{"S_SHADOW.MSH", "SHADOW.PCX"}}},
         {"RadarItems", {{"RADAR0.MSH", "RADAR0.PCX"}, {"RADAR1.MSH", "RADAR1.PCX"}}},
@@ -53,9 +59,9 @@ std::vector<Anim> general_anims()
         {"COPLIGHTS", {{"COPLIGHT.MSH", "COPLITE.PCX"}, {"COPLIGHT.MSH", "COPLITE.PCX"}}},
         // The effects texture, found by name by the effects.
         {"SFX", {{"RADAR0.MSH", "S_SFX.PCX"}}},
-        {"CRATE", {{"CRATE.MSH", "CRATE.PCX"}}},
-        {"LAMPPOST", {{"LAMPPOST.MSH", "POST.PCX"}}},
-        {"SIGN", {{"SIGN.MSH", "SIGN.PCX"}}},
+        // The track objects of the demo stage.
+        {"TREE", {{"TREE.MSH", "TREE.PCX"}}},
+        {"BLOCK", {{"BLOCK.MSH", "BLOCK.PCX"}}},
     };
 }
 
@@ -104,9 +110,9 @@ std::string anims_section()
 {
     std::ostringstream s;
     s << "\n[3D Anims]\ngeneral=anim_gen.ini\n";
-    for (int track = 1; track <= 3; ++track)
+    for (int track = 0; track <= 3; ++track)
         s << track << "=anim_trk.ini\n";
-    for (int league = 1; league <= 3; ++league)
+    for (int league = 0; league <= 3; ++league)
         s << "League" << league << "=anim_lg.ini\n";
     return s.str();
 }

@@ -30,13 +30,20 @@ struct CarStyle
     float half_width, length, height;
 };
 
+// The bodies of "car_cfg.ini": the racers' CAR_0 .. CAR_7, then the
+// traffic van, saloon and police car.
 const CarStyle k_cars[] = {
-    {"CAR1", {0.85f, 0.10f, 0.10f, 1.0f}, 9.0f, 45.0f, 13.0f},
-    {"CAR2", {0.10f, 0.30f, 0.85f, 1.0f}, 9.0f, 44.0f, 13.0f},
-    {"CAR3", {0.95f, 0.80f, 0.10f, 1.0f}, 9.0f, 43.0f, 12.5f},
-    {"CAR4", {0.10f, 0.65f, 0.20f, 1.0f}, 9.5f, 46.0f, 13.5f},
+    {"CAR0", {0.85f, 0.10f, 0.10f, 1.0f}, 9.0f, 45.0f, 13.0f},
+    {"CAR1", {0.10f, 0.30f, 0.85f, 1.0f}, 9.0f, 44.0f, 13.0f},
+    {"CAR2", {0.95f, 0.80f, 0.10f, 1.0f}, 9.0f, 43.0f, 12.5f},
+    {"CAR3", {0.10f, 0.65f, 0.20f, 1.0f}, 9.5f, 46.0f, 13.5f},
+    {"CAR4", {0.95f, 0.50f, 0.05f, 1.0f}, 9.0f, 45.0f, 13.0f},
+    {"CAR5", {0.10f, 0.75f, 0.80f, 1.0f}, 9.0f, 44.0f, 12.5f},
+    {"CAR6", {0.60f, 0.15f, 0.70f, 1.0f}, 9.5f, 46.0f, 13.0f},
+    {"CAR7", {0.20f, 0.20f, 0.22f, 1.0f}, 9.0f, 45.0f, 13.5f},
+    {"VAN0", {0.55f, 0.55f, 0.60f, 1.0f}, 10.0f, 50.0f, 20.0f},
+    {"SEDN", {0.45f, 0.35f, 0.25f, 1.0f}, 9.5f, 48.0f, 14.0f},
     {"COPC", {0.95f, 0.95f, 0.95f, 1.0f}, 9.0f, 46.0f, 14.0f},
-    {"TRAF", {0.55f, 0.55f, 0.60f, 1.0f}, 9.5f, 48.0f, 15.0f},
 };
 
 // The texture coordinates of a box face span the whole texture.
@@ -180,21 +187,20 @@ bool write_meshes(const std::string& dir)
             !write_mesh(dir, (p + "RLGT.MSH").c_str(), rear))
             return false;
     }
-    MeshFile sky, shadow, radar0, radar1, pilon, crate, post, sign, coplight;
+    MeshFile sky, shadow, radar0, radar1, pilon, tree, block, coplight;
     sky_dome(sky);
     ground_quad(shadow, 10.0f, 24.0f, {0.0f, 0.0f, 0.0f, 0.5f});
     facing_quad(radar0, 1.0f, 1.0f, k_white);
     facing_quad(radar1, 1.0f, 1.0f, {1.0f, 0.2f, 0.2f, 1.0f});
     pylon(pilon);
-    box(crate, {-5, 0, -5}, {5, 10, 5}, {0.65f, 0.45f, 0.20f, 1.0f});
-    box(post, {-1, 0, -1}, {1, 60, 1}, {0.40f, 0.40f, 0.42f, 1.0f});
-    box(sign, {-8, 20, -0.5f}, {8, 30, 0.5f}, {0.10f, 0.45f, 0.85f, 1.0f});
-    box(sign, {-0.7f, 0, -0.7f}, {0.7f, 20, 0.7f}, {0.40f, 0.40f, 0.42f, 1.0f});
+    // The track objects of the demo stage's object definitions.
+    box(tree, {-1.5f, 0, -1.5f}, {1.5f, 25, 1.5f}, {0.45f, 0.30f, 0.15f, 1.0f});
+    box(tree, {-12, 25, -12}, {12, 60, 12}, {0.15f, 0.55f, 0.15f, 1.0f});
+    box(block, {-5, 0, -5}, {5, 10, 5}, {0.60f, 0.60f, 0.58f, 1.0f});
     facing_quad(coplight, 2.0f, 2.0f, {0.2f, 0.3f, 1.0f, 0.7f});
     return write_mesh(dir, "SKYDOME.MSH", sky) && write_mesh(dir, "S_SHADOW.MSH", shadow) &&
            write_mesh(dir, "RADAR0.MSH", radar0) && write_mesh(dir, "RADAR1.MSH", radar1) &&
-           write_mesh(dir, "PILON.MSH", pilon) && write_mesh(dir, "CRATE.MSH", crate) &&
-           write_mesh(dir, "LAMPPOST.MSH", post) && write_mesh(dir, "SIGN.MSH", sign) &&
-           write_mesh(dir, "COPLIGHT.MSH", coplight);
+           write_mesh(dir, "PILON.MSH", pilon) && write_mesh(dir, "TREE.MSH", tree) &&
+           write_mesh(dir, "BLOCK.MSH", block) && write_mesh(dir, "COPLIGHT.MSH", coplight);
 }
 } // namespace mkdemo
