@@ -324,12 +324,7 @@ void c_mesh::copy_from(const c_mesh& source, int source_slot)
     // was loaded with: the copy is not mapped yet.
     for (size_t i = 0; i < source.m_original_uv.size() / 2; ++i)
     {
-        const float tu = source.m_original_uv[2 * i];
-        const float tv = source.m_original_uv[2 * i + 1];
-        if (m_type == MESH_TYPE_VERTEX)
-            m_vertices[i].tu = tu, m_vertices[i].tv = tv;
-        else
-            m_lvertices[i].tu = tu, m_lvertices[i].tv = tv;
+        set_uv(static_cast<int>(i), source.m_original_uv[2 * i], source.m_original_uv[2 * i + 1]);
     }
     calc_bounding_box();
 }
@@ -349,14 +344,16 @@ void c_mesh::map_uv_to_cell(float left, float top, float step_u, float step_v)
         }
     }
     for (int i = 0; i < n; ++i)
-    {
-        const float tu = left + step_u * std::fabs(m_original_uv[2 * i]);
-        const float tv = top + step_v * std::fabs(m_original_uv[2 * i + 1]);
-        if (m_type == MESH_TYPE_VERTEX)
-            m_vertices[i].tu = tu, m_vertices[i].tv = tv;
-        else
-            m_lvertices[i].tu = tu, m_lvertices[i].tv = tv;
-    }
+        set_uv(i, left + step_u * std::fabs(m_original_uv[2 * i]),
+               top + step_v * std::fabs(m_original_uv[2 * i + 1]));
+}
+
+void c_mesh::set_uv(int i, float tu, float tv)
+{
+    if (m_type == MESH_TYPE_VERTEX)
+        m_vertices[i].tu = tu, m_vertices[i].tv = tv;
+    else
+        m_lvertices[i].tu = tu, m_lvertices[i].tv = tv;
 }
 
 void mesh_init(int count)

@@ -79,6 +79,9 @@ class c_mesh
     // The texture coordinates as loaded, kept the first time the mesh is
     // mapped into an atlas cell, so that a second mapping starts from them.
     std::vector<float> m_original_uv;
+
+  private:
+    void set_uv(int i, float tu, float tv);
 };
 
 extern T_ARRAY<c_mesh> _d3d_mesh_ptr;

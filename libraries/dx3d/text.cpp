@@ -61,6 +61,16 @@ void stretch(plat::Surface* src, plat::Surface* dst, const plat::Rect* dst_rect)
                     dd_error_name(hr));
 }
 
+// A texture that is a whole picture (not an atlas cell).
+int add_whole_texture(const char* name, int mode, int force_square)
+{
+    const int slot = _d3d_texture_ptr.get_new();
+    c_texture& t = _d3d_texture_ptr[slot];
+    t.load(name, mode, force_square);
+    t.m_software = 0;
+    return slot;
+}
+
 void release_surface(plat::Surface*& s)
 {
     if (s) s->release();
@@ -280,10 +290,8 @@ void text_init(int count)
 
 int text_add_main_texture(const char* name)
 {
-    const int slot = _d3d_texture_ptr.get_new();
-    c_texture& t = _d3d_texture_ptr[slot];
-    t.load(name, TEXT_LOAD_NORMAL, 1);
-    t.m_software = 0;
+    const int slot = add_whole_texture(name, TEXT_LOAD_NORMAL, 1);
+    const c_texture& t = _d3d_texture_ptr[slot];
     if (slot != 0)
         fatal_error(" %s(%d) : main accummulator texture is not index 0 (must be the first "
                     "texture added)\n",
@@ -295,20 +303,12 @@ int text_add_main_texture(const char* name)
 
 int text_add_texture(const char* name)
 {
-    const int slot = _d3d_texture_ptr.get_new();
-    c_texture& t = _d3d_texture_ptr[slot];
-    t.load(name, TEXT_LOAD_NORMAL, 0);
-    t.m_software = 0;
-    return slot;
+    return add_whole_texture(name, TEXT_LOAD_NORMAL, 0);
 }
 
 int text_add_texture_sysmem(const char* name)
 {
-    const int slot = _d3d_texture_ptr.get_new();
-    c_texture& t = _d3d_texture_ptr[slot];
-    t.load(name, TEXT_LOAD_SYSMEM, 0);
-    t.m_software = 0;
-    return slot;
+    return add_whole_texture(name, TEXT_LOAD_SYSMEM, 0);
 }
 
 int text_add_software_texture(const char* name)
