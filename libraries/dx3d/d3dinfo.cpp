@@ -28,10 +28,11 @@ bool c_d3d_info::add_driver(const plat::RasterDeviceInfo& info)
     log_printf("D3DDevice Name : <%s>\n", info.name);
     log_printf("D3DDevice Desc : <%s>\n", info.description);
     log_printf("D3DDevice GUID : %d\n", static_cast<int>(info.guid.data1));
-    int slot = -1;
-    for (int i = 0; i < m_d3d_drv_info.m_size && slot < 0; ++i)
-        if (!m_d3d_drv_info.m_used[i]) slot = m_d3d_drv_info.get_new();
-    if (slot < 0) return false;
+    bool room = false;
+    for (int i = 0; i < m_d3d_drv_info.m_size && !room; ++i)
+        room = m_d3d_drv_info.m_used[i] == 0;
+    if (!room) return false;
+    const int slot = m_d3d_drv_info.get_new();
     c_d3d_drv_info& d = m_d3d_drv_info[slot];
     d.m_previous = m_last;
     d.m_next = -1;
