@@ -7,6 +7,7 @@
 #include "libraries/dx3d/viewport.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
+#include "libraries/dxdraw/pal.h"
 #include "libraries/dxdraw/surface.h"
 
 #include <bit>
@@ -233,7 +234,20 @@ void c_d3d_device::update_target()
 HRESULT c_d3d_device::begin_scene()
 {
     update_target();
+    // In 8-bit modes the device shades through the screen palette, which the
+    // game sets after the library started (and may change between frames).
+    if (m_device->target().layout == plat::PixelLayout::Indexed8) send_palette();
     return m_device->begin_scene();
+}
+
+void c_d3d_device::send_palette()
+{
+    std::uint32_t rgb[256];
+    for (int i = 0; i < 256; ++i)
+        rgb[i] = static_cast<std::uint32_t>(xvga_palette_entries[i].red) << 16 |
+                 static_cast<std::uint32_t>(xvga_palette_entries[i].green) << 8 |
+                 xvga_palette_entries[i].blue;
+    m_device->set_palette(rgb, 0, 256);
 }
 
 HRESULT c_d3d_device::end_scene()

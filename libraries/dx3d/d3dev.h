@@ -43,6 +43,8 @@ class c_d3d_device
     HRESULT end_scene();
     // Attaches the z-buffer (or none) of the focus surface to the device.
     void update_target();
+    // Hands the screen palette to the device.
+    void send_palette();
 
     // Transforms: always stored and sent.
     void set_world_transform(const D3DMATRIX& m);

@@ -110,13 +110,7 @@ int d3dlib_init(int focus, int lights, int materials, int table_entries)
                     d3d_error_text(static_cast<plat::HRESULT>(0x88760000u + 705)));
     log_printf("setting palette\n");
     set_palette_entries(xvga_palette_entries, 0, 256);
-    // The software device draws indexed targets and textures through it.
-    std::uint32_t rgb[256];
-    for (int i = 0; i < 256; ++i)
-        rgb[i] = static_cast<std::uint32_t>(xvga_palette_entries[i].red) << 16 |
-                 static_cast<std::uint32_t>(xvga_palette_entries[i].green) << 8 |
-                 xvga_palette_entries[i].blue;
-    d3d_device.device()->set_palette(rgb, 0, 256);
+    d3d_device.send_palette();
     log_printf("enum texture formats\n");
     g_txformats.enumerate();
     g_txformats.select(xvga_bpp > 8 ? TXF_16BPP_RGB : TXF_8BPP_RAMP);

@@ -1,4 +1,9 @@
 #include "libraries/dx3d/d3dev.h"
+#include "libraries/dx3d/d3dlib.h"
+#include "libraries/dx3d/math3d.h"
+#include "libraries/dxdraw/initlib.h"
+#include "libraries/dxdraw/pal.h"
+#include "libraries/dxdraw/surface.h"
 #include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/text.h"
 #include "libraries/dx3d/txformat.h"
@@ -256,4 +261,49 @@ TEST(Textures, MeshesDrawnWithAtlasCellsAndFillOverride)
     mesh_draw(slot);
     EXPECT_EQ(d3d_device.m_fill_mode, static_cast<int>(plat::FILL_SOLID));
     EXPECT_EQ(d3d_device.device()->render_state(plat::RS_FILLMODE), plat::FILL_SOLID);
+}
+
+// At 8 bits the ramp device draws palette indexes: a texture keeps its
+// indexes and gets the screen palette.
+TEST(Textures, RampDeviceDrawsIndexedTexturesAtEightBits)
+{
+    dx3d_test::stop_library();
+    dx3d_test::start_library(8, false);
+    dx3d_test::enter_scratch_dir();
+    EXPECT_EQ(d3d_device.m_type, D3D_DEVICE_RAMP);
+    EXPECT_EQ(g_txformats.selected_kind(), TXF_8BPP_RAMP);
+    plat::PaletteEntry palette[256] = {};
+    palette[77] = {255, 0, 0, 0};
+    std::memcpy(xvga_palette_entries, palette, sizeof palette); // set by the game after start-up
+    set_palette_entries(palette, 0, 256);
+    std::vector<unsigned char> pixels(16 * 16, 77);
+    write_file("idx.pcx", dx3d_test::pcx_file(16, 16, pixels, std::vector<std::uint32_t>(256)));
+    text_set_source_type(TEXT_SOURCE_PCX);
+    const int tex = text_add_texture("idx");
+    const c_texture& t = _d3d_texture_ptr[tex];
+    EXPECT_EQ(t.m_system_surface->bits()[5 * t.m_system_surface->pitch() + 5], 77);
+    EXPECT_NE(t.m_system_surface->palette(), nullptr);
+    EXPECT_EQ(t.m_system_surface->color_key().low, 254u);
+    // A square in front of the camera, filling the middle of the screen.
+    write_file("quad.msh", dx3d_test::mesh_file(-1,
+                                                {{-5, -5, 40, 0, 1, 1, 1, 1, 1},
+                                                 {-5, 5, 40, 0, 0, 1, 1, 1, 1},
+                                                 {5, 5, 40, 1, 0, 1, 1, 1, 1},
+                                                 {5, -5, 40, 1, 1, 1, 1, 1, 1}},
+                                                {0, 1, 2, 0, 2, 3}));
+    const int quad = mesh_load(MESH_TYPE_LVERTEX, "quad.msh");
+    D3DMATRIX m;
+    d3d_device.set_view_transform(matrix_identity(m));
+    d3d_device.set_world_transform(m);
+    d3dlib_begin_scene();
+    d3dlib_clear();
+    d3d_device.device()->reset_stats();
+    mesh_draw_textured(quad, tex);
+    d3dlib_end_scene();
+    EXPECT_EQ(d3d_device.device()->stats().triangles, 2u);
+    EXPECT_GT(d3d_device.device()->stats().pixels, 0u);
+    plat::Surface* target = focus_surface(FOCUS_BACK_SCREEN);
+    EXPECT_EQ(target->bits()[240 * target->pitch() + 320], 77);
+    EXPECT_EQ(target->bits()[5 * target->pitch() + 5], 0); // cleared, outside the square
+    dx3d_test::stop_library();
 }
