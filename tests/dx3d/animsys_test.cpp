@@ -94,6 +94,8 @@ TEST_F(AnimTest, ObjectsDrawTheirFrameAndBuildTheirMatrix)
     const int obj = obj3d_add_anim_object(1, 2, 3, 0, 0, 0, anim, 0, nullptr);
     EXPECT_EQ(obj3d_mesh(obj), frame3d_ptr[f0].mesh);
     EXPECT_EQ(obj3d_texture(obj), frame3d_ptr[f0].texture);
+    D3DMATRIX view; // looking down at the origin, where the objects stand
+    d3d_device.set_view_transform(d3du_view_matrix(view, {2, 30, 30}, {0, 0, 0}, {0, 1, 0}, 0));
     plat::RasterDevice* device = d3d_device.device();
     device->reset_stats();
     obj3d_draw(obj);

@@ -29,6 +29,15 @@ class DeviceTest : public testing::Test
     void start(int screen_mode)
     {
         dx3d_test::stop_library();
+        // The global keeps its cache from earlier tests: start from the defaults.
+        d3d_device.m_fog_enable = 0;
+        d3d_device.m_zenable = 1;
+        d3d_device.m_texture_blend = 1;
+        d3d_device.m_texture = d3d_device.m_material = -1;
+        d3d_device.m_filtering = d3d_device.m_alpha_blending = 0;
+        d3d_device.m_fill_mode = 3;
+        d3d_device.m_shade_mode = 2;
+        d3dlib_force_software_device(0);
         dx3d_test::enter_scratch_dir();
         plat::start_headless();
         set_xvga_variable(XVGA_VAR_SCREEN_MODE, screen_mode, 0);
@@ -50,12 +59,6 @@ class DeviceTest : public testing::Test
         viewport_exit();
         if (material_ptr.m_state) material_exit();
         d3d_device.release();
-        // The global keeps its cache: the next test starts from the defaults.
-        d3d_device.m_fog_enable = 0;
-        d3d_device.m_zenable = 1;
-        d3d_device.m_texture_blend = 1;
-        d3d_device.m_texture = d3d_device.m_material = -1;
-        d3d_device.m_filtering = d3d_device.m_alpha_blending = 0;
         d3du_set_direct3d(nullptr);
         d3dlib_zbuffer_present = 0;
         if (xvga_dd) exit_xvga_lib();
@@ -225,6 +228,7 @@ TEST_F(DeviceTest, ClearsTakeTheZBufferOnlyWhenThereIsOneAndZIsOn)
 
 TEST_F(DeviceTest, TablesAndSettersNeedTheirSetUp)
 {
+    dx3d_test::stop_library();
     c_d3d_device fresh;
     EXPECT_EXIT(fresh.set_texture(0), testing::ExitedWithCode(1), "device was not initialised");
     EXPECT_EXIT(viewport_set_current(0), testing::ExitedWithCode(1),
