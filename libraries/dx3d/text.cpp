@@ -1,4 +1,5 @@
 #include "libraries/dx3d/text.h"
+#include "libraries/dx3d/tga.h"
 #include "libraries/dx3d/d3dev.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/txformat.h"

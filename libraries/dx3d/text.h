@@ -77,9 +77,3 @@ void text_restore_lost();
 void text_file_name(const char* name, char* out, int out_size);
 // The side of the square an image of that size becomes.
 int text_square_side(int width, int height);
-
-// Reads an uncompressed 24- or 32-bit TGA file into a new surface of the
-// given capability bits and pixel format; null when the file cannot be
-// opened or is refused.
-plat::Surface* load_tga(const char* name, int* width, int* height, std::uint32_t caps,
-                        const plat::PixelFormat& format);

@@ -1,5 +1,4 @@
 #include "libraries/dx3d/tga.h"
-#include "libraries/dx3d/text.h"
 #include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pformat.h"

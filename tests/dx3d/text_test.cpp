@@ -6,6 +6,7 @@
 #include "libraries/dxdraw/surface.h"
 #include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/text.h"
+#include "libraries/dx3d/tga.h"
 #include "libraries/dx3d/txformat.h"
 #include "tests/dx3d/dx3d_env.h"
 
