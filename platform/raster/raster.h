@@ -9,8 +9,15 @@
 //
 // Memory ownership: the device never owns pixels. Targets, z-buffers and
 // textures are described by pointers that must stay valid while the device
-// draws with them; the device reads textures in place at draw time, so a change
-// to a texture's memory (an atlas cell blitted in) is seen by the next draw.
+// draws with them (and cover pitch x height bytes); the device reads textures
+// in place at draw time, so a change to a texture's memory (an atlas cell
+// blitted in) is seen by the next draw. A device with its own texture memory
+// (the hardware device's "Load") is the caller copying into memory of its own
+// and describing that copy.
+//
+// Draws work inside and outside begin_scene/end_scene; the pair only checks
+// its own nesting. RasterDevice is an interface, so that tests above this
+// layer can record what is sent to it; create() makes the real device.
 #pragma once
 #include "platform/core/backend.h" // PixelLayout
 
@@ -40,20 +47,22 @@ enum RenderState : std::uint32_t
     RS_FILLMODE = 8,            // FILL_*
     RS_SHADEMODE = 9,           // SHADE_*
     RS_ZWRITEENABLE = 14,       // 0/1
-    RS_TEXTUREMAG = 17,         // FILTER_*
-    RS_TEXTUREMIN = 18,         // FILTER_*
+    RS_TEXTUREMAG = 17,         // FILTER_*: the magnification filter is used throughout
+    RS_TEXTUREMIN = 18,         // FILTER_*: stored
     RS_SRCBLEND = 19,           // BLEND_*
     RS_DESTBLEND = 20,          // BLEND_*
-    RS_TEXTUREMAPBLEND = 21,    // TBLEND_*
+    RS_TEXTUREMAPBLEND = 21,    // TBLEND_*: modulate = texel x diffuse, decal and copy =
+                                //   texel; alpha always comes from the diffuse colour
     RS_CULLMODE = 22,           // CULL_*
     RS_ZFUNC = 23,              // CMP_*
     RS_DITHERENABLE = 26,       // accepted, no effect
     RS_ALPHABLENDENABLE = 27,   // 0/1
-    RS_FOGENABLE = 28,          // 0/1
+    RS_FOGENABLE = 28,          // 0/1: lit and unlit vertices are fogged by their view-space
+                                //   depth (LS_FOG*), transformed ones by their specular alpha
     RS_SPECULARENABLE = 29,     // accepted, no effect
     RS_FOGCOLOR = 34,           // 0x00RRGGBB
-    RS_COLORKEYENABLE = 41,     // 0/1
-    RS_ZBIAS = 47,              // 0..16: larger draws nearer
+    RS_COLORKEYENABLE = 41,     // 0/1: a key texel writes neither colour nor depth
+    RS_ZBIAS = 47,              // 0..16: each step draws 4 z-buffer units nearer
     RS_STATE_COUNT = 64,        // states are kept in a table of this size
 };
 

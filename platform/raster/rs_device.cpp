@@ -459,9 +459,13 @@ void Device::build_pipeline(Pipeline& p, GeoState& g)
     p.use_alpha = bk != BK_NONE;
     p.use_fog = fog;
     // The fused loop reads texel addresses as 16-bit products.
-    if (p.textured && !p.bilinear && p.pow2 && tex->pitch > 0 && tex->pitch < 32768 &&
-        tex->width <= 16384 && tex->height <= 32768)
-        p.fused = fused_stage(t.layout, tex_layout, modulate, fog, bk, depth ? m_rs[RS_ZFUNC] : 0, p.zwrite);
+    if (p.textured && p.pow2 && tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 &&
+        tex->height <= 32768)
+        p.fused = fused_stage(t.layout, tex_layout, p.bilinear, modulate, fog, bk, depth ? m_rs[RS_ZFUNC] : 0,
+                              p.zwrite);
+    if (p.textured && t.layout == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 &&
+        !modulate && !fog && bk == BK_NONE && !p.bilinear && p.pow2)
+        p.fused = index_stage(depth ? m_rs[RS_ZFUNC] : 0, p.zwrite);
 
     multiply(m_world, m_view, g.wv);
     multiply(g.wv, m_proj, g.wvp);

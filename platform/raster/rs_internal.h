@@ -62,8 +62,13 @@ struct Persp
     float q, uq, vq;
     float dq, duq, dvq;
     float u, v;
+    float iq;   // 1 / q at the span's first pixel
     float half; // 0.5 texel when filtering, so texel centres are the sample points
 };
+
+// Spans this short take u and v from the derivative at their first pixel
+// rather than from a second divide.
+constexpr int k_short_span = 4;
 
 constexpr std::int32_t k_max_tex_step = 1 << 26; // 1024 texels a pixel
 constexpr float k_rcp[k_chunk + 1] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
@@ -94,6 +99,30 @@ inline std::int32_t tex_step(float d)
     return static_cast<std::int32_t>(s);
 }
 
+// Moves the walk `steps` pixels on and gives the exact u and v there.
+inline void persp_advance(Persp& pe, int steps, float& u1, float& v1)
+{
+    const float fa = static_cast<float>(steps);
+    pe.q += pe.dq * fa;
+    pe.uq += pe.duq * fa;
+    pe.vq += pe.dvq * fa;
+    const float iq = 1.0f / (pe.q > 1e-12f ? pe.q : 1e-12f);
+    u1 = pe.uq * iq;
+    v1 = pe.vq * iq;
+}
+
+// Fixed-point start and step of a chunk that is exact at (u0, v0) and, `ahead`
+// pixels on, at (u1, v1).
+inline void persp_fix(const TexInfo& t, float half, float u0, float v0, float u1, float v1, int ahead,
+                      std::uint32_t& u, std::uint32_t& v, std::int32_t& du, std::int32_t& dv)
+{
+    const float r = k_rcp[ahead];
+    u = tex_fix(u0 - half, t.width, t.pow2);
+    v = tex_fix(v0 - half, t.height, t.pow2);
+    du = tex_step((u1 - u0) * r);
+    dv = tex_step((v1 - v0) * r);
+}
+
 // Moves the walk over a chunk of `len` pixels, of which `last` says whether
 // it ends the span: u and v are exact at the chunk's first pixel and at the
 // next chunk's first (or this chunk's last) pixel, affine in between.
@@ -101,22 +130,19 @@ inline void persp_chunk(Persp& pe, int len, bool last, const TexInfo& t, std::ui
                         std::uint32_t& v, std::int32_t& du, std::int32_t& dv)
 {
     const int ahead = last ? len - 1 : len;
-    const float fa = static_cast<float>(ahead);
-    const float q1 = pe.q + pe.dq * fa;
-    const float uq1 = pe.uq + pe.duq * fa;
-    const float vq1 = pe.vq + pe.dvq * fa;
-    const float iq = 1.0f / (q1 > 1e-12f ? q1 : 1e-12f);
-    const float u1 = uq1 * iq, v1 = vq1 * iq;
-    const float r = k_rcp[ahead];
+    const float u0 = pe.u, v0 = pe.v;
+    persp_advance(pe, ahead, pe.u, pe.v);
+    persp_fix(t, pe.half, u0, v0, pe.u, pe.v, ahead, u, v, du, dv);
+}
+
+// The whole of a short span from its first pixel: d(uq / q) = (duq - u dq) / q.
+inline void persp_short(const Persp& pe, const TexInfo& t, std::uint32_t& u, std::uint32_t& v,
+                        std::int32_t& du, std::int32_t& dv)
+{
     u = tex_fix(pe.u - pe.half, t.width, t.pow2);
     v = tex_fix(pe.v - pe.half, t.height, t.pow2);
-    du = tex_step((u1 - pe.u) * r);
-    dv = tex_step((v1 - pe.v) * r);
-    pe.q = q1;
-    pe.uq = uq1;
-    pe.vq = vq1;
-    pe.u = u1;
-    pe.v = v1;
+    du = tex_step((pe.duq - pe.u * pe.dq) * pe.iq);
+    dv = tex_step((pe.dvq - pe.v * pe.dq) * pe.iq);
 }
 
 using StageFn = void (*)(SpanCtx&);
@@ -141,14 +167,17 @@ StageFn colour_stage(int tex_layout, bool bilinear, bool modulate, bool fog, boo
 // cmp: 0 = no depth test (every pixel passes), else CMP_*.
 CountFn ztest_stage(std::uint32_t cmp);
 // A whole span in one pass (answers the pixels written), for the common
-// 16-bit case: a texture in the target's layout, nearest texel, modulate or
-// copy, optional fog, no blend or (source alpha, inverse source alpha), and a
+// 16-bit case: a texture in the target's layout, nearest or bilinear,
+// modulate or copy, optional fog, no blend or (source alpha, inverse source alpha), and a
 // depth function of less-equal, less or always (0: no depth test). `c` holds
 // the span's start values and steps with n the whole span. Null when the
 // combination has no fused loop.
 using SpanFn = std::uint32_t (*)(SpanCtx& c, Persp& pe);
-SpanFn fused_stage(PixelLayout target, int tex_layout, bool modulate, bool fog, BlendKind blend,
-                   std::uint32_t zfunc, bool zwrite);
+// An indexed texture copied onto an indexed target (decal or copy, nearest,
+// power-of-two sizes, no fog or blend): the span loop that keeps indices exact.
+SpanFn index_stage(std::uint32_t cmp, bool zwrite);
+SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate, bool fog,
+                   BlendKind blend, std::uint32_t zfunc, bool zwrite);
 CountFn write_stage(PixelLayout target, BlendKind blend);
 void zwrite_stage(SpanCtx& c);
 

@@ -414,7 +414,78 @@ template <std::size_t... I> constexpr auto write_table(std::index_sequence<I...>
     return std::array<CountFn, sizeof...(I)>{&write_at<I>...};
 }
 constexpr auto k_write = write_table(std::make_index_sequence<5 * BK_COUNT>{});
+// ---- Indexed texture onto an indexed target ---------------------------------
+
+// Copying a texel's index keeps it exact, where going through its colour and
+// the inverse table could move it to a neighbouring entry.
+template <std::uint32_t Cmp, bool Depth, bool ZWrite> std::uint32_t index_span(SpanCtx& c, Persp& pe)
+{
+    const TexInfo& t = *c.tex;
+    std::uint8_t* dst = c.dst;
+    std::uint16_t* zrow = c.zrow;
+    std::int32_t z = c.z;
+    const std::int32_t dz = c.dz;
+    std::uint32_t count = 0;
+    for (int x = 0; x < c.n;)
+    {
+        const int len = c.n - x < k_chunk ? c.n - x : k_chunk;
+        std::uint32_t u, v;
+        std::int32_t du, dv;
+        if (c.n <= k_short_span)
+            persp_short(pe, t, u, v, du, dv);
+        else
+            persp_chunk(pe, len, x + len >= c.n, t, u, v, du, dv);
+        for (int i = 0; i < len; ++i)
+        {
+            const std::uint32_t idx = t.base[((v >> 16) & t.hmask) * static_cast<std::uint32_t>(t.pitch) + ((u >> 16) & t.wmask)];
+            bool draw = idx != t.key;
+            std::uint16_t zv = 0;
+            if constexpr (Depth)
+            {
+                zv = static_cast<std::uint16_t>(z >> k_zfrac);
+                draw = draw && passes<Cmp>(zv, zrow[i]);
+            }
+            if (draw)
+            {
+                dst[i] = static_cast<std::uint8_t>(idx);
+                if constexpr (ZWrite)
+                    zrow[i] = zv;
+                ++count;
+            }
+            u += static_cast<std::uint32_t>(du);
+            v += static_cast<std::uint32_t>(dv);
+            z += dz;
+        }
+        dst += len;
+        if constexpr (Depth)
+            zrow += len;
+        x += len;
+    }
+    return count;
+}
+
+template <bool Depth, bool ZWrite> SpanFn index_for(std::uint32_t cmp)
+{
+    switch (cmp)
+    {
+    case CMP_NEVER: return &index_span<CMP_NEVER, Depth, ZWrite>;
+    case CMP_LESS: return &index_span<CMP_LESS, Depth, ZWrite>;
+    case CMP_EQUAL: return &index_span<CMP_EQUAL, Depth, ZWrite>;
+    case CMP_LESSEQUAL: return &index_span<CMP_LESSEQUAL, Depth, ZWrite>;
+    case CMP_GREATER: return &index_span<CMP_GREATER, Depth, ZWrite>;
+    case CMP_NOTEQUAL: return &index_span<CMP_NOTEQUAL, Depth, ZWrite>;
+    case CMP_GREATEREQUAL: return &index_span<CMP_GREATEREQUAL, Depth, ZWrite>;
+    default: return &index_span<CMP_ALWAYS, Depth, ZWrite>;
+    }
+}
 } // namespace
+
+SpanFn index_stage(std::uint32_t cmp, bool zwrite)
+{
+    if (cmp == 0)
+        return &index_span<CMP_ALWAYS, false, false>;
+    return zwrite ? index_for<true, true>(cmp) : index_for<true, false>(cmp);
+}
 
 StageFn colour_stage(int tex_layout, bool bilinear, bool modulate, bool fog, bool pow2)
 {

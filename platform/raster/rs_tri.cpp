@@ -39,7 +39,8 @@ struct Grad
     }
 };
 
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Not-a-number ends at the low bound.
+inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
 // Vertex values are spread over the inner part of their integer range
 // (0..255 becomes 0.25..255.75: the same integers at both ends), so that the
@@ -121,9 +122,9 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         pe.dq = s.q.dx;
         pe.duq = s.uq.dx;
         pe.dvq = s.vq.dx;
-        const float iq = 1.0f / std::max(pe.q, 1e-12f);
-        pe.u = pe.uq * iq;
-        pe.v = pe.vq * iq;
+        pe.iq = 1.0f / std::max(pe.q, 1e-12f);
+        pe.u = pe.uq * pe.iq;
+        pe.v = pe.vq * pe.iq;
         pe.half = p.bilinear ? 0.5f : 0.0f;
     }
     if (p.fused)
@@ -139,10 +140,16 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         const int len = std::min(k_chunk, xb - x);
         c.n = len;
         if (p.textured)
-            persp_chunk(pe, len, x + len >= xb, p.tex, c.u, c.v, c.du, c.dv);
+        {
+            if (xb - xa <= k_short_span)
+                persp_short(pe, p.tex, c.u, c.v, c.du, c.dv);
+            else
+                persp_chunk(pe, len, x + len >= xb, p.tex, c.u, c.v, c.du, c.dv);
+        }
         run_chunk(p, c);
         c.dst += len * bpp;
-        c.zrow += len;
+        if (c.zrow)
+            c.zrow += len;
         c.z += c.dz * len;
         c.r += c.dr * len;
         c.g += c.dg * len;

@@ -263,3 +263,65 @@ TEST(RasterDevices, TextureFormatsFollowTheScreen)
     EXPECT_EQ(l, PixelLayout::RGB555);
     EXPECT_FALSE(raster_layout_of(16, 0x0F00, 0x00F0, 0x000F, l));
 }
+
+TEST(RasterGeometry, ViewportClipWindowMapsOntoTheViewportRectangle)
+{
+    // The window the 3D library sets up: x from -1 to 1, y from 0.75 down to
+    // -0.75 (a 4:3 screen), here on a 32 x 24 target.
+    Target t(32, 24);
+    RasterViewport vp;
+    vp.width = 32;
+    vp.height = 24;
+    vp.clip_x = -1.0f;
+    vp.clip_y = 0.75f;
+    vp.clip_width = 2.0f;
+    vp.clip_height = 1.5f;
+    ASSERT_EQ(t.dev->set_viewport(vp), RS_OK);
+    float m[16];
+    perspective(m, 1.0f, 100.0f);
+    t.dev->set_transform(TS_PROJECTION, m);
+    // At depth 10 the window spans x -10..10 and y -7.5..7.5: a square from
+    // (0, 0) to (5, 3.75) covers the quarter right of and above the centre.
+    RasterLVertex v[4] = {lv(0, 3.75f, 10), lv(5, 3.75f, 10), lv(5, 0, 10), lv(0, 0, 10)};
+    ASSERT_EQ(t.dev->draw_primitive(PT_TRIANGLEFAN, VT_LVERTEX, v, 4, 0), RS_OK);
+    EXPECT_EQ(t.rgb(16, 6), 0xFFFFFFu);
+    EXPECT_EQ(t.rgb(23, 11), 0xFFFFFFu);
+    EXPECT_EQ(t.rgb(15, 8), 0u);
+    EXPECT_EQ(t.rgb(24, 8), 0u);
+    EXPECT_EQ(t.rgb(20, 5), 0u);
+    EXPECT_EQ(t.rgb(20, 12), 0u);
+}
+
+TEST(RasterGeometry, RampDeviceDrawsIndexedTexturesWithTheScreenPaletteAndKey254)
+{
+    Target t(4, 2, PixelLayout::Indexed8, RasterDeviceType::Ramp);
+    std::uint32_t pal[256] = {};
+    for (int i = 0; i < 256; ++i)
+        pal[i] = static_cast<std::uint32_t>(i) << 16; // a red ramp
+    t.dev->set_palette(pal, 0, 256);
+    std::vector<std::uint8_t> texels = {200, 254};
+    RasterTexture d;
+    d.pixels = texels.data();
+    d.width = 2;
+    d.height = 1;
+    d.pitch = 2;
+    d.layout = PixelLayout::Indexed8;
+    d.has_key = true;
+    d.key = 254;
+    t.dev->set_render_state(RS_TEXTUREHANDLE, t.dev->create_texture(d));
+    t.dev->set_render_state(RS_COLORKEYENABLE, 1);
+    RasterTLVertex q[4] = {tl(0, 0, 0xFFFFFFFF, 0.5f, 0, 0), tl(4, 0, 0xFFFFFFFF, 0.5f, 1, 0),
+                           tl(4, 2, 0xFFFFFFFF, 0.5f, 1, 1), tl(0, 2, 0xFFFFFFFF, 0.5f, 0, 1)};
+    // Decal copies the index itself; modulate goes through the colour and
+    // finds the nearest entry again.
+    t.dev->set_render_state(RS_TEXTUREMAPBLEND, TBLEND_DECAL);
+    ASSERT_EQ(t.dev->draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0), RS_OK);
+    EXPECT_EQ(t.raw(1, 1), 200u);
+    EXPECT_EQ(t.raw(3, 1), 0u) << "the key index leaves the pixel alone";
+    EXPECT_EQ(t.zat(3, 1), 0xFFFF);
+    t.dev->clear(CLEAR_ZBUFFER);
+    t.dev->set_render_state(RS_TEXTUREMAPBLEND, TBLEND_MODULATE);
+    ASSERT_EQ(t.dev->draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0), RS_OK);
+    EXPECT_NEAR(static_cast<int>(t.raw(1, 1)), 200, 6);
+    EXPECT_EQ(t.raw(3, 1), 0u);
+}

@@ -11,6 +11,7 @@ namespace
 {
 struct State
 {
+    bool bilinear;
     std::uint32_t tblend;
     bool fog, blend;
     std::uint32_t zfunc;
@@ -35,6 +36,7 @@ void draw_scene(Target& t, const RasterTexture& tex, const State& s)
     d.set_render_state(RS_TEXTUREHANDLE, d.create_texture(tex));
     d.set_render_state(RS_COLORKEYENABLE, 1);
     d.set_render_state(RS_TEXTUREMAPBLEND, s.tblend);
+    d.set_render_state(RS_TEXTUREMAG, s.bilinear ? FILTER_LINEAR : FILTER_NEAREST);
     d.set_render_state(RS_FOGENABLE, s.fog ? 1 : 0);
     d.set_light_state(LS_FOGMODE, FOG_LINEAR);
     d.set_render_state(RS_FOGCOLOR, 0xC0A080);
@@ -70,18 +72,20 @@ TEST(RasterPaths, FusedSixteenBitLoopMatchesTheGeneralStages)
     tex.key = 0xF81F;
 
     int combos = 0;
+    for (bool bil : {false, true})
     for (std::uint32_t tb : {TBLEND_MODULATE, TBLEND_DECAL})
         for (bool fog : {false, true})
             for (bool blend : {false, true})
-                for (State z : {State{0, 0, 0, CMP_LESSEQUAL, true, true}, State{0, 0, 0, CMP_LESS, true, true},
-                                State{0, 0, 0, CMP_ALWAYS, true, false}, State{0, 0, 0, CMP_LESSEQUAL, false, false}})
+                for (State z : {State{0, 0, 0, 0, CMP_LESSEQUAL, true, true}, State{0, 0, 0, 0, CMP_LESS, true, true},
+                                State{0, 0, 0, 0, CMP_ALWAYS, true, false},
+                                State{0, 0, 0, 0, CMP_LESSEQUAL, false, false}})
                 {
-                    const State s{tb, fog, blend, z.zfunc, z.zenable, z.zwrite};
+                    const State s{bil, tb, fog, blend, z.zfunc, z.zenable, z.zwrite};
                     Target fast(32, 32, PixelLayout::RGB565);
                     Target general(32, 32, PixelLayout::XRGB8888);
                     draw_scene(fast, tex, s);
                     draw_scene(general, tex, s);
-                    const std::string what = "tblend " + std::to_string(tb) + " fog " + std::to_string(fog) +
+                    const std::string what = "bilinear " + std::to_string(bil) + " tblend " + std::to_string(tb) + " fog " + std::to_string(fog) +
                                              " blend " + std::to_string(blend) + " zfunc " + std::to_string(s.zfunc) +
                                              " z " + std::to_string(s.zenable);
                     EXPECT_EQ(fast.dev->stats().pixels, general.dev->stats().pixels) << what;
@@ -98,5 +102,5 @@ TEST(RasterPaths, FusedSixteenBitLoopMatchesTheGeneralStages)
                     EXPECT_LE(worst, 8) << what; // one step of a 5-bit channel
                     ++combos;
                 }
-    EXPECT_EQ(combos, 32);
+    EXPECT_EQ(combos, 64);
 }

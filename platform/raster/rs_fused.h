@@ -1,0 +1,377 @@
+// The fused 16-bit span loop of the software 3D device, as a template that
+// two files instantiate (nearest and bilinear), so that they build in
+// parallel. Internal to raster/.
+#pragma once
+#include "platform/raster/rs_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace plat::rs::fused
+{
+// The number of 16-bit lanes set in a byte mask of 8 lanes (each lane sets
+// two bits); no popcount instruction is assumed.
+inline std::uint32_t pixels_in(std::uint32_t m)
+{
+    m &= 0x5555u;
+    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+    m = (m & 0x0F0Fu) + ((m >> 4) & 0x0F0Fu);
+    return (m & 0xFFu) + (m >> 8);
+}
+
+// Channels of eight 16-bit pixels, each in its own lanes and widened to 8
+// bits, so that modulation, fog and blending round only once, when packed.
+template <int L> struct Channels
+{
+    __m128i r, g, b;
+    static __m128i widen5(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2)); }
+    static __m128i widen6(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 2), _mm_srli_epi16(x, 4)); }
+    static Channels of(__m128i px)
+    {
+        const __m128i five = _mm_set1_epi16(31);
+        Channels c;
+        if constexpr (L == 1)
+        {
+            c.r = widen5(_mm_srli_epi16(px, 11));
+            c.g = widen6(_mm_and_si128(_mm_srli_epi16(px, 5), _mm_set1_epi16(63)));
+        }
+        else
+        {
+            c.r = widen5(_mm_and_si128(_mm_srli_epi16(px, 10), five));
+            c.g = widen5(_mm_and_si128(_mm_srli_epi16(px, 5), five));
+        }
+        c.b = widen5(_mm_and_si128(px, five));
+        return c;
+    }
+    __m128i pack() const
+    {
+        const __m128i hi5 = _mm_set1_epi16(0xF8);
+        if constexpr (L == 1)
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, hi5), 8),
+                                             _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+                                _mm_srli_epi16(b, 3));
+        else
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, hi5), 7),
+                                             _mm_slli_epi16(_mm_and_si128(g, hi5), 2)),
+                                _mm_srli_epi16(b, 3));
+    }
+};
+
+// An 8.8 interpolant for eight lanes: start plus lane x step.
+inline __m128i lanes88(std::uint32_t start, __m128i step, __m128i lanes)
+{
+    return _mm_add_epi16(_mm_set1_epi16(static_cast<short>(start)), _mm_mullo_epi16(lanes, step));
+}
+// 8.8 lanes -> weights 0..256, so that full weight keeps the value.
+inline __m128i weight(__m128i x)
+{
+    x = _mm_srli_epi16(x, 8);
+    return _mm_add_epi16(x, _mm_srli_epi16(x, 7));
+}
+// a * w + b * (256 - w), per lane, for channel values below 256 (the sums
+// stay below 65536, and the shift is a logical one).
+inline __m128i lerp(__m128i a, __m128i b, __m128i w)
+{
+    const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w), _mm_mullo_epi16(b, iw)), 8);
+}
+
+// Eight 16-bit texels at the byte offsets of two vectors of four.
+inline __m128i gather(const std::uint8_t* base, __m128i lo, __m128i hi)
+{
+    alignas(16) std::int32_t off[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(off), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(off + 4), hi);
+    auto at = [base](std::int32_t o) { return *reinterpret_cast<const short*>(base + o); };
+    return _mm_setr_epi16(at(off[0]), at(off[1]), at(off[2]), at(off[3]), at(off[4]), at(off[5]), at(off[6]),
+                          at(off[7]));
+}
+
+inline short step88(std::int32_t d)
+{
+    d >>= 8;
+    return static_cast<short>(d > 32767 ? 32767 : (d < -32767 ? -32767 : d));
+}
+
+// ZMode: 0 no depth test, 1 less-equal, 2 less, 3 always (write only).
+template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
+std::uint32_t fused16(SpanCtx& c, Persp& pe)
+{
+    const int n = c.n;
+    const TexInfo& t = *c.tex;
+    const std::uint8_t* const base = t.base;
+    const __m128i x_mask = _mm_set1_epi32(static_cast<int>(t.wmask));
+    const __m128i y_mask = _mm_set1_epi32(static_cast<int>(t.hmask << 16));
+    const __m128i madd = _mm_set1_epi32((t.pitch << 16) | 2);
+    const __m128i key = _mm_set1_epi16(static_cast<short>(t.key));
+    const __m128i key_on = _mm_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    // The fog colour, channel by channel.
+    const std::uint32_t fog = c.pc->fog_rgb;
+    const Channels<L> fogc{_mm_set1_epi16(static_cast<short>(fog >> 16 & 255)),
+                           _mm_set1_epi16(static_cast<short>(fog >> 8 & 255)),
+                           _mm_set1_epi16(static_cast<short>(fog & 255))};
+
+    std::int32_t z = c.z;
+    const std::int32_t dz = c.dz;
+    // Colour, alpha and fog in 8.8 within a chunk; each chunk restarts from
+    // the exact 16.16 value, so the coarser step costs no visible precision.
+    std::int32_t r16 = c.r, g16 = c.g, b16 = c.b, a16 = c.a, f16 = c.f;
+    const short dr8 = step88(c.dr), dg8 = step88(c.dg), db8 = step88(c.db), da8 = step88(c.da),
+                df8 = step88(c.df);
+    const __m128i dr = _mm_set1_epi16(dr8), dg = _mm_set1_epi16(dg8), db = _mm_set1_epi16(db8),
+                  da = _mm_set1_epi16(da8), df = _mm_set1_epi16(df8);
+
+    std::uint8_t* dst = c.dst;
+    std::uint16_t* zrow = c.zrow;
+    std::uint32_t count = 0;
+    // The perspective divide for the next chunk is started before the
+    // current chunk's pixels, so that its latency hides behind them.
+    float u0 = pe.u, v0 = pe.v, u1 = 0, v1 = 0;
+    int len = n < k_chunk ? n : k_chunk;
+    bool last = len >= n;
+    if (n > k_short_span)
+        persp_advance(pe, last ? len - 1 : len, u1, v1);
+    for (int x = 0; x < n;)
+    {
+        std::uint32_t u, v;
+        std::int32_t dus, dvs;
+        if (n <= k_short_span)
+            persp_short(pe, t, u, v, dus, dvs);
+        else
+            persp_fix(t, pe.half, u0, v0, u1, v1, last ? len - 1 : len, u, v, dus, dvs);
+        const std::uint32_t du = static_cast<std::uint32_t>(dus), dv = static_cast<std::uint32_t>(dvs);
+        int next_len = 0;
+        bool next_last = true;
+        float nu1 = u1, nv1 = v1;
+        if (!last)
+        {
+            next_len = n - x - len < k_chunk ? n - x - len : k_chunk;
+            next_last = x + len + next_len >= n;
+            persp_advance(pe, next_last ? next_len - 1 : next_len, nu1, nv1);
+        }
+        std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8, g = static_cast<std::uint32_t>(g16) >> 8,
+                      b = static_cast<std::uint32_t>(b16) >> 8, a = static_cast<std::uint32_t>(a16) >> 8,
+                      f = static_cast<std::uint32_t>(f16) >> 8;
+        for (int g0 = 0; g0 < len; g0 += 8)
+        {
+            const int m = len - g0 < 8 ? len - g0 : 8;
+            // Texel addresses: x in the low half, y (already in the high half
+            // of v) in the high half, then x * 2 + y * pitch in one multiply-add.
+            const __m128i u_lo = _mm_setr_epi32(static_cast<int>(u), static_cast<int>(u + du),
+                                                static_cast<int>(u + 2 * du), static_cast<int>(u + 3 * du));
+            const __m128i v_lo = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + dv),
+                                                static_cast<int>(v + 2 * dv), static_cast<int>(v + 3 * dv));
+            const __m128i u_hi = _mm_add_epi32(u_lo, _mm_set1_epi32(static_cast<int>(4 * du)));
+            const __m128i v_hi = _mm_add_epi32(v_lo, _mm_set1_epi32(static_cast<int>(4 * dv)));
+            const __m128i a_lo = _mm_madd_epi16(
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u_lo, 16), x_mask), _mm_and_si128(v_lo, y_mask)), madd);
+            const __m128i a_hi = _mm_madd_epi16(
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u_hi, 16), x_mask), _mm_and_si128(v_hi, y_mask)), madd);
+            // Lanes past the end still address texels inside the texture.
+            __m128i tex;
+            Channels<L> filtered{};
+            if constexpr (!Bilinear)
+                tex = gather(base, a_lo, a_hi);
+            else
+            {
+                // The four texels around the sample point and the point's
+                // place between them; the key is the texel the point lies in.
+                const __m128i one = _mm_set1_epi32(1);
+                const __m128i x0_lo = _mm_and_si128(_mm_srli_epi32(u_lo, 16), x_mask);
+                const __m128i x0_hi = _mm_and_si128(_mm_srli_epi32(u_hi, 16), x_mask);
+                const __m128i x1_lo = _mm_and_si128(_mm_add_epi32(x0_lo, one), x_mask);
+                const __m128i x1_hi = _mm_and_si128(_mm_add_epi32(x0_hi, one), x_mask);
+                const __m128i down = _mm_set1_epi32(0x10000);
+                const __m128i y1_lo = _mm_and_si128(_mm_add_epi32(v_lo, down), y_mask);
+                const __m128i y1_hi = _mm_and_si128(_mm_add_epi32(v_hi, down), y_mask);
+                const __m128i y0_lo = _mm_and_si128(v_lo, y_mask), y0_hi = _mm_and_si128(v_hi, y_mask);
+                const __m128i t10 = gather(base, _mm_madd_epi16(_mm_or_si128(x1_lo, y0_lo), madd),
+                                           _mm_madd_epi16(_mm_or_si128(x1_hi, y0_hi), madd));
+                const __m128i t01 = gather(base, _mm_madd_epi16(_mm_or_si128(x0_lo, y1_lo), madd),
+                                           _mm_madd_epi16(_mm_or_si128(x0_hi, y1_hi), madd));
+                const __m128i t11 = gather(base, _mm_madd_epi16(_mm_or_si128(x1_lo, y1_lo), madd),
+                                           _mm_madd_epi16(_mm_or_si128(x1_hi, y1_hi), madd));
+                const __m128i t00 = gather(base, a_lo, a_hi);
+                const __m128i byte = _mm_set1_epi32(0xFF);
+                const __m128i fx = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(u_lo, 8), byte),
+                                                   _mm_and_si128(_mm_srli_epi32(u_hi, 8), byte));
+                const __m128i fy = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(v_lo, 8), byte),
+                                                   _mm_and_si128(_mm_srli_epi32(v_hi, 8), byte));
+                const __m128i half = _mm_set1_epi16(127);
+                const __m128i kx = _mm_cmpgt_epi16(fx, half), ky = _mm_cmpgt_epi16(fy, half);
+                const __m128i top = _mm_or_si128(_mm_and_si128(kx, t10), _mm_andnot_si128(kx, t00));
+                const __m128i bottom = _mm_or_si128(_mm_and_si128(kx, t11), _mm_andnot_si128(kx, t01));
+                tex = _mm_or_si128(_mm_and_si128(ky, bottom), _mm_andnot_si128(ky, top));
+                const Channels<L> c00 = Channels<L>::of(t00), c10 = Channels<L>::of(t10);
+                const Channels<L> c01 = Channels<L>::of(t01), c11 = Channels<L>::of(t11);
+                filtered.r = lerp(lerp(c11.r, c01.r, fx), lerp(c10.r, c00.r, fx), fy);
+                filtered.g = lerp(lerp(c11.g, c01.g, fx), lerp(c10.g, c00.g, fx), fy);
+                filtered.b = lerp(lerp(c11.b, c01.b, fx), lerp(c10.b, c00.b, fx), fy);
+            }
+
+            alignas(16) std::uint16_t old_px[8], old_z[8];
+            __m128i px, zb = _mm_setzero_si128();
+            if (m == 8)
+            {
+                px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                if constexpr (ZMode != 0)
+                    zb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow));
+            }
+            else
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    old_px[i] = reinterpret_cast<const std::uint16_t*>(dst)[i];
+                    if constexpr (ZMode != 0)
+                        old_z[i] = zrow[i];
+                }
+                px = _mm_load_si128(reinterpret_cast<const __m128i*>(old_px));
+                if constexpr (ZMode != 0)
+                    zb = _mm_load_si128(reinterpret_cast<const __m128i*>(old_z));
+            }
+
+            __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<short>(m)));
+            mask = _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi16(tex, key), key_on), mask);
+
+            __m128i z16s = _mm_setzero_si128();
+            if constexpr (ZMode != 0)
+            {
+                const __m128i z_lo = _mm_setr_epi32(z, z + dz, z + 2 * dz, z + 3 * dz);
+                const __m128i z_hi = _mm_add_epi32(z_lo, _mm_set1_epi32(4 * dz));
+                z16s = _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(z_lo, k_zfrac), bias),
+                                       _mm_sub_epi32(_mm_srai_epi32(z_hi, k_zfrac), bias));
+                const __m128i zbs = _mm_xor_si128(zb, flip);
+                if constexpr (ZMode == 1)
+                    mask = _mm_andnot_si128(_mm_cmpgt_epi16(z16s, zbs), mask);
+                else if constexpr (ZMode == 2)
+                    mask = _mm_and_si128(_mm_cmpgt_epi16(zbs, z16s), mask);
+            }
+
+            __m128i out;
+            if constexpr (Bilinear || Modulate || Fog || Blend)
+            {
+                Channels<L> ch = Bilinear ? filtered : Channels<L>::of(tex);
+                if constexpr (Modulate)
+                {
+                    ch.r = _mm_srli_epi16(_mm_mullo_epi16(ch.r, weight(lanes88(r, dr, lanes))), 8);
+                    ch.g = _mm_srli_epi16(_mm_mullo_epi16(ch.g, weight(lanes88(g, dg, lanes))), 8);
+                    ch.b = _mm_srli_epi16(_mm_mullo_epi16(ch.b, weight(lanes88(b, db, lanes))), 8);
+                }
+                if constexpr (Fog)
+                {
+                    const __m128i w = weight(lanes88(f, df, lanes));
+                    ch.r = lerp(ch.r, fogc.r, w);
+                    ch.g = lerp(ch.g, fogc.g, w);
+                    ch.b = lerp(ch.b, fogc.b, w);
+                }
+                if constexpr (Blend)
+                {
+                    const Channels<L> d = Channels<L>::of(px);
+                    const __m128i w = weight(lanes88(a, da, lanes));
+                    ch.r = lerp(ch.r, d.r, w);
+                    ch.g = lerp(ch.g, d.g, w);
+                    ch.b = lerp(ch.b, d.b, w);
+                }
+                out = ch.pack();
+            }
+            else
+                out = tex;
+
+            const __m128i new_px = _mm_or_si128(_mm_and_si128(out, mask), _mm_andnot_si128(mask, px));
+            __m128i new_z = zb;
+            if constexpr (ZWrite)
+                new_z = _mm_or_si128(_mm_and_si128(_mm_xor_si128(z16s, flip), mask), _mm_andnot_si128(mask, zb));
+            if (m == 8)
+            {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), new_px);
+                if constexpr (ZWrite)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), new_z);
+            }
+            else
+            {
+                _mm_store_si128(reinterpret_cast<__m128i*>(old_px), new_px);
+                if constexpr (ZWrite)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(old_z), new_z);
+                for (int i = 0; i < m; ++i)
+                {
+                    reinterpret_cast<std::uint16_t*>(dst)[i] = old_px[i];
+                    if constexpr (ZWrite)
+                        zrow[i] = old_z[i];
+                }
+            }
+            count += pixels_in(static_cast<std::uint32_t>(_mm_movemask_epi8(mask)));
+
+            u += 8 * du;
+            v += 8 * dv;
+            z += 8 * dz;
+            r += static_cast<std::uint32_t>(8 * dr8);
+            g += static_cast<std::uint32_t>(8 * dg8);
+            b += static_cast<std::uint32_t>(8 * db8);
+            a += static_cast<std::uint32_t>(8 * da8);
+            f += static_cast<std::uint32_t>(8 * df8);
+            dst += 16;
+            if constexpr (ZMode != 0)
+                zrow += 8;
+        }
+        r16 += c.dr * len;
+        g16 += c.dg * len;
+        b16 += c.db * len;
+        a16 += c.da * len;
+        f16 += c.df * len;
+        x += len;
+        u0 = u1;
+        v0 = v1;
+        u1 = nu1;
+        v1 = nv1;
+        len = next_len;
+        last = next_last;
+    }
+    return count;
+}
+
+template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmode, bool zwrite)
+{
+    switch (zmode * 2 + (zwrite ? 1 : 0))
+    {
+    case 0: return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
+    case 2: return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
+    case 3: return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
+    case 4: return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
+    case 5: return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
+    case 6: return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
+    case 7: return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
+    default: return nullptr;
+    }
+}
+
+template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+{
+    const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend ? 1 : 0);
+    switch (k)
+    {
+    case 0: return pick_z<L, Bil, false, false, false>(zmode, zwrite);
+    case 1: return pick_z<L, Bil, false, false, true>(zmode, zwrite);
+    case 2: return pick_z<L, Bil, false, true, false>(zmode, zwrite);
+    case 3: return pick_z<L, Bil, false, true, true>(zmode, zwrite);
+    case 4: return pick_z<L, Bil, true, false, false>(zmode, zwrite);
+    case 5: return pick_z<L, Bil, true, false, true>(zmode, zwrite);
+    case 6: return pick_z<L, Bil, true, true, false>(zmode, zwrite);
+    default: return pick_z<L, Bil, true, true, true>(zmode, zwrite);
+    }
+}
+
+// The loop for one combination, or null when it has none.
+template <bool Bil> SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+{
+    if (target == PixelLayout::RGB565)
+        return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
+    if (target == PixelLayout::RGB555)
+        return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
+    return nullptr;
+}
+SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite);
+} // namespace plat::rs::fused
+#endif
