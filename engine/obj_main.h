@@ -1,15 +1,26 @@
-// Main objects: the engine interface, object table and drawing.
+// Main objects: the engine interface, the object table and drawing.
 #pragma once
+#include "libraries/dx3d/array.hpp"
 
+// Only the fields the game already reads; the rest comes with the objects.
 struct c_obj_main
 {
     int m_chunk = 0;
     int m_previous_chunk = 0;
 };
-constexpr int RCENG_MAX_OBJECTS = 2500;
-extern c_obj_main main_objects[RCENG_MAX_OBJECTS];
 
+extern T_ARRAY<c_obj_main> main_objects;
+extern int g_engine_initialised;
+extern int g_collision_detection;
+extern float g_ambient_colour[3];
+
+void rceng_init_engine(int max_objects, int road_texture, int land_texture, int rail_texture,
+                       int extra_texture);
+void rceng_load_etappe(const char* base_name);
 void rceng_exit_engine();
+void rceng_set_collision_detection(int on);
+void rceng_set_draw_mode(int mode);
+void rceng_set_ambient_colour(float red, float green, float blue);
 void rceng_apply_damage(int object, int region, int level);
 void rceng_draw_objects(int first_chunk, int chunk_count, int shadow_object, int flag);
 int rceng_get_drawn_triangles();

@@ -1,4 +1,5 @@
 #include "game/gm_init.h"
+#include "engine/obj_main.h"
 #include "game/ai_main.h"
 #include "game/anm_main.h"
 #include "game/car_list.h"
@@ -101,8 +102,9 @@ void init_race()
     g_anim_type_manager.anm_load_anim_types("anmtypes.ini");
     log_printf("check_texture_copy ( )\n");
     log_printf("rceng_init_engine ( )\n");
-    // get_texture of the track's texture sets 1, 2, 4, 3 and rceng_init_engine
-    // with 2500 objects come with the race engine.
+    // The texture sets 1, 2, 4, 3 of the track stand for their get_texture
+    // indices until the texture cache exists.
+    rceng_init_engine(2500, 0, 1, 3, 2);
     handle_progress_bar();
     log_printf("init_track_object_types()\n");
     init_track_object_types();
@@ -117,8 +119,8 @@ void init_race()
     init_ai_states(50);
     log_printf("init_cop_ai_states( )\n");
     log_printf("rceng_load_etappe ( )\n");
-    // rceng_load_etappe with the stage base name and the collision switch
-    // (rceng_set_collision_detection) come with the race engine.
+    rceng_set_collision_detection(g_collision_off ? 0 : 1);
+    rceng_load_etappe(g_track_info[g_etappe].m_name);
     if (g_start_chunk == 0)
         g_start_chunk = find_start_chunk();
 }
@@ -153,7 +155,8 @@ void init_field()
     handle_progress_bar();
     log_printf("init_game_cameras ( )\n");
     init_game_cameras();
-    // rceng_set_ambient_colour with the track's colour offsets comes with the race engine.
+    const t_track_info& track = g_track_info[g_etappe];
+    rceng_set_ambient_colour(track.m_ambient[0], track.m_ambient[1], track.m_ambient[2]);
     snd_set_sfx_volume();
 }
 } // namespace
@@ -206,7 +209,7 @@ void set_game_display()
                     "OR 640x480",
                     SRC_FILE, __LINE__);
     }
-    // rceng_set_draw_mode (g_hardware_3d) comes with the race engine.
+    rceng_set_draw_mode(g_hardware_3d);
 }
 
 void init_3d_library()

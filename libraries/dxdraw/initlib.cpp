@@ -6,6 +6,7 @@
 #include "libraries/dxdraw/pformat.h"
 #include "libraries/dxdraw/sprite.h"
 #include "libraries/dxdraw/surface.h"
+#include "platform/core/clock.h"
 #include "platform/core/options.h"
 #include "platform/core/process.h"
 
@@ -122,9 +123,11 @@ void set_mode()
 
 int init_xvga_lib(void*, int, const char*, const char* title)
 {
-    // A seed given on the command line stays, so that runs can be repeated.
+    // A seed given on the command line stays, and the virtual clock's time
+    // stands for the time of day, so that headless runs can be repeated.
     if (!plat::options().seed)
-        plat::srand(static_cast<std::uint32_t>(std::time(nullptr)));
+        plat::srand(plat::clock_is_virtual() ? plat::tick_count()
+                                             : static_cast<std::uint32_t>(std::time(nullptr)));
     if (!g_window_made && !make_window(title))
         return 0;
     log_printf("starting direct draw driver search\n");

@@ -64,7 +64,11 @@ void fatal_error(const char* format, ...)
     plat::exit_process(1);
 }
 
-int handle_win_msg()
+namespace
+{
+// Dispatches every pending message; 1 when a WM_QUIT was taken (messages
+// behind it stay queued).
+int pump_messages()
 {
     plat::Msg m;
     while (plat::peek_message(m, true))
@@ -76,19 +80,12 @@ int handle_win_msg()
     }
     return 0;
 }
+} // namespace
 
-int flush_win_msgs()
-{
-    plat::Msg m;
-    while (plat::peek_message(m, true))
-    {
-        if (m.message == plat::WM_QUIT)
-            return 1;
-        plat::translate_message(m);
-        plat::dispatch_message(m);
-    }
-    return 0;
-}
+int handle_win_msg() { return pump_messages(); }
+
+// A pump of its own for the failure paths.
+int flush_win_msgs() { return pump_messages(); }
 
 int handle_one_win_msg()
 {

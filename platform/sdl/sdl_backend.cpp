@@ -125,10 +125,21 @@ class SdlBackend : public Backend
             return;
         Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
         int w = cfg.width, h = cfg.height;
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        SDL_DisplayMode desktop;
         if (!options().windowed)
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        m_window = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, w, h, flags);
+        {
+            // Desktop-sized and borderless as well, so that the window covers
+            // the desktop also where no window manager grants full screen.
+            flags = SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+            if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+            {
+                w = desktop.w;
+                h = desktop.h;
+                x = y = 0;
+            }
+        }
+        m_window = SDL_CreateWindow(cfg.title.c_str(), x, y, w, h, flags);
         if (!m_window)
             return;
         Uint32 rflags = options().no_vsync ? 0 : SDL_RENDERER_PRESENTVSYNC;
@@ -136,7 +147,11 @@ class SdlBackend : public Backend
         if (!m_renderer)
             m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         SDL_ShowCursor(SDL_DISABLE);
-        set_logical_size(w, h);
+        // Full screen holds the mouse as an exclusive input device would, so
+        // that its movement has no edge; a window leaves it free.
+        if (!options().windowed)
+            SDL_SetRelativeMouseMode(SDL_TRUE);
+        set_logical_size(cfg.width, cfg.height);
         clear_and_show();
     }
 

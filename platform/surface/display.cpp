@@ -6,6 +6,7 @@ namespace plat
 namespace
 {
 bool g_rgb555 = false;
+std::vector<DriverName> g_test_drivers;
 Surface* g_primary = nullptr; // the one primary (not owned)
 
 PixelFormat format_for_depth(int bpp)
@@ -35,6 +36,7 @@ class Primary : public Surface
 } // namespace
 
 void set_display_16bit_rgb555(bool on) { g_rgb555 = on; }
+void set_test_display_drivers(std::vector<DriverName> drivers) { g_test_drivers = std::move(drivers); }
 
 const std::vector<DisplayMode>& display_modes()
 {
@@ -169,7 +171,15 @@ HRESULT Display::create_palette(std::uint32_t caps, const PaletteEntry* entries,
 HRESULT enumerate_display_drivers(
     const std::function<bool(const Guid*, const char*, const char*)>& each)
 {
-    each(nullptr, "Primary Display Driver", "display");
+    if (!each(nullptr, "Primary Display Driver", "display"))
+        return DD_OK;
+    for (std::size_t i = 0; i < g_test_drivers.size(); ++i)
+    {
+        Guid g;
+        g.data1 = static_cast<std::uint32_t>(i + 1);
+        if (!each(&g, g_test_drivers[i].description.c_str(), g_test_drivers[i].name.c_str()))
+            break;
+    }
     return DD_OK;
 }
 

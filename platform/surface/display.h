@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat
 {
@@ -74,11 +75,19 @@ class Display : public RefCounted
 // 1024x768 at 8, 16 and 24 bits). Surfaces of 32 bits can still be made.
 const std::vector<DisplayMode>& display_modes();
 
-// DirectDrawEnumerate: one driver, the primary display (no GUID).
+// DirectDrawEnumerate: the primary display (no GUID), then any test drivers.
 HRESULT enumerate_display_drivers(
     const std::function<bool(const Guid* guid, const char* description, const char* name)>& each);
 // DirectDrawCreate: null or any GUID gives the one display object.
 HRESULT create_display(const Guid* guid, Display** out);
+
+// Test hook: drivers listed after the primary display, as {description, name}.
+struct DriverName
+{
+    std::string description;
+    std::string name;
+};
+void set_test_display_drivers(std::vector<DriverName> drivers);
 
 // Test hook: the layout of the 16-bit display modes (5-6-5 unless set).
 void set_display_16bit_rgb555(bool on);

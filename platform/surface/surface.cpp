@@ -2,13 +2,21 @@
 #include "platform/core/backend.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat
 {
 namespace
 {
-int g_pitch_padding = 0;
+// RARA_PAD_PITCH=N runs a whole program with padded rows.
+int initial_padding()
+{
+    const char* v = std::getenv("RARA_PAD_PITCH");
+    return v ? std::max(0, std::atoi(v)) : 0;
+}
+int g_pitch_padding = initial_padding();
+bool g_chain_lock_refused = false;
 std::vector<Surface*>& live_surfaces()
 {
     static std::vector<Surface*> s;
@@ -27,9 +35,31 @@ void write_pixel(std::uint8_t* p, int bytes, std::uint32_t v)
     std::memcpy(p, &v, static_cast<size_t>(bytes));
 }
 
-bool keyed_out(std::uint32_t v, const ColorKey& k)
+template <typename T> void fill_row(std::uint8_t* row, int n, std::uint32_t value)
 {
-    return v >= k.low && v <= std::max(k.low, k.high);
+    const T v = static_cast<T>(value);
+    for (int x = 0; x < n; ++x)
+        std::memcpy(row + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
+}
+
+// One destination row of a stretched and/or keyed copy.
+struct RowJob
+{
+    bool keyed;
+    std::uint32_t low, high; // keyed source values
+    const int* columns;      // source column of each destination column
+    int width;
+};
+
+template <typename T> void copy_row(std::uint8_t* drow, const std::uint8_t* srow, const RowJob& j)
+{
+    for (int x = 0; x < j.width; ++x)
+    {
+        T v;
+        std::memcpy(&v, srow + static_cast<size_t>(j.columns[x]) * sizeof(T), sizeof(T));
+        if (!j.keyed || v < j.low || v > j.high)
+            std::memcpy(drow + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
+    }
 }
 } // namespace
 
@@ -45,6 +75,10 @@ std::uint32_t RefCounted::release()
 
 void set_surface_pitch_padding(int bytes) { g_pitch_padding = std::max(0, bytes); }
 int surface_pitch_padding() { return g_pitch_padding; }
+
+int live_surface_count() { return static_cast<int>(live_surfaces().size()); }
+
+void set_flip_chain_lock_refused(bool on) { g_chain_lock_refused = on; }
 
 void lose_all_surfaces()
 {
@@ -124,6 +158,8 @@ HRESULT Surface::lock(const Rect* rect, SurfaceDesc& out, std::uint32_t)
 {
     if (m_lost)
         return DDERR_SURFACELOST;
+    if (g_chain_lock_refused && m_back)
+        return DDERR_SURFACEBUSY;
     Rect r{0, 0, m_width, m_height};
     if (rect)
     {
@@ -180,15 +216,20 @@ HRESULT Surface::blt(const Rect* dst_rect, Surface* src, const Rect* src_rect,
 HRESULT Surface::fill(const Rect& r, std::uint32_t value)
 {
     const int bpp = bytes_per_pixel(m_format);
+    const int n = r.right - r.left;
     for (int y = r.top; y < r.bottom; ++y)
     {
-        std::uint8_t* row = m_pixels.data() + static_cast<size_t>(y) * m_pitch;
-        if (bpp == 1)
-            std::memset(row + r.left, static_cast<int>(value & 0xFF),
-                        static_cast<size_t>(r.right - r.left));
-        else
-            for (int x = r.left; x < r.right; ++x)
+        std::uint8_t* row = m_pixels.data() + static_cast<size_t>(y) * m_pitch +
+                            static_cast<size_t>(r.left) * bpp;
+        switch (bpp)
+        {
+        case 1: std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n)); break;
+        case 2: fill_row<std::uint16_t>(row, n, value); break;
+        case 4: fill_row<std::uint32_t>(row, n, value); break;
+        default:
+            for (int x = 0; x < n; ++x)
                 write_pixel(row + static_cast<size_t>(x) * bpp, bpp, value);
+        }
     }
     after_draw();
     return DD_OK;
@@ -214,6 +255,11 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
                         static_cast<size_t>(spitch));
         sbase = temp.data();
     }
+    // Source column of each destination column: the nearest pixel.
+    std::vector<int> columns(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(x) * sw / dw);
+    const RowJob job{keyed, key.low, std::max(key.low, key.high), columns.data(), dw};
     for (int y = 0; y < dh; ++y)
     {
         const int sy = static_cast<int>(static_cast<long long>(y) * sh / dh);
@@ -225,12 +271,18 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
             std::memcpy(drow, srow, static_cast<size_t>(dw) * bpp);
             continue;
         }
-        for (int x = 0; x < dw; ++x)
+        switch (bpp)
         {
-            const int sx = static_cast<int>(static_cast<long long>(x) * sw / dw);
-            const std::uint32_t v = read_pixel(srow + static_cast<size_t>(sx) * bpp, bpp);
-            if (!keyed || !keyed_out(v, key))
-                write_pixel(drow + static_cast<size_t>(x) * bpp, bpp, v);
+        case 1: copy_row<std::uint8_t>(drow, srow, job); break;
+        case 2: copy_row<std::uint16_t>(drow, srow, job); break;
+        case 4: copy_row<std::uint32_t>(drow, srow, job); break;
+        default:
+            for (int x = 0; x < dw; ++x)
+            {
+                const std::uint32_t v = read_pixel(srow + static_cast<size_t>(columns[x]) * bpp, bpp);
+                if (!keyed || v < job.low || v > job.high)
+                    write_pixel(drow + static_cast<size_t>(x) * bpp, bpp, v);
+            }
         }
     }
     after_draw();

@@ -231,9 +231,15 @@ class Palette : public RefCounted
 };
 
 // Test hook: every surface made from now on gets this many extra bytes at the
-// end of each row, so code that assumes pitch == width * bytes shows it.
+// end of each row, so code that assumes pitch == width * bytes shows it. The
+// environment variable RARA_PAD_PITCH sets it for a whole run.
 void set_surface_pitch_padding(int bytes);
 int surface_pitch_padding();
 // Test hook: marks every live surface lost.
 void lose_all_surfaces();
+// Test hook: the number of surfaces not yet released (leaks show here).
+int live_surface_count();
+// Test hook: a primary with a back buffer refuses to be locked, as some
+// display drivers did.
+void set_flip_chain_lock_refused(bool on);
 } // namespace plat

@@ -155,3 +155,55 @@ TEST_F(InitLib, DriverChoiceFallsBackToThePrimaryDisplay)
     EXPECT_EQ(select_dd_driver(4)->guid.data1, 7u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(InitLib, UnlockableFlipChainFallsBackToACopiedBackScreen)
+{
+    plat::set_flip_chain_lock_refused(true);
+    start(9);
+    plat::set_flip_chain_lock_refused(false);
+    EXPECT_EQ(xvga_flip, 0);
+    EXPECT_EQ(xvga_screen->back_buffer(), nullptr);
+    EXPECT_NE(xvga_back_screen->caps() & plat::DDSCAPS_SYSTEMMEMORY, 0u);
+    EXPECT_EQ(xvga_focus_lockable[FOCUS_SCREEN], 1); // the screen alone can be locked
+    // update_screen copies the back screen, and the copy counts as the frame.
+    clear_focus(FOCUS_BACK_SCREEN, 0x07E0);
+    const std::uint64_t flips = plat::flip_count();
+    update_screen();
+    EXPECT_EQ(plat::flip_count(), flips + 1);
+    EXPECT_EQ(pixel(FOCUS_SCREEN, 5, 5), 0x07E0u);
+    EXPECT_EQ(pixel(FOCUS_BACK_SCREEN, 5, 5), 0x07E0u);
+    xvga_flip = 1; // the library variable's default, for later starts
+}
+
+TEST_F(InitLib, ExitReleasesEverySurfaceOfTheFlipChain)
+{
+    const int before = plat::live_surface_count();
+    start(9);
+    EXPECT_EQ(plat::live_surface_count(), before + 3);
+    exit_xvga_lib();
+    EXPECT_EQ(plat::live_surface_count(), before);
+}
+} // namespace
+
+namespace
+{
+TEST(DriverList, BoardAndSecondaryDriversAreRecognisedByName)
+{
+    plat::set_test_display_drivers({{"Voodoo", "3dfxvgl.vxd"}, {"Other", "card.drv"}});
+    enumerate_dd_drivers();
+    plat::set_test_display_drivers({});
+    ASSERT_EQ(dd_driver_count, 3);
+    // One name can be both: a board by its start, secondary by its extension.
+    EXPECT_EQ(dd_3d_board_driver, 1);
+    EXPECT_EQ(dd_secondary_driver, 1);
+    for (int choice : {1, 2, 3})
+    {
+        ASSERT_NE(select_dd_driver(choice), nullptr) << choice;
+        EXPECT_EQ(select_dd_driver(choice)->guid.data1, 1u) << choice;
+    }
+    EXPECT_EQ(select_dd_driver(4), nullptr); // nothing registered
+    EXPECT_EQ(select_dd_driver(0), nullptr);
+}
+} // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -43,5 +44,20 @@ TEST(Display, CtrlF10WritesA640x480Screenshot)
     std::memcpy(&height, bmp.data() + 22, 4);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
+}
+} // namespace
+
+namespace
+{
+// Every surface with rows longer than their pixels: nothing may assume that
+// the pitch is the width.
+TEST(Display, RunsWithAPaddedPitch)
+{
+    setenv("RARA_PAD_PITCH", "12", 1);
+    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    unsetenv("RARA_PAD_PITCH");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(e2e::read_file(r.dir + "/lvl00_00.bmp").size(), 921654u);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
+#include "game/skelet2d.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <sstream>
 #include <vector>
 
@@ -78,13 +78,24 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
 {
     plat::start_headless();
     set("game.ini", "GFX OPTIONS", "radar", "0");
-    // init_game loads the skeleton palette into the running display and sets
-    // up the input device.
-    set("game.ini", "INPUT", "DEVICE", "1");
-    std::filesystem::copy_file(std::string(RARA_BINARY_DIR) + "/demo/pallow.pcx", "Pallow.pcx");
-    set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
-    ASSERT_EQ(init_xvga_lib(nullptr, 1, "test", "test"), 1);
-    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does first
+    // The start-up loads the stage of track 1 ("sprint"): the demo stage under that name.
+    const std::filesystem::path demo = std::filesystem::path(RARA_BINARY_DIR) / "demo";
+    for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
+        std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
+                                   std::string("SPRINT.") + ext);
+    for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img"})
+        std::filesystem::copy_file(demo / file, file);
+    // The skeleton sections the start of the system library reads.
+    set("varno.ini", "PROGRAM", "FOCUS", "0");
+    set("varno.ini", "MOUSE", "TYPE", "1");
+    set("varno.ini", "SOUND", "ON", "0");
+    set("varno.ini", "SOUND", "BUFFERS", "60");
+    set("varno.ini", "IMG", "RCSFILE", "Resource");
+    set("varno.ini", "PALET", "etappe1", "Pallow.pcx,Palhigh.pcx");
+    set("game.ini", "INPUT", "DEVICE", "1"); // the input module takes keyboard, joystick or wheel
+    skelet2d_load_settings("varno.ini");
+    skelet2d_init(nullptr, 1);
+    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does next
     set_log_output(0, 1);
     init_game();
     set_log_output(0, 0);
@@ -96,7 +107,8 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
         "init_3d_anim_config ( )", "check_texture_copy ( )", "rceng_init_engine ( )",
         "init_track_object_types()", "init_all_triggers()", "clear_car_list ( )",
         "init_car_shadow_object ( )", "init_ai_states(  )", "init_cop_ai_states( )",
-        "rceng_load_etappe ( )", "init_particle_emitters()", "init_sparks()", "init_clouds()",
+        "rceng_load_etappe ( )", " loading etappe: SPRINT", "m_chunks alloc 150",
+        "init_particle_emitters()", "init_sparks()", "init_clouds()",
         "init_finish_flag()", "init_skidmarks()", "init_bkg ()", "init_game_cars ( )",
         "init_3d_paths()", "init_etappe_timer()", "init_game_cameras ( )"};
     std::istringstream log(read_file("debug.txt"));

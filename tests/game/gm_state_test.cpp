@@ -75,7 +75,7 @@ TEST_F(GameState, CountDownWithoutStartLightsReachesRacingOnTheFirstFrame)
     start_game();
     EXPECT_EQ(g_game_state, 1);
     EXPECT_EQ(g_player_input_on, 0);
-    handle_game();
+    handle_game_actions(); // the frame's step 10
     EXPECT_EQ(g_game_state, 0);
     EXPECT_EQ(g_player_input_on, 1);
     EXPECT_EQ(g_player_car_free, 1);

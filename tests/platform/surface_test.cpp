@@ -340,3 +340,26 @@ TEST_F(SurfaceTest, ModesFormatsAndAttachments)
     b->release();
 }
 } // namespace
+
+#include "platform/surface/text.h"
+
+namespace
+{
+TEST_F(SurfaceTest, DeveloperTextDrawsGlyphsClippedToTheSurface)
+{
+    Surface* s = make(12, 18, format_indexed8());
+    fill(s, 0);
+    ASSERT_EQ(draw_text(s, 0, 0, "A\nA", 7), DD_OK);
+    // 'A' starts with a row of three in the middle of its five columns.
+    EXPECT_EQ(row(s, 0), (std::vector<std::uint32_t>{0, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(px(s, 0, 1), 7u);
+    EXPECT_EQ(px(s, 1, TEXT_CHAR_HEIGHT), 7u); // the second line
+    // Partly outside on every side: drawn where it is inside, nothing else.
+    EXPECT_EQ(draw_text(s, -3, -4, "AAAA", 9), DD_OK);
+    EXPECT_EQ(draw_text(s, 8, 14, "A", 9), DD_OK);
+    EXPECT_EQ(px(s, 8, 17), 9u); // its fourth row, the last one inside
+    s->mark_lost();
+    EXPECT_EQ(draw_text(s, 0, 0, "A", 1), DDERR_SURFACELOST);
+    s->release();
+}
+} // namespace

@@ -69,14 +69,14 @@ bool write_all(const std::string& dir)
     const Writer writers[] = {
         {"ini files", write_ini_files},
         {"language texts", write_language_file},
+        {"stage", write_stage},
+        {"sounds", write_sound_files},
         {"palette files", write_palette_files},
         {"image archive", write_images},
         {"fonts", write_fonts},
         {"meshes", write_meshes},
         {"textures", write_textures},
         {"3D animations", write_anims},
-        {"stage", write_stage},
-        {"sounds", write_sound_files},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
     };

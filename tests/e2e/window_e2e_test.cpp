@@ -1,0 +1,149 @@
+// The SDL window under a real X server (Xvfb): rara --windowed shows a window
+// of the logical screen's size, and full screen covers the desktop. The
+// picture of the screen is taken with Xlib, loaded at run time, so the test
+// needs no X library at build time; without Xvfb or Xlib it is skipped.
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <dlfcn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+struct Xlib
+{
+    void* lib = dlopen("libX11.so.6", RTLD_NOW);
+    decltype(&XOpenDisplay) open = lib ? reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(lib, "XOpenDisplay")) : nullptr;
+    decltype(&XCloseDisplay) close = lib ? reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(lib, "XCloseDisplay")) : nullptr;
+    decltype(&XGetImage) get_image = lib ? reinterpret_cast<decltype(&XGetImage)>(dlsym(lib, "XGetImage")) : nullptr;
+    decltype(&XDefaultRootWindow) root = lib ? reinterpret_cast<decltype(&XDefaultRootWindow)>(dlsym(lib, "XDefaultRootWindow")) : nullptr;
+    bool ok() const { return open && close && get_image && root; }
+};
+
+pid_t spawn(const std::string& dir, const std::string& display, const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (!dir.empty() && chdir(dir.c_str()) != 0)
+            _exit(127);
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
+        // The desktop libraries SDL loads (D-Bus and others) keep memory to the
+        // end; a sanitizer build must not count that as the program's leak.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The bounding box and count of the black pixels of the root window.
+struct BlackArea
+{
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    long count = 0;
+};
+
+class Window : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || !m_x.ok())
+            GTEST_SKIP() << "no Xvfb or no Xlib";
+        // The server picks a free display and writes its number to the pipe, so
+        // that parallel runs never share one. A white root makes the game's
+        // black frame stand out.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        m_server = spawn("", "", {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                  "0", "1024x768x24", "-wr", "-nolisten", "tcp"});
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        m_display = ":" + number;
+        m_conn = m_x.open(m_display.c_str());
+        ASSERT_NE(m_conn, nullptr) << "cannot reach Xvfb on " << m_display;
+    }
+    void TearDown() override
+    {
+        if (m_conn)
+            m_x.close(m_conn);
+        if (m_server > 0)
+        {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+    }
+
+    // Starts rara, looks at the screen after `wait_ms`, then waits for its end.
+    BlackArea run_and_look(const std::vector<std::string>& options, int wait_ms, int& exit_code)
+    {
+        std::vector<std::string> args = {std::string(RARA_BINARY_DIR) + "/rara"};
+        args.insert(args.end(), options.begin(), options.end());
+        const pid_t game = spawn(e2e::fresh_demo_copy(), m_display, args);
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        BlackArea a;
+        XImage* image = m_x.get_image(m_conn, m_x.root(m_conn), 0, 0, 1024, 768, AllPlanes, ZPixmap);
+        if (image)
+        {
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 1024; ++x)
+                    if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0)
+                    {
+                        ++a.count;
+                        a.left = std::min(a.left, x);
+                        a.top = std::min(a.top, y);
+                        a.right = std::max(a.right, x + 1);
+                        a.bottom = std::max(a.bottom, y + 1);
+                    }
+            XDestroyImage(image);
+        }
+        int status = 0;
+        waitpid(game, &status, 0);
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return a;
+    }
+
+    Xlib m_x;
+    std::string m_display;
+    pid_t m_server = -1;
+    Display* m_conn = nullptr;
+};
+
+TEST_F(Window, WindowedShowsTheLogicalScreenSize)
+{
+    int code = -1;
+    const BlackArea a = run_and_look({"--windowed", "--frames", "180"}, 1500, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(a.right - a.left, 640);
+    EXPECT_EQ(a.bottom - a.top, 480);
+    EXPECT_EQ(a.count, 640L * 480L); // one solid frame, nothing else is black
+}
+
+TEST_F(Window, FullScreenCoversTheDesktop)
+{
+    int code = -1;
+    const BlackArea a = run_and_look({"--frames", "240"}, 3000, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(a.count, 1024L * 768L);
+}
+} // namespace

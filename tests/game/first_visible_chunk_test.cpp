@@ -1,0 +1,68 @@
+// The start of the drawn chunk range on the demo stage.
+#include "engine/cam_main.h"
+#include "engine/obj_main.h"
+#include "engine/rd_main.h"
+#include "engine/rd_query.h"
+#include "game/cm_main.h"
+#include "game/gm_settings.h"
+#include "game/winmain.h"
+#include "libraries/dx3d/math3d.h"
+#include "tests/common/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class FirstVisibleChunk : public TempDirTest
+{
+  protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        const std::filesystem::path demo = std::filesystem::path(RARA_BINARY_DIR) / "demo";
+        for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
+            std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
+                                       std::string("DEMORING.") + ext);
+        math3d_init(4096);
+        if (road_chunk_count() == 0)
+        {
+            rceng_init_engine(10, 0, 1, 3, 2);
+            rceng_load_etappe("DEMORING");
+        }
+        g_visible_chunks = 40;
+        g_active_camera_slot = 0;
+    }
+
+    // The active camera at chunk `chunk`, looking from the chunk's point
+    // along (dx, dz) relative to the road's direction there.
+    static void look(int chunk, float along, float across)
+    {
+        g_camera_slots[10] = chunk;
+        float px, py, pz, dx, dy, dz;
+        road_chunk_position(chunk, px, py, pz);
+        road_chunk_direction(chunk, dx, dy, dz);
+        c_camera& cam = cameras[g_camera_slots[0]];
+        cam.set_position(px, py, pz);
+        // The side of a road direction (dx, dz) is (dz, -dx).
+        cam.m_target[0] = px + along * dx + across * dz;
+        cam.m_target[1] = py;
+        cam.m_target[2] = pz + along * dz - across * dx;
+    }
+};
+
+TEST_F(FirstVisibleChunk, DependsOnWhereTheCameraLooks)
+{
+    const int n = road_chunk_count();
+    ASSERT_EQ(n, 150);
+    look(0, 1, 0); // along the road
+    EXPECT_EQ(first_visible_chunk(2), n - 2);
+    look(60, 1, 0);
+    EXPECT_EQ(first_visible_chunk(2), 58);
+    look(60, -1, 0); // back along the road
+    EXPECT_EQ(first_visible_chunk(2), 60 - 40 + 2);
+    look(60, 0, 1); // across it
+    EXPECT_EQ(first_visible_chunk(2), 40);
+    look(5, 0, -1);
+    EXPECT_EQ(first_visible_chunk(2), 5 - 20 + n);
+}
+} // namespace
