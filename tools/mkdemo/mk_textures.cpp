@@ -84,8 +84,11 @@ int sfx(int x, int y, int w, int h)
     const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
     if (u >= 0.44f && u <= 0.52f && v <= 0.05f)
         return ((x / 2 + y / 2) % 2) ? pal::WHITE : pal::BLACK;
-    const float du = u - 0.2f, dv = v - 0.16f;
-    if (du * du + dv * dv < 0.02f) return pal::GREY_LIGHT;
+    // The puff's square (u 0 .. 0.395, v 0 .. 0.327): a round puff on
+    // transparent corners.
+    const float du = u - 0.2f, dv = v - 0.163f;
+    if (u < 0.395f && v < 0.327f)
+        return du * du + dv * dv < 0.025f ? pal::GREY_LIGHT : pal::TRANSPARENT;
     if (v > 0.5f) return pal::GREY_DARK;
     return pal::GREY;
 }
