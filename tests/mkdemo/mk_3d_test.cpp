@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -246,4 +247,52 @@ TEST_F(Demo3D, AFrameOfTheDemoObjectsShowsThem)
     distinct = static_cast<int>(colours.size());
     EXPECT_GT(distinct, 4);
     EXPECT_EQ(keyed, 0);
+}
+
+// Convex meshes show their outside, the sky dome its inside, flat quads
+// the side they are seen from (the device culls the other side); the dome
+// stays inside the far plane once scaled.
+TEST_F(Demo3D, MeshesFaceTheWayTheyAreSeen)
+{
+    start(false);
+    struct Case
+    {
+        const char* file;
+        float outward; // +1 seen from outside, -1 from inside, 0 from `facing`
+        D3DVECTOR facing;
+    };
+    const Case cases[] = {{"BLOCK.MSH", 1, {}},           {"PILON.MSH", 1, {}},
+                          {"CAR0WHEL.MSH", 1, {}},        {"SKYDOME.MSH", -1, {}},
+                          {"S_SHADOW.MSH", 0, {0, 1, 0}}, {"RADAR0.MSH", 0, {0, 0, -1}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const c_mesh& m = _d3d_mesh_ptr[mesh_load(MESH_TYPE_LVERTEX, c.file)];
+        const D3DVECTOR lo = m.m_bbox.m_corners[0], hi = m.m_bbox.m_corners[6];
+        const float centre[3] = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        for (int t = 0; t < m.m_index_count; t += 3)
+        {
+            const D3DLVERTEX& a = m.m_lvertices[m.m_indices[t]];
+            const D3DLVERTEX& b = m.m_lvertices[m.m_indices[t + 1]];
+            const D3DLVERTEX& v = m.m_lvertices[m.m_indices[t + 2]];
+            const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+            const float e2[3] = {v.x - a.x, v.y - a.y, v.z - a.z};
+            const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+            float d[3] = {c.facing.x, c.facing.y, c.facing.z};
+            if (c.outward != 0)
+            {
+                d[0] = c.outward * ((a.x + b.x + v.x) / 3 - centre[0]);
+                d[1] = c.outward * ((a.y + b.y + v.y) / 3 - (c.outward < 0 ? 0 : centre[1]));
+                d[2] = c.outward * ((a.z + b.z + v.z) / 3 - centre[2]);
+            }
+            EXPECT_GT(n[0] * d[0] + n[1] * d[1] + n[2] * d[2], 0.0f) << "triangle " << t / 3;
+        }
+    }
+    const c_mesh& dome = _d3d_mesh_ptr[mesh_load(MESH_TYPE_LVERTEX, "SKYDOME.MSH")];
+    for (int i = 0; i < dome.m_lvertex_count; ++i)
+    {
+        const D3DLVERTEX& p = dome.m_lvertices[i];
+        EXPECT_LT(std::hypot(10 * p.x, 4 * p.y, 10 * p.z), 12500.0f) << "vertex " << i;
+    }
 }
