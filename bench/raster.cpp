@@ -71,10 +71,13 @@ void full_screen_quad(RasterDevice& d, std::uint32_t colour)
     d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, v, 4, 0);
 }
 
+// Texture blend: decal is what the 3D library sets by default, modulate
+// multiplies by the (Gouraud) vertex colour.
 void BM_TexturedZTestedSpans(benchmark::State& state)
 {
     Screen s;
     s.dev->set_render_state(RS_TEXTUREMAG, state.range(0) ? FILTER_LINEAR : FILTER_NEAREST);
+    s.dev->set_render_state(RS_TEXTUREMAPBLEND, state.range(1) ? TBLEND_MODULATE : TBLEND_DECAL);
     for (auto _ : state)
     {
         s.dev->clear(CLEAR_ZBUFFER);
@@ -85,7 +88,8 @@ void BM_TexturedZTestedSpans(benchmark::State& state)
     state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * k_w * k_h / 1e6,
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TexturedZTestedSpans)->Arg(0)->Arg(1)->ArgName("bilinear");
+BENCHMARK(BM_TexturedZTestedSpans)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
+    ->ArgNames({"bilinear", "modulate"});
 
 void BM_BlendedSpans(benchmark::State& state)
 {
@@ -308,6 +312,9 @@ void BM_RaceFrame640x480(benchmark::State& state)
     set_game_view(*s.dev);
     s.dev->set_render_state(RS_TEXTUREMAG, state.range(0) ? FILTER_LINEAR : FILTER_NEAREST);
     s.dev->set_render_state(RS_FOGENABLE, state.range(1) ? 1 : 0);
+    // Decal is the 3D library's default; with fog the game switches to copy.
+    s.dev->set_render_state(RS_TEXTUREMAPBLEND,
+                            state.range(2) ? TBLEND_MODULATE : state.range(1) ? TBLEND_COPY : TBLEND_DECAL);
     s.dev->set_render_state(RS_FOGCOLOR, 0xC0C0D0);
     s.dev->set_light_state(LS_FOGMODE, FOG_LINEAR);
     s.dev->set_light_state_f(LS_FOGSTART, 3.25f);
@@ -322,7 +329,8 @@ void BM_RaceFrame640x480(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(s.dev->stats().pixels);
     state.counters["triangles"] = static_cast<double>(s.dev->stats().triangles);
 }
-BENCHMARK(BM_RaceFrame640x480)->Args({0, 0})->Args({1, 0})->Args({0, 1})->ArgNames({"bilinear", "fog"})
+BENCHMARK(BM_RaceFrame640x480)->Args({0, 0, 0})->Args({1, 0, 0})->Args({0, 1, 0})->Args({0, 0, 1})
+    ->ArgNames({"bilinear", "fog", "modulate"})
     ->Unit(benchmark::kMillisecond);
 } // namespace
 

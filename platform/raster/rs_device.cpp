@@ -87,6 +87,11 @@ class Device final : public RasterDevice
                       std::uint32_t vertex_count, const std::uint16_t* indices,
                       std::uint32_t index_count);
     void build_pipeline(Pipeline& p, GeoState& g);
+    void build_target(Pipeline& p);
+    const RasterTexture* bound_texture() const;
+    void build_texture(Pipeline& p, const RasterTexture& tex);
+    void choose_loops(Pipeline& p, const RasterTexture* tex, bool fog);
+    void build_geometry(GeoState& g, bool fog) const;
     const std::uint8_t* inverse();
     float light_f(std::uint32_t s) const { return std::bit_cast<float>(m_ls[s]); }
 
@@ -387,7 +392,7 @@ BlendKind blend_kind(std::uint32_t src, std::uint32_t dst)
     return BK_GENERAL;
 }
 
-void Device::build_pipeline(Pipeline& p, GeoState& g)
+void Device::build_target(Pipeline& p)
 {
     const RasterTarget& t = m_target;
     p.pixels = static_cast<std::uint8_t*>(t.pixels);
@@ -403,70 +408,77 @@ void Device::build_pipeline(Pipeline& p, GeoState& g)
         p.pc.inverse = inverse();
         p.pc.palette = m_palette;
     }
-
     const bool depth = t.z && m_rs[RS_ZENABLE];
     p.z = depth ? t.z : nullptr;
     p.z_pitch = t.z_pitch;
-    p.ztest = ztest_stage(depth ? m_rs[RS_ZFUNC] : 0);
     p.zwrite = depth && m_rs[RS_ZWRITEENABLE];
     p.zbias = static_cast<std::int32_t>(m_rs[RS_ZBIAS]) * k_zbias_unit;
+}
 
-    const bool fog = m_rs[RS_FOGENABLE] && m_ls[LS_FOGMODE] != FOG_NONE;
-    p.pc.fog_rgb = m_rs[RS_FOGCOLOR] & 0xFFFFFFu;
-
-    // Texture.
+const RasterTexture* Device::bound_texture() const
+{
     const std::uint32_t h = m_rs[RS_TEXTUREHANDLE];
-    const RasterTexture* tex = nullptr;
-    if (h > 0 && h < m_textures.size() && m_textures[h].used && m_textures[h].desc.pixels &&
-        m_textures[h].desc.width > 0 && m_textures[h].desc.height > 0)
-        tex = &m_textures[h].desc;
-    int tex_layout = -1;
-    if (tex)
-    {
-        p.textured = true;
-        tex_layout = static_cast<int>(tex->layout);
-        TexInfo& ti = p.tex;
-        ti.base = static_cast<const std::uint8_t*>(tex->pixels);
-        ti.pitch = tex->pitch;
-        ti.width = tex->width;
-        ti.height = tex->height;
-        ti.pow2 = std::has_single_bit(static_cast<unsigned>(tex->width)) &&
-                  std::has_single_bit(static_cast<unsigned>(tex->height));
-        ti.wmask = static_cast<std::uint32_t>(tex->width - 1);
-        ti.hmask = static_cast<std::uint32_t>(tex->height - 1);
-        ti.palette = tex->palette ? tex->palette : m_palette;
-        const std::uint32_t raw_mask = tex->layout == PixelLayout::Indexed8 ? 0xFFu
-                                       : (tex->layout == PixelLayout::RGB565 || tex->layout == PixelLayout::RGB555)
-                                           ? 0xFFFFu
-                                           : 0xFFFFFFu;
-        ti.key = (tex->has_key && m_rs[RS_COLORKEYENABLE]) ? (tex->key & raw_mask) : 0xFFFFFFFFu;
-        p.pow2 = ti.pow2;
-        p.perspective = m_rs[RS_TEXTUREPERSPECTIVE] != 0;
-        const std::uint32_t mag = m_rs[RS_TEXTUREMAG];
-        p.bilinear = mag == FILTER_LINEAR || mag == 5 || mag == 6;
-    }
+    if (h == 0 || h >= m_textures.size() || !m_textures[h].used)
+        return nullptr;
+    const RasterTexture& d = m_textures[h].desc;
+    return d.pixels && d.width > 0 && d.height > 0 ? &d : nullptr;
+}
+
+void Device::build_texture(Pipeline& p, const RasterTexture& tex)
+{
+    p.textured = true;
+    TexInfo& ti = p.tex;
+    ti.base = static_cast<const std::uint8_t*>(tex.pixels);
+    ti.pitch = tex.pitch;
+    ti.width = tex.width;
+    ti.height = tex.height;
+    ti.pow2 = std::has_single_bit(static_cast<unsigned>(tex.width)) &&
+              std::has_single_bit(static_cast<unsigned>(tex.height));
+    ti.wmask = static_cast<std::uint32_t>(tex.width - 1);
+    ti.hmask = static_cast<std::uint32_t>(tex.height - 1);
+    ti.palette = tex.palette ? tex.palette : m_palette;
+    const int bpp = bytes_per_pixel(tex.layout);
+    const std::uint32_t raw_mask = bpp == 1 ? 0xFFu : bpp == 2 ? 0xFFFFu : 0xFFFFFFu;
+    ti.key = (tex.has_key && m_rs[RS_COLORKEYENABLE]) ? (tex.key & raw_mask) : 0xFFFFFFFFu;
+    p.pow2 = ti.pow2;
+    p.perspective = m_rs[RS_TEXTUREPERSPECTIVE] != 0;
+    const std::uint32_t mag = m_rs[RS_TEXTUREMAG];
+    p.bilinear = mag == FILTER_LINEAR || mag == 5 || mag == 6; // the linear kinds
+}
+
+// Picks the pixel loops for the current state: the fused span loops where
+// one exists for it, the general stages always (lines and points use them).
+void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
+{
+    const PixelLayout target = m_target.layout;
+    const int tex_layout = tex ? static_cast<int>(tex->layout) : -1;
+    const std::uint32_t zfunc = p.z ? m_rs[RS_ZFUNC] : 0;
     const std::uint32_t tb = m_rs[RS_TEXTUREMAPBLEND];
     const bool modulate = tb == TBLEND_MODULATE || tb == TBLEND_MODULATEALPHA;
-    p.colour = colour_stage(tex_layout, p.bilinear, modulate, fog, p.pow2);
-    p.flat = m_rs[RS_SHADEMODE] == SHADE_FLAT;
-
-    const bool blend = m_rs[RS_ALPHABLENDENABLE] != 0;
-    const BlendKind bk = blend ? blend_kind(m_rs[RS_SRCBLEND], m_rs[RS_DESTBLEND]) : BK_NONE;
+    const BlendKind bk = m_rs[RS_ALPHABLENDENABLE] ? blend_kind(m_rs[RS_SRCBLEND], m_rs[RS_DESTBLEND]) : BK_NONE;
     p.pc.src_blend = m_rs[RS_SRCBLEND];
     p.pc.dest_blend = m_rs[RS_DESTBLEND];
-    p.write = write_stage(t.layout, bk);
-    p.use_rgb = !p.textured || modulate;
+    p.pc.fog_rgb = m_rs[RS_FOGCOLOR] & 0xFFFFFFu;
+    p.flat = m_rs[RS_SHADEMODE] == SHADE_FLAT;
+    p.use_rgb = !tex || modulate;
     p.use_alpha = bk != BK_NONE;
     p.use_fog = fog;
-    // The fused loop reads texel addresses as 16-bit products.
-    if (p.textured && p.pow2 && tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 &&
-        tex->height <= 32768)
-        p.fused = fused_stage(t.layout, tex_layout, p.bilinear, modulate, fog, bk, depth ? m_rs[RS_ZFUNC] : 0,
-                              p.zwrite);
-    if (p.textured && t.layout == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 &&
-        !modulate && !fog && bk == BK_NONE && !p.bilinear && p.pow2)
-        p.fused = index_stage(depth ? m_rs[RS_ZFUNC] : 0, p.zwrite);
 
+    p.ztest = ztest_stage(zfunc);
+    p.colour = colour_stage(tex_layout, p.bilinear, modulate, fog, p.pow2);
+    p.write = write_stage(target, bk);
+    if (!tex || !p.pow2)
+        return;
+    // The fused loop forms texel addresses from 16-bit products.
+    if (tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768)
+        p.fused = fused_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);
+    if (target == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 && !modulate && !fog &&
+        bk == BK_NONE && !p.bilinear)
+        p.fused = index_stage(zfunc, p.zwrite);
+}
+
+void Device::build_geometry(GeoState& g, bool fog) const
+{
     multiply(m_world, m_view, g.wv);
     multiply(g.wv, m_proj, g.wvp);
     g.vp = m_vp;
@@ -477,6 +489,17 @@ void Device::build_pipeline(Pipeline& p, GeoState& g)
     g.fog_density = light_f(LS_FOGDENSITY);
     g.cull = m_rs[RS_CULLMODE];
     g.fill = m_rs[RS_FILLMODE];
+}
+
+void Device::build_pipeline(Pipeline& p, GeoState& g)
+{
+    const bool fog = m_rs[RS_FOGENABLE] && m_ls[LS_FOGMODE] != FOG_NONE;
+    build_target(p);
+    const RasterTexture* tex = bound_texture();
+    if (tex)
+        build_texture(p, *tex);
+    choose_loops(p, tex, fog);
+    build_geometry(g, fog);
 }
 } // namespace
 

@@ -76,6 +76,25 @@ inline __m128i lerp(__m128i a, __m128i b, __m128i w)
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w), _mm_mullo_epi16(b, iw)), 8);
 }
 
+// The first m (1..7) 16-bit values at p, lane by lane: a wide load after
+// narrow stores would stall, and reading past the end of a row may leave the
+// buffer.
+inline __m128i load_partial(const std::uint16_t* p, int m)
+{
+    __m128i v = _mm_setzero_si128();
+    switch (m)
+    {
+    case 7: v = _mm_insert_epi16(v, p[6], 6); [[fallthrough]];
+    case 6: v = _mm_insert_epi16(v, p[5], 5); [[fallthrough]];
+    case 5: v = _mm_insert_epi16(v, p[4], 4); [[fallthrough]];
+    case 4: v = _mm_insert_epi16(v, p[3], 3); [[fallthrough]];
+    case 3: v = _mm_insert_epi16(v, p[2], 2); [[fallthrough]];
+    case 2: v = _mm_insert_epi16(v, p[1], 1); [[fallthrough]];
+    default: v = _mm_insert_epi16(v, p[0], 0);
+    }
+    return v;
+}
+
 // Eight 16-bit texels at the byte offsets of two vectors of four.
 inline __m128i gather(const std::uint8_t* base, __m128i lo, __m128i hi)
 {
@@ -114,8 +133,9 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
                            _mm_set1_epi16(static_cast<short>(fog >> 8 & 255)),
                            _mm_set1_epi16(static_cast<short>(fog & 255))};
 
-    std::int32_t z = c.z;
-    const std::int32_t dz = c.dz;
+    const std::int32_t z = c.z, dz = c.dz;
+    __m128i z_lo = _mm_setr_epi32(z, z + dz, z + 2 * dz, z + 3 * dz);
+    const __m128i dz4 = _mm_set1_epi32(4 * dz), dz8 = _mm_set1_epi32(8 * dz);
     // Colour, alpha and fog in 8.8 within a chunk; each chunk restarts from
     // the exact 16.16 value, so the coarser step costs no visible precision.
     std::int32_t r16 = c.r, g16 = c.g, b16 = c.b, a16 = c.a, f16 = c.f;
@@ -155,17 +175,18 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
         std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8, g = static_cast<std::uint32_t>(g16) >> 8,
                       b = static_cast<std::uint32_t>(b16) >> 8, a = static_cast<std::uint32_t>(a16) >> 8,
                       f = static_cast<std::uint32_t>(f16) >> 8;
+        __m128i u_lo = _mm_setr_epi32(static_cast<int>(u), static_cast<int>(u + du), static_cast<int>(u + 2 * du),
+                                      static_cast<int>(u + 3 * du));
+        __m128i v_lo = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + dv), static_cast<int>(v + 2 * dv),
+                                      static_cast<int>(v + 3 * dv));
+        const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * du)), dv4 = _mm_set1_epi32(static_cast<int>(4 * dv));
         for (int g0 = 0; g0 < len; g0 += 8)
         {
             const int m = len - g0 < 8 ? len - g0 : 8;
             // Texel addresses: x in the low half, y (already in the high half
             // of v) in the high half, then x * 2 + y * pitch in one multiply-add.
-            const __m128i u_lo = _mm_setr_epi32(static_cast<int>(u), static_cast<int>(u + du),
-                                                static_cast<int>(u + 2 * du), static_cast<int>(u + 3 * du));
-            const __m128i v_lo = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + dv),
-                                                static_cast<int>(v + 2 * dv), static_cast<int>(v + 3 * dv));
-            const __m128i u_hi = _mm_add_epi32(u_lo, _mm_set1_epi32(static_cast<int>(4 * du)));
-            const __m128i v_hi = _mm_add_epi32(v_lo, _mm_set1_epi32(static_cast<int>(4 * dv)));
+            const __m128i u_hi = _mm_add_epi32(u_lo, du4);
+            const __m128i v_hi = _mm_add_epi32(v_lo, dv4);
             const __m128i a_lo = _mm_madd_epi16(
                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u_lo, 16), x_mask), _mm_and_si128(v_lo, y_mask)), madd);
             const __m128i a_hi = _mm_madd_epi16(
@@ -222,15 +243,9 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             }
             else
             {
-                for (int i = 0; i < m; ++i)
-                {
-                    old_px[i] = reinterpret_cast<const std::uint16_t*>(dst)[i];
-                    if constexpr (ZMode != 0)
-                        old_z[i] = zrow[i];
-                }
-                px = _mm_load_si128(reinterpret_cast<const __m128i*>(old_px));
+                px = load_partial(reinterpret_cast<const std::uint16_t*>(dst), m);
                 if constexpr (ZMode != 0)
-                    zb = _mm_load_si128(reinterpret_cast<const __m128i*>(old_z));
+                    zb = load_partial(zrow, m);
             }
 
             __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<short>(m)));
@@ -239,8 +254,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             __m128i z16s = _mm_setzero_si128();
             if constexpr (ZMode != 0)
             {
-                const __m128i z_lo = _mm_setr_epi32(z, z + dz, z + 2 * dz, z + 3 * dz);
-                const __m128i z_hi = _mm_add_epi32(z_lo, _mm_set1_epi32(4 * dz));
+                const __m128i z_hi = _mm_add_epi32(z_lo, dz4);
                 z16s = _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(z_lo, k_zfrac), bias),
                                        _mm_sub_epi32(_mm_srai_epi32(z_hi, k_zfrac), bias));
                 const __m128i zbs = _mm_xor_si128(zb, flip);
@@ -304,9 +318,10 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             }
             count += pixels_in(static_cast<std::uint32_t>(_mm_movemask_epi8(mask)));
 
-            u += 8 * du;
-            v += 8 * dv;
-            z += 8 * dz;
+            u_lo = _mm_add_epi32(u_hi, du4);
+            v_lo = _mm_add_epi32(v_hi, dv4);
+            if constexpr (ZMode != 0)
+                z_lo = _mm_add_epi32(z_lo, dz8);
             r += static_cast<std::uint32_t>(8 * dr8);
             g += static_cast<std::uint32_t>(8 * dg8);
             b += static_cast<std::uint32_t>(8 * db8);
