@@ -16,9 +16,25 @@
 #include <cstring>
 
 t_skelet2d_settings g_skelet2d_settings = {
-    0,             "Torvane Game", "Resource.ind", "Resource.img", 1, 1, 60, "Pallow.pcx",
-    "Palhigh.pcx", 0,              0,              2,              0, 0, 0,  0,
-    0,             {},             "",
+    .screen_mode = 0,
+    .program_name = "Torvane Game",
+    .index_filename = "Resource.ind",
+    .image_filename = "Resource.img",
+    .mouse_type = 1,
+    .sound_on = 1,
+    .sound_buffers = 60,
+    .palette_low = "Pallow.pcx",
+    .palette_high = "Palhigh.pcx",
+    .show_palette = 0,
+    .locked = 0,
+    .render_focus = FOCUS_BUFFER_SCREEN,
+    .music_volume = 0,
+    .sfx_volume = 0,
+    .police_volume = 0,
+    .debug = 0,
+    .d3d_driver_index = 0,
+    .driver_guid = {},
+    .driver_name = "",
 };
 
 // Placeholder until the 3D library lands (weak: the real one replaces it).

@@ -94,29 +94,46 @@ class Window : public ::testing::Test
         }
     }
 
-    // Starts rara, looks at the screen after `wait_ms`, then waits for its end.
-    BlackArea run_and_look(const std::vector<std::string>& options, int wait_ms, int& exit_code)
+    BlackArea look()
     {
-        std::vector<std::string> args = {std::string(RARA_BINARY_DIR) + "/rara"};
-        args.insert(args.end(), options.begin(), options.end());
-        const pid_t game = spawn(e2e::fresh_demo_copy(), m_display, args);
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
         BlackArea a;
         XImage* image = m_x.get_image(m_conn, m_x.root(m_conn), 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (image)
+        if (!image)
+            return a;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x)
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0)
+                {
+                    ++a.count;
+                    a.left = std::min(a.left, x);
+                    a.top = std::min(a.top, y);
+                    a.right = std::max(a.right, x + 1);
+                    a.bottom = std::max(a.bottom, y + 1);
+                }
+        XDestroyImage(image);
+        return a;
+    }
+
+    // Starts rara and looks at the screen until `shown` holds and the race
+    // runs (at most 20 seconds, however slow the machine), then closes the
+    // game as the desktop would and waits for its normal end.
+    template <typename Shown> BlackArea run_and_look(const std::vector<std::string>& options, Shown shown, int& exit_code)
+    {
+        std::vector<std::string> args = {std::string(RARA_BINARY_DIR) + "/rara", "--frames", "3600"};
+        args.insert(args.end(), options.begin(), options.end());
+        const std::string dir = e2e::fresh_demo_copy();
+        const pid_t game = spawn(dir, m_display, args);
+        BlackArea a;
+        for (int i = 0; i < 100; ++i)
         {
-            for (int y = 0; y < 768; ++y)
-                for (int x = 0; x < 1024; ++x)
-                    if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0)
-                    {
-                        ++a.count;
-                        a.left = std::min(a.left, x);
-                        a.top = std::min(a.top, y);
-                        a.right = std::max(a.right, x + 1);
-                        a.bottom = std::max(a.bottom, y + 1);
-                    }
-            XDestroyImage(image);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            a = look();
+            // The close request is sent once the race runs: start-up pumps
+            // would take it before the main loop exists.
+            if (shown(a) && e2e::read_file(dir + "/debug.txt").find("Entering main loop\n") != std::string::npos)
+                break;
         }
+        kill(game, SIGTERM);
         int status = 0;
         waitpid(game, &status, 0);
         exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -132,7 +149,7 @@ class Window : public ::testing::Test
 TEST_F(Window, WindowedShowsTheLogicalScreenSize)
 {
     int code = -1;
-    const BlackArea a = run_and_look({"--windowed", "--frames", "180"}, 1500, code);
+    const BlackArea a = run_and_look({"--windowed"}, [](const BlackArea& b) { return b.count >= 640L * 480L; }, code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(a.right - a.left, 640);
     EXPECT_EQ(a.bottom - a.top, 480);
@@ -142,7 +159,7 @@ TEST_F(Window, WindowedShowsTheLogicalScreenSize)
 TEST_F(Window, FullScreenCoversTheDesktop)
 {
     int code = -1;
-    const BlackArea a = run_and_look({"--frames", "240"}, 3000, code);
+    const BlackArea a = run_and_look({}, [](const BlackArea& b) { return b.count >= 1024L * 768L; }, code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(a.count, 1024L * 768L);
 }
