@@ -91,6 +91,46 @@ void BM_TexturedZTestedSpans(benchmark::State& state)
 BENCHMARK(BM_TexturedZTestedSpans)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
     ->ArgNames({"bilinear", "modulate"});
 
+// The 8-bit modes: an indexed texture copied onto an indexed target.
+void BM_IndexedTexturedSpans(benchmark::State& state)
+{
+    std::vector<std::uint8_t> pixels(k_w * k_h), texels(256 * 256);
+    std::vector<std::uint16_t> z(k_w * k_h, 0xFFFF);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>((i * 37) % 253 + 1);
+    RasterTarget t;
+    t.pixels = pixels.data();
+    t.width = k_w;
+    t.height = k_h;
+    t.pitch = k_w;
+    t.layout = PixelLayout::Indexed8;
+    t.z = z.data();
+    t.z_pitch = k_w * 2;
+    auto dev = RasterDevice::create(RasterDeviceType::Ramp, t);
+    RasterTexture d;
+    d.pixels = texels.data();
+    d.width = 256;
+    d.height = 256;
+    d.pitch = 256;
+    d.layout = PixelLayout::Indexed8;
+    d.has_key = true;
+    d.key = 254;
+    dev->set_render_state(RS_TEXTUREHANDLE, dev->create_texture(d));
+    dev->set_render_state(RS_TEXTUREMAPBLEND, TBLEND_DECAL);
+    dev->set_render_state(RS_COLORKEYENABLE, 1);
+    dev->set_render_state(RS_CULLMODE, CULL_NONE);
+    for (auto _ : state)
+    {
+        dev->clear(CLEAR_ZBUFFER);
+        full_screen_quad(*dev, 0xFFFFFFFF);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * k_w * k_h);
+    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * k_w * k_h / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IndexedTexturedSpans);
+
 void BM_BlendedSpans(benchmark::State& state)
 {
     Screen s;

@@ -77,7 +77,7 @@ constexpr float k_rcp[k_chunk + 1] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,
 
 // A texture coordinate in 16.16 texel units: wrapping is the natural 32-bit
 // overflow for power-of-two sizes; other sizes are brought into 0..size first.
-inline std::uint32_t tex_fix(float t, int size, bool pow2)
+[[gnu::always_inline]] inline std::uint32_t tex_fix(float t, int size, bool pow2)
 {
     if (!pow2)
     {
@@ -91,7 +91,7 @@ inline std::uint32_t tex_fix(float t, int size, bool pow2)
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(t * 65536.0f));
 }
 
-inline std::int32_t tex_step(float d)
+[[gnu::always_inline]] inline std::int32_t tex_step(float d)
 {
     float s = d * 65536.0f;
     const float lim = static_cast<float>(k_max_tex_step);
@@ -100,7 +100,7 @@ inline std::int32_t tex_step(float d)
 }
 
 // Moves the walk `steps` pixels on and gives the exact u and v there.
-inline void persp_advance(Persp& pe, int steps, float& u1, float& v1)
+[[gnu::always_inline]] inline void persp_advance(Persp& pe, int steps, float& u1, float& v1)
 {
     const float fa = static_cast<float>(steps);
     pe.q += pe.dq * fa;
@@ -113,7 +113,7 @@ inline void persp_advance(Persp& pe, int steps, float& u1, float& v1)
 
 // Fixed-point start and step of a chunk that is exact at (u0, v0) and, `ahead`
 // pixels on, at (u1, v1).
-inline void persp_fix(const TexInfo& t, float half, float u0, float v0, float u1, float v1, int ahead,
+[[gnu::always_inline]] inline void persp_fix(const TexInfo& t, float half, float u0, float v0, float u1, float v1, int ahead,
                       std::uint32_t& u, std::uint32_t& v, std::int32_t& du, std::int32_t& dv)
 {
     const float r = k_rcp[ahead];
@@ -136,7 +136,7 @@ inline void persp_chunk(Persp& pe, int len, bool last, const TexInfo& t, std::ui
 }
 
 // The whole of a short span from its first pixel: d(uq / q) = (duq - u dq) / q.
-inline void persp_short(const Persp& pe, const TexInfo& t, std::uint32_t& u, std::uint32_t& v,
+[[gnu::always_inline]] inline void persp_short(const Persp& pe, const TexInfo& t, std::uint32_t& u, std::uint32_t& v,
                         std::int32_t& du, std::int32_t& dv)
 {
     u = tex_fix(pe.u - pe.half, t.width, t.pow2);
