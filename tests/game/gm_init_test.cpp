@@ -2,6 +2,8 @@
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
 #include "game/skelet2d.h"
+#include "libraries/dx3d/d3dlib.h"
+#include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/app.h"
 #include "settings_fixture.h"
@@ -93,6 +95,7 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     set("game.ini", "INPUT", "DEVICE", "1"); // the input module takes keyboard, joystick or wheel
     skelet2d_load_settings("varno.ini");
     skelet2d_init(nullptr, 1);
+    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does next
     set_log_output(0, 1);
     init_game();
     set_log_output(0, 0);

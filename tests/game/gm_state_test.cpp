@@ -5,6 +5,7 @@
 #include "game/input.h"
 #include "game/plr_state.h"
 #include "game/winmain.h"
+#include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/initlib.h"
 #include "platform/core/app.h"
 #include "platform/core/clock.h"
@@ -69,6 +70,7 @@ TEST_F(GameState, CountDownWithoutStartLightsReachesRacingOnTheFirstFrame)
     // A frame reads the system mouse and shows the screen.
     set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
     ASSERT_EQ(init_xvga_lib(nullptr, 1, "test", "test"), 1);
+    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does first
     get_mouse_input()->init(nullptr, 0);
     start_game();
     EXPECT_EQ(g_game_state, 1);

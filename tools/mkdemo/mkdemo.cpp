@@ -74,6 +74,9 @@ bool write_all(const std::string& dir)
         {"palette files", write_palette_files},
         {"image archive", write_images},
         {"fonts", write_fonts},
+        {"meshes", write_meshes},
+        {"textures", write_textures},
+        {"3D animations", write_anims},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
     };
