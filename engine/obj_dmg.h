@@ -1,4 +1,5 @@
 // The damage registry.
 #pragma once
 
+void init_damages(int count);
 void free_damages();

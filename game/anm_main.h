@@ -1,5 +1,9 @@
 // 3D animations and animated-object types.
 #pragma once
+#include "libraries/dx3d/animsys.h"
+
+// The game's one animation system.
+extern c_animsys g_anim_system;
 
 void anm_release_anims();
 void anm_configure();

@@ -1,4 +1,12 @@
 #include "game/gm_init.h"
+#include "libraries/dxdraw/surface.h"
+#include "libraries/dxdraw/initlib.h"
+#include "libraries/dxdraw/pformat.h"
+#include "libraries/dx3d/text.h"
+#include "libraries/dx3d/object3d.h"
+#include "libraries/dx3d/mesh.h"
+#include "libraries/dx3d/d3dev.h"
+#include "engine/obj_dmg.h"
 #include "engine/obj_main.h"
 #include "game/ai_main.h"
 #include "game/anm_main.h"
@@ -41,19 +49,19 @@ constexpr const char* k_blend_names[13] = {
     "INVSRCALPHA", "DESTALPHA",    "INVDESTALPHA", "DESTCOLOR",   "INVDESTCOLOR",
     "SRCALPHASAT", "BOTHSRCALPHA", "BOTHINVSRCALPHA"};
 
-// The skeleton's screen mode index, read from the same setting the skeleton
-// reads, so that this step also runs before the skeleton has started.
-int skeleton_screen_mode()
-{
-    set_ini_filename("varno.ini");
-    return read_ini_value_setting("PROGRAM", "RESOLUTION");
-}
+// The skeleton's screen mode index.
+int skeleton_screen_mode() { return skelet2d_get_resolution(); }
 
-// The device's blend capabilities; false while no 3D device can report them.
+// The hardware description's triangle blend capabilities; false when the
+// device has given no description.
 bool query_blend_caps(unsigned& src, unsigned& dst)
 {
     src = dst = 0;
-    return false;
+    if (d3d_device.m_desc.m_valid != 1)
+        return false;
+    src = d3d_device.m_desc.m_hardware.src_blend_caps;
+    dst = d3d_device.m_desc.m_hardware.dest_blend_caps;
+    return true;
 }
 
 void set_traffic_limits()
@@ -214,14 +222,34 @@ void set_game_display()
 
 void init_3d_library()
 {
-    // Rotation order, meshes (1000) and damage slots (1000) come with the 3D
-    // library and the race engine.
+    obj3d_set_rotation_order(0);
+    mesh_init(1000);
+    init_damages(1000);
     log_printf("Initing textures %d\n", k_max_textures);
+    if (!g_hardware_3d)
+    {
+        text_set_partition(6.0f); // six cells per side of the main texture
+        g_anim_system.animsys_set_software_textures(1);
+    }
+    text_init(k_max_textures);
     log_printf("loading background pic\n");
-    // Texture partition, texture source type, transparent colour and square
-    // textures come with the 3D library.
+    if (!g_hardware_3d)
+        text_add_main_texture("init.pcx"); // texture 0
+    else
+    {
+        if (g_gfx_gamma)
+        {
+            set_color_curve(0);
+            set_color_curve(1);
+        }
+        text_set_source_type(1); // TGA files
+        set_transparent_color(0x7F00FF); // red 255, green 0, blue 127
+    }
     load_skeleton_palette();
+    if (g_resize_texture)
+        text_set_square_textures(1);
     log_printf("Initing objects %d\n", k_max_objects);
+    obj3d_init(k_max_objects);
     init_alpha_blending();
 }
 
@@ -300,9 +328,16 @@ void set_game_render_states()
     log_printf("set_game_render_states\n");
     set_ini_filename("game.ini");
     g_filter = read_ini_value_setting("OPTIONS", "FILTER");
-    // Texture blend (modulate on hardware, copy in software), the filters
-    // (linear for FILTER 2 on hardware, else nearest) and Gouraud shading
-    // come with the 3D device.
+    d3d_device.set_texture_blend(g_hardware_3d ? plat::TBLEND_MODULATE : plat::TBLEND_COPY);
+    if (g_filter == 2)
+    {
+        if (g_hardware_3d)
+            d3d_device.set_filtering(1);
+    }
+    else
+        d3d_device.set_filtering(0); // the cache skips it when already nearest
+    if (g_hardware_3d)
+        d3d_device.set_shade_mode(plat::SHADE_GOURAUD);
 }
 
 void init_etappe_timer()
@@ -324,7 +359,10 @@ void init_etappe_timer()
 
 void init_color_key_bufferscreen()
 {
-    // The source colour key (0, 0) on the buffer screen comes with the display core.
+    const plat::ColorKey key{0, 0};
+    const plat::HRESULT hr = xvga_buffer_screen->set_color_key(plat::DDCKEY_SRCBLT, &key);
+    if (hr != plat::DD_OK)
+        fatal_error("Error setting color key %s!", dd_error_name(hr));
 }
 
 void init_game_info() { g_laps_done = 0; }

@@ -1,4 +1,5 @@
 #include "game/skelet2d.h"
+#include "libraries/dx3d/d3dlib.h"
 #include "game/gm_settings.h"
 #include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/hwinfo.h"
@@ -36,9 +37,6 @@ t_skelet2d_settings g_skelet2d_settings = {
     .driver_guid = {},
     .driver_name = "",
 };
-
-// Placeholder until the 3D library lands (weak: the real one replaces it).
-__attribute__((weak)) void d3dlib_force_software_device(int) {}
 
 namespace
 {

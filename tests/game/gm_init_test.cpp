@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -26,7 +27,7 @@ TEST_F(SettingsTest, DisplayFlagsFromTheScreenMode)
     } cases[] = {{"0", 0, 1, 0}, {"1", 1, 1, 0}, {"2", 1, 0, 1}, {"3", 1, 0, 1}, {"5", 0, 0, 0}};
     for (const Case& c : cases)
     {
-        set("varno.ini", "PROGRAM", "RESOLUTION", c.mode);
+        g_skelet2d_settings.screen_mode = std::atoi(c.mode);
         set_game_display();
         EXPECT_EQ(g_screen_res, c.res) << c.mode;
         EXPECT_EQ(g_8bit_mode, c.eight_bit) << c.mode;
@@ -34,7 +35,7 @@ TEST_F(SettingsTest, DisplayFlagsFromTheScreenMode)
     }
     for (const char* bad : {"4", "6", "-1"})
     {
-        set("varno.ini", "PROGRAM", "RESOLUTION", bad);
+        g_skelet2d_settings.screen_mode = std::atoi(bad);
         EXPECT_FATAL(set_game_display(),
                      "Invalid resolution GAME supports only 320x200 OR 640x480")
             << bad;
