@@ -332,9 +332,9 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
         {"13 rails in a chunk", [](Stage& s) { s.chunks[2].rails.assign(13, 0); }, nullptr,
          R"(chunk rail overflow \(13 of max 12\))"},
         {"13 left waypoints", [](Stage& s) { s.chunks[2].left.assign(13, 0); }, nullptr,
-         "chunk waypoint left overflow"},
+         "chunk waypoint left overflow\n"},
         {"13 right waypoints", [](Stage& s) { s.chunks[5].right.assign(13, 0); }, nullptr,
-         "chunk waypoint right overflow"},
+         "chunk waypoint right overflow\n"},
         {"negative waypoint count",
          [](Stage& s) { s.chunks[0].right.clear(), s.chunks[0].left.clear(); },
          [](const std::string& dir)
