@@ -137,11 +137,9 @@ void c_chunk::load(c_stage_file& pmp)
     }
     m_rail_count = read_count(pmp, k_max_rails, "%s(%d) - chunk rail overflow (%d of max %d)\n");
     read_ids(pmp, m_rails, m_rail_count, g_rails.m_size, "rail");
-    m_left_count =
-        read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint left overflow (%d of max %d)\n");
+    m_left_count = read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint left overflow\n");
     read_ids(pmp, m_left_waypoints, m_left_count, g_driver_map.m_size, "waypoint");
-    m_right_count =
-        read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint right overflow (%d of max %d)\n");
+    m_right_count = read_count(pmp, k_max_waypoints, "%s(%d) - chunk waypoint right overflow\n");
     read_ids(pmp, m_right_waypoints, m_right_count, g_driver_map.m_size, "waypoint");
     m_loaded = 1;
 }

@@ -25,6 +25,7 @@ void load_driver_map(const char* path)
     if (!file.is_open())
         fatal_error("%s(%d) - File open failed for file %s.\n", SRC_FILE, __LINE__, path);
     const int count = file.read_int32();
+    file.expect_records(count, 36);
     g_driver_map.alloc(count);
     for (int i = 0; i < count; ++i)
     {

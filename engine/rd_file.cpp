@@ -29,6 +29,18 @@ void c_stage_file::read_bytes(unsigned char* out, int count)
         fatal_error("%s(%d) - Unexpected end of file %s.\n", SRC_FILE, __LINE__, m_path);
 }
 
+void c_stage_file::expect_records(int count, int record_bytes)
+{
+    if (count <= 0) return;
+    const long here = std::ftell(m_file);
+    long end = here;
+    if (here >= 0 && rc_fseek(m_file, 0, SEEK_END) == 0) end = std::ftell(m_file);
+    if (here < 0 || end < 0 || rc_fseek(m_file, here, SEEK_SET) != 0)
+        return; // no size to compare with: the reads find a short file
+    if (static_cast<long long>(count) * record_bytes > end - here)
+        fatal_error("%s(%d) - Unexpected end of file %s.\n", SRC_FILE, __LINE__, m_path);
+}
+
 std::int32_t c_stage_file::read_int32()
 {
     unsigned char b[4];

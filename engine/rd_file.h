@@ -21,6 +21,10 @@ class c_stage_file
     std::int32_t read_int32();
     float read_float();
     void read_bytes(unsigned char* out, int count);
+    // A count read from the file must fit in what is left of it (each record
+    // at least `record_bytes` long), so that no table is sized from a
+    // damaged count before the short file shows.
+    void expect_records(int count, int record_bytes);
 
   private:
     std::FILE* m_file = nullptr;

@@ -16,6 +16,7 @@ namespace
 {
 constexpr int k_min_chunks = 3; // a frame needs a previous and a next point
 constexpr int k_object_name = 32;
+constexpr int k_object_record = 68;
 } // namespace
 
 void t_road_buffer::alloc(int planes, int indices_per_plane)
@@ -97,6 +98,9 @@ void c_road::load_chunks(const char* pmp_path, const char* rmp_path)
         fatal_error("%s(%d) - A road needs at least %d chunks, %s has %d.\n", SRC_FILE, __LINE__,
                     k_min_chunks, pmp_path, n);
 
+    // The smallest records: a chunk without rails, waypoints or planes.
+    pmp.expect_records(n, 8 * 4);
+    rmp.expect_records(n, 4 * 4);
     log_printf("m_chunks alloc %d\n", n);
     m_chunks.alloc(n);
     m_road_buffer.alloc(c_chunk::k_max_road_planes * n, 6);
@@ -157,6 +161,7 @@ void c_road::load_objects(const char* omp_path)
     if (!omp.is_open())
         fatal_error("%s(%d) - File open failed for file %s.\n", SRC_FILE, __LINE__, omp_path);
     const int count = omp.read_int32();
+    omp.expect_records(count, k_object_record);
     for (int i = 0; i < count; ++i)
     {
         const int chunk = omp.read_int32();

@@ -30,6 +30,7 @@ void load_rails(const char* path)
     if (!file.is_open())
         fatal_error("%s(%d) - File open failed for file %s.\n", SRC_FILE, __LINE__, path);
     const int count = file.read_int32();
+    file.expect_records(count, 24);
     g_rails.alloc(count);
     for (int i = 0; i < count; ++i)
     {

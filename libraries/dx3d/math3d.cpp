@@ -60,6 +60,17 @@ void set_columns(D3DMATRIX& m, const D3DVECTOR& r, const D3DVECTOR& u, const D3D
     m._13 = v.x, m._23 = v.y, m._33 = v.z;
 }
 
+// Without a basis the matrix keeps its orientation (and any roll in it); only
+// its eye moves to `from`, so that a camera keeps following its object.
+D3DMATRIX& keep_orientation(D3DMATRIX& m, const D3DVECTOR& from)
+{
+    const D3DVECTOR r{m._11, m._21, m._31}, u{m._12, m._22, m._32}, v{m._13, m._23, m._33};
+    m._41 = -dot(r, from);
+    m._42 = -dot(u, from);
+    m._43 = -dot(v, from);
+    return m;
+}
+
 D3DMATRIX& rotation(D3DMATRIX& result, int axis, float s, float c)
 {
     D3DMATRIX m;
@@ -106,8 +117,9 @@ void math3d_init(int entries)
     for (int i = 0; i < entries; ++i)
     {
         const float angle = static_cast<float>(i) / static_cast<float>(entries) * k_two_pi;
-        sin_table[i] = std::sin(angle);
-        cos_table[i] = std::cos(angle);
+        // The sine of the float angle in double precision, rounded once.
+        sin_table[i] = static_cast<float>(std::sin(static_cast<double>(angle)));
+        cos_table[i] = static_cast<float>(std::cos(static_cast<double>(angle)));
     }
     matrix_identity(identity_matrix);
     matrix_zero(zero_matrix);
@@ -146,7 +158,7 @@ D3DMATRIX& d3du_view_matrix(D3DMATRIX& result, const D3DVECTOR& from, const D3DV
                             const D3DVECTOR& world_up, float roll)
 {
     D3DVECTOR r, u, v;
-    if (!view_basis(from, at, world_up, r, u, v)) return result; // keeps the previous orientation
+    if (!view_basis(from, at, world_up, r, u, v)) return keep_orientation(result, from);
     D3DMATRIX view;
     matrix_identity(view);
     set_columns(view, r, u, v);
@@ -170,7 +182,7 @@ D3DMATRIX& d3du_look_at_matrix(D3DMATRIX& result, const D3DVECTOR& from, const D
     matrix_identity(t);
     t._41 = -from.x, t._42 = -from.y, t._43 = -from.z;
     D3DVECTOR r, u, v;
-    if (!view_basis(from, at, world_up, r, u, v)) return result; // keeps the previous orientation
+    if (!view_basis(from, at, world_up, r, u, v)) return keep_orientation(result, from);
     D3DMATRIX m;
     matrix_identity(m);
     set_columns(m, r, {-u.x, -u.y, -u.z}, v);

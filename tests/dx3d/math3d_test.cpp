@@ -35,6 +35,16 @@ TEST_F(Math3dTest, TablesWrapAroundTheFullTurn)
     EXPECT_EQ(table_cos(4096), cos_table[0]);
     EXPECT_EQ(cos_table[0], 1.0f);
     EXPECT_NEAR(sin_table[1024], 1.0f, 1e-6);
+    // Each entry: the float angle i / n x 2pi, its sine in double precision,
+    // rounded to float once (a float sine is an ulp off in some entries).
+    int off = 0;
+    for (int i = 0; i < 4096; ++i)
+    {
+        const float angle = static_cast<float>(i) / 4096.0f * 6.2831855f;
+        off += sin_table[i] != static_cast<float>(std::sin(static_cast<double>(angle)));
+        off += cos_table[i] != static_cast<float>(std::cos(static_cast<double>(angle)));
+    }
+    EXPECT_EQ(off, 0);
     D3DMATRIX m;
     matrix_rotate_x_table(m, 1024);
     EXPECT_EQ(m._22, cos_table[1024]);
@@ -108,6 +118,34 @@ TEST_F(Math3dTest, ViewMatrixWithUpAlongTheViewKeepsThePreviousOrientation)
     expect_matrix(v, before);
     d3du_look_at_matrix(v, {0, 0, 0}, {0, -5, 0}, {0, 1, 0});
     expect_matrix(v, before);
+    // A moving eye still moves: the orientation (roll included) stays, the
+    // eye goes into the origin.
+    struct Case
+    {
+        bool look_at;
+        float roll;
+    };
+    for (const Case c : {Case{false, 0.0f}, Case{false, 0.7f}, Case{true, 0.0f}})
+    {
+        SCOPED_TRACE(c.look_at ? "look-at" : "view");
+        const D3DVECTOR eye{1, 2, -3}, ahead{1, 2, 7}, moved{4, -6, 9};
+        if (c.look_at)
+            d3du_look_at_matrix(v, eye, ahead, {0, 1, 0});
+        else
+            d3du_view_matrix(v, eye, ahead, {0, 1, 0}, c.roll);
+        const D3DMATRIX oriented = v;
+        const D3DVECTOR offset{0.5f, -1.5f, 2.0f};
+        const D3DVECTOR seen = vector_transform(
+            {eye.x + offset.x, eye.y + offset.y, eye.z + offset.z}, oriented);
+        if (c.look_at)
+            d3du_look_at_matrix(v, moved, {4, 1, 9}, {0, 1, 0});
+        else
+            d3du_view_matrix(v, moved, {4, 8, 9}, {0, 1, 0}, c.roll);
+        expect_vector(vector_transform(moved, v), 0, 0, 0);
+        expect_vector(
+            vector_transform({moved.x + offset.x, moved.y + offset.y, moved.z + offset.z}, v),
+            seen.x, seen.y, seen.z);
+    }
 }
 
 TEST_F(Math3dTest, TransposeScaleRows)

@@ -309,6 +309,21 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
                 std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
             });
     };
+    // Overwrites the int32 at `offset` of one file.
+    auto poke = [](const char* ext, long offset, std::uint32_t value)
+    {
+        return FileEdit(
+            [=](const std::string& dir)
+            {
+                std::FILE* f = std::fopen((dir + "/LOOP." + ext).c_str(), "r+b");
+                std::fseek(f, offset, SEEK_SET);
+                const unsigned char bytes[4] = {
+                    static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+                std::fwrite(bytes, 1, 4, f);
+                std::fclose(f);
+            });
+    };
     auto remove = [](const char* ext)
     {
         return FileEdit([ext](const std::string& dir)
@@ -327,6 +342,18 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
         {"short chunk file", nullptr, truncate("pmp"), R"(Unexpected end of file .*LOOP\.pmp)"},
         {"short plane file", nullptr, truncate("rmp"), R"(Unexpected end of file .*LOOP\.rmp)"},
         {"short object file", nullptr, truncate("omp"), R"(Unexpected end of file .*LOOP\.omp)"},
+        // Counts that the file cannot hold are refused before a table is sized by them.
+        {"rail count beyond the file", nullptr, poke("cmp", 0, 0x7fffffff),
+         R"(Unexpected end of file .*LOOP\.cmp)"},
+        {"waypoint count beyond the file", nullptr, poke("dmp", 0, 0x7fffffff),
+         R"(Unexpected end of file .*LOOP\.dmp)"},
+        {"chunk count beyond the files", nullptr,
+         [poke](const std::string& dir)
+         {
+             poke("pmp", 0, 1000000)(dir);
+             poke("rmp", 8, 1000000)(dir); // after the colour mode and its extra word
+         },
+         R"(Unexpected end of file .*LOOP\.pmp)"},
         {"missing rail file", nullptr, remove("cmp"), R"(File open failed for file .*LOOP\.cmp\.)"},
         {"missing plane file", nullptr, remove("rmp"),
          R"(c_road::load_chunks\(\) - File open failed for file .*LOOP\.rmp\.)"},
@@ -335,9 +362,9 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
         {"13 rails in a chunk", [](Stage& s) { s.chunks[2].rails.assign(13, 0); }, nullptr,
          R"(chunk rail overflow \(13 of max 12\))"},
         {"13 left waypoints", [](Stage& s) { s.chunks[2].left.assign(13, 0); }, nullptr,
-         "chunk waypoint left overflow"},
+         "chunk waypoint left overflow\n"},
         {"13 right waypoints", [](Stage& s) { s.chunks[5].right.assign(13, 0); }, nullptr,
-         "chunk waypoint right overflow"},
+         "chunk waypoint right overflow\n"},
         {"negative waypoint count",
          [](Stage& s) { s.chunks[0].right.clear(), s.chunks[0].left.clear(); },
          [](const std::string& dir)
