@@ -119,10 +119,10 @@ void init_race()
     init_ai_states(50);
     log_printf("init_cop_ai_states( )\n");
     log_printf("rceng_load_etappe ( )\n");
-    rceng_set_collision_detection(g_collision_off ? 0 : 1);
     rceng_load_etappe(g_track_info[g_etappe].m_name);
     if (g_start_chunk == 0)
         g_start_chunk = find_start_chunk();
+    rceng_set_collision_detection(g_collision_off ? 0 : 1);
 }
 
 // Steps 27 to 38: effects, cars, paths, timers, cameras and the last settings.
