@@ -24,6 +24,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/profile.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 unsigned g_alpha_src_blend_caps = 0, g_alpha_dst_blend_caps = 0;
@@ -307,7 +308,10 @@ void set_game_render_states()
 
 void init_etappe_timer()
 {
-    gm_init_timer(0, g_track_info[g_etappe].m_track_time * 1000, 0);
+    // In 64 bits: a track time beyond what the timer holds means no limit, not
+    // a wrapped (negative, fatal) duration.
+    const long long lap_limit = static_cast<long long>(g_track_info[g_etappe].m_track_time) * 1000;
+    gm_init_timer(0, static_cast<int>(std::min<long long>(lap_limit, 0x7FFFFFFF)), 0);
     set_ini_filename("GAME.INI");
     g_checkpoint_speed = read_ini_value_setting("PLAYER", "checkpoint_speed");
     if (g_checkpoint_speed <= 0)
