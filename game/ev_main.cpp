@@ -238,10 +238,8 @@ int flash_poll()
         g_flash_frames += 1;
         return g_flash_frames >= 2 ? 1 : 0;
     }
-    // Colours handed to the library hold red in the lowest byte.
-    const plat::PaletteEntry& e = xvga_palette_entries[15];
-    const unsigned colour = e.red | (e.green << 8) | (e.blue << 16);
-    clear_focus(skelet2d_get_renderfocus(), static_cast<int>(convert_color(colour, 24)));
+    // Palette colour 15 in the screen's pixel format.
+    clear_focus(skelet2d_get_renderfocus(), static_cast<int>(convert_color(15, 8)));
     return 1;
 }
 

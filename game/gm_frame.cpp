@@ -365,6 +365,10 @@ int first_visible_chunk(int lead)
         first = c - g_visible_chunks / 2;
     if (first < 0)
         first = rceng_wrap_chunk(first);
+    // A drawing range longer than the road leaves the one wrap still
+    // negative; such a chunk number would index outside the road.
+    if (const int n = road_chunk_count(); first < 0 && n > 0)
+        first = (first % n + n) % n;
     return first;
 }
 

@@ -32,6 +32,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/profile.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 unsigned g_alpha_src_blend_caps = 0, g_alpha_dst_blend_caps = 0;
@@ -127,10 +128,10 @@ void init_race()
     init_ai_states(50);
     log_printf("init_cop_ai_states( )\n");
     log_printf("rceng_load_etappe ( )\n");
-    rceng_set_collision_detection(g_collision_off ? 0 : 1);
     rceng_load_etappe(g_track_info[g_etappe].m_name);
     if (g_start_chunk == 0)
         g_start_chunk = find_start_chunk();
+    rceng_set_collision_detection(g_collision_off ? 0 : 1);
 }
 
 // Steps 27 to 38: effects, cars, paths, timers, cameras and the last settings.
@@ -342,7 +343,10 @@ void set_game_render_states()
 
 void init_etappe_timer()
 {
-    gm_init_timer(0, g_track_info[g_etappe].m_track_time * 1000, 0);
+    // In 64 bits: a track time beyond what the timer holds means no limit, not
+    // a wrapped (negative, fatal) duration.
+    const long long lap_limit = static_cast<long long>(g_track_info[g_etappe].m_track_time) * 1000;
+    gm_init_timer(0, static_cast<int>(std::min<long long>(lap_limit, 0x7FFFFFFF)), 0);
     set_ini_filename("GAME.INI");
     g_checkpoint_speed = read_ini_value_setting("PLAYER", "checkpoint_speed");
     if (g_checkpoint_speed <= 0)

@@ -64,5 +64,9 @@ TEST_F(FirstVisibleChunk, DependsOnWhereTheCameraLooks)
     EXPECT_EQ(first_visible_chunk(2), 40);
     look(5, 0, -1);
     EXPECT_EQ(first_visible_chunk(2), 5 - 20 + n);
+    // A drawing range longer than the road still gives a chunk of the road.
+    g_visible_chunks = 400;
+    look(5, -1, 0);
+    EXPECT_EQ(first_visible_chunk(2), 5 - 400 + 2 + 3 * n);
 }
 } // namespace

@@ -66,6 +66,12 @@ TEST_F(SettingsTest, CheckpointCountDown)
     }
     EXPECT_EQ(g_game_timers[0].m_duration, 300000);
     EXPECT_EQ(g_game_timers[0].m_count_down, 0);
+    g_track_info[0].m_track_time = 3000000; // more ms than an int holds
+    init_etappe_timer();
+    EXPECT_EQ(g_game_timers[0].m_duration, 0x7FFFFFFF);
+    g_track_info[0].m_track_time = -1;
+    EXPECT_FATAL(init_etappe_timer(), "Illegal value for timer:-1000 msecs!");
+    g_track_info[0].m_track_time = 300;
 }
 
 TEST(FormatStringTest, FormatsAndCutsLongTexts)

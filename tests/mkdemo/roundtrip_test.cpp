@@ -37,6 +37,9 @@ TEST_F(MkdemoTest, LanguageFileHoldsEveryTextInThreeLanguages)
         for (int i = 0; i < LAN_MAX_TEXTS; ++i)
             for (const char* p = g_language_texts[i]; *p; ++p)
                 EXPECT_TRUE(*p >= 32 && *p < 127) << language << " text " << i;
+        // The game-over screen slides texts 40, 42 and 43, of 19 characters at most.
+        for (int i : {40, 42, 43})
+            EXPECT_LE(std::strlen(g_language_texts[i]), 19u) << language << " text " << i;
     }
     EXPECT_STREQ(g_language_texts[17], "IM ZIEL!");
 }

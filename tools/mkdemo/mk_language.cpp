@@ -61,7 +61,7 @@ const Text k_texts[k_text_count] = {
     {"VORIGE", "LAST", "LETZTE"},
     {"POS", "POS", "POS"},
     {"RONDES", "LAPS", "RUNDEN"},
-    {"AUTO TOTAAL LOSS", "CAR WRECKED", "AUTO SCHROTT"},
+    {"AUTO TOTAL LOSS", "CAR WRECKED", "AUTO SCHROTT"},
     {"TIJD OM", "OUT OF TIME", "ZEIT ABGELAUFEN"},
     {"AANGEHOUDEN!", "BUSTED!", "VERHAFTET!"},
     {"SPEL AFGELOPEN", "GAME OVER", "SPIEL VORBEI"},
