@@ -59,6 +59,20 @@ int read_image_record(std::FILE* f, int image)
     return result;
 }
 
+// Bytes of one loaded pixel: the index itself, or the screen pixel that the
+// conversion mode makes of it. Memory images are sized by it, so that loading
+// them on a deeper screen stays inside their memory.
+int loaded_pixel_bytes()
+{
+    switch (xvga_pixel_format.conversion_mode)
+    {
+    case PIXCONV_8_TO_16:
+    case PIXCONV_24_TO_16: return 2;
+    case PIXCONV_8_TO_24: return 3;
+    default: return 1;
+    }
+}
+
 void log_conversion_mode()
 {
     switch (xvga_pixel_format.conversion_mode)
@@ -148,7 +162,7 @@ int alloc_mem_image(int image)
     else if (m.alloc_type == MEMIMG_MEMORY_IMAGE)
     {
         const long size = static_cast<long>(m.mem_xsize) * m.mem_ysize;
-        m.pixels = std::calloc(static_cast<size_t>(size), 1);
+        m.pixels = std::calloc(static_cast<size_t>(size), static_cast<size_t>(loaded_pixel_bytes()));
         if (!m.pixels)
             return 2000;
     }
@@ -187,7 +201,7 @@ void* lock_mem_image(int image, int* pitch)
     if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
         m.pixels = lock_surface(m.surface, pitch);
     else
-        *pitch = m.mem_xsize;
+        *pitch = m.mem_xsize * loaded_pixel_bytes();
     return m.pixels;
 }
 

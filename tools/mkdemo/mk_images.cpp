@@ -203,7 +203,10 @@ Image speed_panel(const std::string& unit, double s)
 {
     Image im = plain_panel(156, 140, s);
     im.fill(sc(8, s), sc(80, s), im.w - sc(8, s), sc(80, s) + 1, pal::PANEL_EDGE);
-    im.text(unit, sc(14, s), im.w - sc(28, s), im.h - sc(12, s), pal::CYAN);
+    // The half-size panel's label needs a few pixels more than half the size
+    // to keep its slash apart from the letters.
+    const bool half = s < 1;
+    im.text(unit, half ? 9 : 14, im.w - (half ? 18 : 28), im.h - (half ? 7 : 12), pal::CYAN);
     return im;
 }
 
