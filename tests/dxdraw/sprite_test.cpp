@@ -122,6 +122,15 @@ TEST_F(ImageArchive, MemoryImagesHoldTheConvertedPixels)
     free_all_mem_images();
 }
 
+TEST_F(ImageArchive, ConversionWiderThanTheScreenIsFatalNotWrittenPastTheRows)
+{
+    // Three bytes per pixel do not fit the 16-bit surfaces of this screen.
+    set_pixel_conversion(PIXCONV_8_TO_24);
+    EXPECT_EXIT(open_image_archive(data.c_str(), MEMIMG_SURFACE_IMAGE | IMGARC_LOAD_ALL),
+                testing::ExitedWithCode(1), "pixel conversion 2 does not fit a 16-bit surface");
+    set_pixel_conversion(PIXCONV_8_TO_16);
+}
+
 TEST_F(ImageArchive, MissingAndShortFilesGiveTheirCodes)
 {
     const std::string missing = temp_path("missing.img");
