@@ -201,11 +201,13 @@ Image time_panel(int w, int h, const std::vector<int>& rules, double s)
 // and draws the turbo and damage gauges over its upper part.
 Image speed_panel(const std::string& unit, double s)
 {
-    Image im = plain_panel(156, 140, s);
-    im.fill(sc(8, s), sc(80, s), im.w - sc(8, s), sc(80, s) + 1, pal::PANEL_EDGE);
+    // The half-size panel stands at y 139 of a 200-row screen: 60 rows fit.
+    const bool half = s < 1;
+    Image im = plain_panel(156, half ? 120 : 140, s);
+    const int rule = sc(half ? 76 : 80, s);
+    im.fill(sc(8, s), rule, im.w - sc(8, s), rule + 1, pal::PANEL_EDGE);
     // The half-size panel's label needs a few pixels more than half the size
     // to keep its slash apart from the letters.
-    const bool half = s < 1;
     im.text(unit, half ? 9 : 14, im.w - (half ? 18 : 28), im.h - (half ? 7 : 12), pal::CYAN);
     return im;
 }
