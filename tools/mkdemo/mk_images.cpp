@@ -120,7 +120,8 @@ Image countdown(const std::string& label, double s)
 // The loading bar: a gradient from green to yellow with a frame.
 Image progress_bar(double s)
 {
-    const int w = sc(150, s), h = sc(12, s);
+    // The half-size bar stands at x 246 of a 320-column screen: 74 columns fit.
+    const int w = s < 1 ? 74 : 150, h = sc(12, s);
     Image im(w, h);
     for (int x = 0; x < w; ++x)
         im.fill(x, 0, x + 1, h, x < w / 3 ? pal::GREEN : x < 2 * w / 3 ? pal::YELLOW : pal::ORANGE);
