@@ -74,6 +74,7 @@ int import_char(std::FILE* f, t_ascii_set* set, int code, const t_fnt_entry& e)
     if (rc_fseek(f, e.offset, SEEK_SET) != 0)
         return 1001;
     c.glyph->surface = make_mem_surface(e.width, e.height);
+    check_conversion_fits(c.glyph->surface->format());
     const std::uint32_t key = get_xvga_key_pixel();
     const plat::ColorKey ck{key, key};
     const plat::HRESULT hr = c.glyph->surface->set_color_key(plat::DDCKEY_SRCBLT, &ck);

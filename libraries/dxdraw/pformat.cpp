@@ -218,6 +218,25 @@ void write_converted_pixel(std::uint32_t color, int type, void* destination)
     }
 }
 
+int conversion_pixel_bytes()
+{
+    switch (xvga_pixel_format.conversion_mode)
+    {
+    case PIXCONV_8_TO_16:
+    case PIXCONV_24_TO_16: return 2;
+    case PIXCONV_8_TO_24: return 3;
+    default: return 1;
+    }
+}
+
+void check_conversion_fits(const plat::PixelFormat& target)
+{
+    const int bytes = plat::bytes_per_pixel(target);
+    if (conversion_pixel_bytes() > bytes)
+        fatal_error(" %s(%d) : pixel conversion %d does not fit a %d-bit surface\n", SRC_FILE, __LINE__,
+                    xvga_pixel_format.conversion_mode, bytes * 8);
+}
+
 std::uint32_t get_xvga_key_pixel()
 {
     switch (xvga_pixel_format.conversion_mode)

@@ -43,5 +43,10 @@ void set_transparent_color(std::uint32_t color);
 // (alpha in the top byte).
 std::uint32_t convert_color(std::uint32_t color, int type);
 void write_converted_pixel(std::uint32_t color, int type, void* destination);
+// Bytes that loading writes for one pixel in the current conversion mode.
+int conversion_pixel_bytes();
+// Loading into a surface whose pixels are narrower than that would write past
+// its rows: fatal.
+void check_conversion_fits(const plat::PixelFormat& target);
 // The pixel that the library's colour keys make transparent (see the screens).
 std::uint32_t get_xvga_key_pixel();

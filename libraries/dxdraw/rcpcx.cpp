@@ -126,6 +126,7 @@ plat::Surface* load_to_new_surface(const char* name, int* width, int* height,
     *height = pcx_height(h);
     log_printf("creating surface %d,%d\n", *width, *height);
     plat::Surface* s = make(*width, *height, context);
+    check_conversion_fits(s->format());
     log_printf("creation succesfull\n");
     int pitch = 0;
     auto* memory = static_cast<unsigned char*>(lock_surface(s, &pitch));
@@ -277,6 +278,7 @@ int load_pcx_to_focus(int focus, const char* name, int flags)
             fatal_error(" %s(%d) : unidentified focus error (%d).\n", SRC_FILE, __LINE__, focus);
         if (auto* memory = static_cast<unsigned char*>(lock_focus(focus)))
         {
+            check_conversion_fits(focus_surface(focus)->format());
             const int width = pcx_width(h) < xvga_xres ? pcx_width(h) : xvga_xres;
             const int rows = pcx_height(h) < xvga_yres ? pcx_height(h) : xvga_yres;
             decode_picture(f, h, memory, xvga_focus_pitch[focus], width, rows);

@@ -139,6 +139,7 @@ int alloc_mem_image(int image)
     if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
     {
         m.surface = make_mem_surface(m.mem_xsize, m.mem_ysize);
+        check_conversion_fits(m.surface->format());
         const std::uint32_t key = get_xvga_key_pixel();
         const plat::ColorKey ck{key, key};
         const plat::HRESULT hr = m.surface->set_color_key(plat::DDCKEY_SRCBLT, &ck);
@@ -147,8 +148,9 @@ int alloc_mem_image(int image)
     }
     else if (m.alloc_type == MEMIMG_MEMORY_IMAGE)
     {
+        // Sized by the loaded pixel, so that loading on a deeper screen stays inside.
         const long size = static_cast<long>(m.mem_xsize) * m.mem_ysize;
-        m.pixels = std::calloc(static_cast<size_t>(size), 1);
+        m.pixels = std::calloc(static_cast<size_t>(size), static_cast<size_t>(conversion_pixel_bytes()));
         if (!m.pixels)
             return 2000;
     }
@@ -187,7 +189,7 @@ void* lock_mem_image(int image, int* pitch)
     if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
         m.pixels = lock_surface(m.surface, pitch);
     else
-        *pitch = m.mem_xsize;
+        *pitch = m.mem_xsize * conversion_pixel_bytes();
     return m.pixels;
 }
 

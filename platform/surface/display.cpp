@@ -156,6 +156,12 @@ HRESULT Display::create_surface(const SurfaceDesc& desc, Surface** out)
         if (f.bit_count != 8 && f.bit_count != 16 && f.bit_count != 24 && f.bit_count != 32)
             return DDERR_INVALIDPIXELFORMAT;
     }
+    // Sizes come from picture headers too: one that no driver could hold is
+    // refused as out of memory instead of being allocated.
+    constexpr long long k_max_side = 16384, k_max_bytes = 256LL << 20;
+    if (desc.width > k_max_side || desc.height > k_max_side ||
+        static_cast<long long>(desc.width) * desc.height * bytes_per_pixel(f) > k_max_bytes)
+        return DDERR_OUTOFMEMORY;
     *out = new Surface(desc.width, desc.height, f, caps);
     return DD_OK;
 }

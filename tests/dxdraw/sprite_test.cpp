@@ -106,6 +106,31 @@ TEST_F(ImageArchive, OpeningWithBitZeroLoadsEveryImage)
     free_all_mem_images();
 }
 
+TEST_F(ImageArchive, MemoryImagesHoldTheConvertedPixels)
+{
+    // On a 16-bit screen a memory image holds two bytes per pixel, and its
+    // pitch says so.
+    ASSERT_EQ(open_image_archive(data.c_str(), MEMIMG_MEMORY_IMAGE), 0);
+    const int list[] = {1, -1};
+    ASSERT_EQ(load_archive_images(data.c_str(), index.c_str(), list), 0);
+    int pitch = 0;
+    const void* rows = lock_mem_image(1, &pitch);
+    EXPECT_EQ(pitch, 6);
+    EXPECT_EQ(pixel16(rows, pitch, 0, 0), convert_color(10, 8));
+    EXPECT_EQ(pixel16(rows, pitch, 2, 1), convert_color(15, 8));
+    unlock_mem_image(1);
+    free_all_mem_images();
+}
+
+TEST_F(ImageArchive, ConversionWiderThanTheScreenIsFatalNotWrittenPastTheRows)
+{
+    // Three bytes per pixel do not fit the 16-bit surfaces of this screen.
+    set_pixel_conversion(PIXCONV_8_TO_24);
+    EXPECT_EXIT(open_image_archive(data.c_str(), MEMIMG_SURFACE_IMAGE | IMGARC_LOAD_ALL),
+                testing::ExitedWithCode(1), "pixel conversion 2 does not fit a 16-bit surface");
+    set_pixel_conversion(PIXCONV_8_TO_16);
+}
+
 TEST_F(ImageArchive, MissingAndShortFilesGiveTheirCodes)
 {
     const std::string missing = temp_path("missing.img");

@@ -97,6 +97,9 @@ TEST_F(InputModule, SteeringWheelPositionAndButtons)
 
 TEST(InputModuleStart, UseBeforeInitIsFatal)
 {
+    // The child starts the program afresh, so that the module is not yet
+    // initialised even when other tests of this program ran before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(set_input_devices(INPUT_JOYSTICK),
                  "\\(set_input_devices\\) input module not inited \\(call init_input_module\\)");
     EXPECT_DEATH(handle_input_module(), "\\(handle_input_module\\) input module not inited");

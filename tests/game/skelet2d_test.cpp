@@ -96,6 +96,8 @@ TEST_F(Skelet2d, ScreenModesChooseLibraryModeDriverAndFocus)
     const Case cases[] = {{0, 320, 8, 0, 0}, {1, 640, 8, 0, 0}, {2, 640, 16, 1, 0},
                           {3, 640, 16, 1, 4}, {4, 800, 16, 1, 4}, {5, 320, 16, 1, 0}};
     skelet2d_load_settings("varno.ini"); // DIRECTX INDEX 1 and FOCUS 1
+    // The driver list lives as long as the program: count from what it holds.
+    const int held = dd_driver_list ? dd_driver_count : 0;
     for (const Case& c : cases)
     {
         skelet2d_set_renderfocus(1);
@@ -108,9 +110,9 @@ TEST_F(Skelet2d, ScreenModesChooseLibraryModeDriverAndFocus)
         EXPECT_EQ(skelet2d_get_renderfocus(), c.mode >= 3 && c.mode <= 4 ? 1 : 2) << c.mode;
     }
     // Modes 3 and 4 each registered the DIRECTX driver; the last one is used.
-    EXPECT_EQ(dd_user_driver, 1);
-    EXPECT_STREQ(dd_driver_list[1].name, "board");
-    EXPECT_EQ(dd_driver_list[1].guid.data1, 7u);
+    EXPECT_EQ(dd_user_driver, held + 1);
+    EXPECT_STREQ(dd_driver_list[held + 1].name, "board");
+    EXPECT_EQ(dd_driver_list[held + 1].guid.data1, 7u);
     EXPECT_NE(xvga_coop_flags & plat::DDSCL_ALLOWMODEX, 0u);
 }
 

@@ -85,6 +85,22 @@ TEST_F(DemoArt, ImageArchiveLoadsEveryImageThroughItsIndex)
     // pause panel centred on its hot spot.
     EXPECT_EQ(mem_image[5].mem_xsize, 150);
     EXPECT_EQ(mem_image[6].hot_x * 2, mem_image[6].mem_xsize);
+    // The panels the HUD puts at the right and bottom edges stay on the
+    // screen of their set (320 x 200 or 640 x 480).
+    const struct
+    {
+        int image, x, y, screen_w, screen_h;
+    } edge[] = {
+        {34, 246, 177, 320, 200}, {68, 235, 139, 320, 200}, {76, 235, 139, 320, 200},
+        {67, 233, 6, 320, 200},   {69, 229, 6, 320, 200},   {5, 489, 425, 640, 480},
+        {77, 484, 340, 640, 480}, {78, 484, 340, 640, 480}, {72, 485, 15, 640, 480},
+        {73, 474, 15, 640, 480},
+    };
+    for (const auto& e : edge)
+    {
+        EXPECT_LE(e.x + mem_image[e.image].mem_xsize, e.screen_w) << "image " << e.image;
+        EXPECT_LE(e.y + mem_image[e.image].mem_ysize, e.screen_h) << "image " << e.image;
+    }
     free_image_list(list.data());
 }
 

@@ -172,6 +172,35 @@ TEST_F(SurfaceTest, EmptyOrOutsideRectanglesAreRefusedAndDrawNothing)
     dst->release();
 }
 
+TEST_F(SurfaceTest, SizesNoDriverCouldHoldAreRefusedAsOutOfMemory)
+{
+    // A picture header can ask for 65536 x 65536; that must be an answer, not
+    // an allocation that ends the program.
+    const struct
+    {
+        int w, h;
+        HRESULT want;
+    } cases[] = {
+        {0, 4, DDERR_INVALIDPARAMS},     {4, -1, DDERR_INVALIDPARAMS},
+        {65536, 65536, DDERR_OUTOFMEMORY}, {16385, 1, DDERR_OUTOFMEMORY},
+        {16384, 16384, DDERR_OUTOFMEMORY}, {1024, 768, DD_OK},
+    };
+    for (const auto& c : cases)
+    {
+        SurfaceDesc d;
+        d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        d.width = c.w;
+        d.height = c.h;
+        d.pixel_format = format_rgb565();
+        Surface* s = nullptr;
+        EXPECT_EQ(m_dd->create_surface(d, &s), c.want) << c.w << " x " << c.h;
+        EXPECT_EQ(s != nullptr, c.want == DD_OK);
+        if (s)
+            s->release();
+    }
+}
+
 TEST_F(SurfaceTest, RightAndBottomEdgesAreExclusive)
 {
     Surface* s = make(4, 4, format_rgb565());

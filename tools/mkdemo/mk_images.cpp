@@ -120,7 +120,8 @@ Image countdown(const std::string& label, double s)
 // The loading bar: a gradient from green to yellow with a frame.
 Image progress_bar(double s)
 {
-    const int w = sc(150, s), h = sc(12, s);
+    // The half-size bar stands at x 246 of a 320-column screen: 74 columns fit.
+    const int w = s < 1 ? 74 : 150, h = sc(12, s);
     Image im(w, h);
     for (int x = 0; x < w; ++x)
         im.fill(x, 0, x + 1, h, x < w / 3 ? pal::GREEN : x < 2 * w / 3 ? pal::YELLOW : pal::ORANGE);
@@ -201,9 +202,14 @@ Image time_panel(int w, int h, const std::vector<int>& rules, double s)
 // and draws the turbo and damage gauges over its upper part.
 Image speed_panel(const std::string& unit, double s)
 {
-    Image im = plain_panel(156, 140, s);
-    im.fill(sc(8, s), sc(80, s), im.w - sc(8, s), sc(80, s) + 1, pal::PANEL_EDGE);
-    im.text(unit, sc(14, s), im.w - sc(28, s), im.h - sc(12, s), pal::CYAN);
+    // The half-size panel stands at y 139 of a 200-row screen: 60 rows fit.
+    const bool half = s < 1;
+    Image im = plain_panel(156, half ? 120 : 140, s);
+    const int rule = sc(half ? 76 : 80, s);
+    im.fill(sc(8, s), rule, im.w - sc(8, s), rule + 1, pal::PANEL_EDGE);
+    // The half-size panel's label needs a few pixels more than half the size
+    // to keep its slash apart from the letters.
+    im.text(unit, half ? 9 : 14, im.w - (half ? 18 : 28), im.h - (half ? 7 : 12), pal::CYAN);
     return im;
 }
 
