@@ -131,13 +131,11 @@ void CSndSource::Play(int loop)
     m_SndBuffer = play_sound(m_Type.m_Filename.c_str(), VolumeToAttenuation(GetEffectiveVolume()),
                              loop ? SOUND_FLAG_LOOP : 0);
     AssertMsg(m_ID != -1, "%s (%d) ID not set for this sound source!", SRC_FILE, __LINE__);
-    if (m_SndBuffer == -1)
-    {
-        // With sound off nothing plays; with sound on the sample did not load.
-        AssertMsg(!xvga_sound_initialised, "%s (%d) Couldn't play sample %s of sound source %d!",
-                  SRC_FILE, __LINE__, m_Type.m_Filename.c_str(), m_ID);
-        return;
-    }
+    // With sound on, no slot means the sample did not load. With sound off
+    // the slot calls below do nothing, and the original frequency reads 0.
+    AssertMsg(m_SndBuffer != -1 || !xvga_sound_initialised,
+              "%s (%d) Couldn't play sample %s of sound source %d!", SRC_FILE, __LINE__,
+              m_Type.m_Filename.c_str(), m_ID);
     set_sound_user_value(m_SndBuffer, m_ID);
     set_sound_frequency(m_SndBuffer, 0);
     m_OrigFrequency = get_sound_frequency(m_SndBuffer);

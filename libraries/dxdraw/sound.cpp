@@ -3,6 +3,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "platform/audio/audio_device.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -209,16 +210,23 @@ std::uint32_t le32(const std::uint8_t* p)
     return le16(p) | static_cast<std::uint32_t>(le16(p + 2)) << 16;
 }
 
-// Fills a slot's buffer from the sample data; a short read leaves the rest silent.
+// Fills a slot's buffer from the sample data; a short read leaves the rest
+// silent. Read in pieces: a header may claim far more data than the file has.
 void fill_buffer(std::FILE* f, int slot, std::uint32_t length)
 {
-    std::vector<std::uint8_t> data(length);
-    const std::size_t got = std::fread(data.data(), 1, length, f);
-    plat::SoundResult r =
-        plat::sound_write(xvga_sound[slot].buffer, 0, data.data(), static_cast<std::uint32_t>(got));
-    if (r != plat::SoundResult::ok)
-        fatal_error(" %s(%d) : error unlocking sound buffer (%d) (%s)\n", SRC_FILE, __LINE__, slot,
-                    ds_error_name(r));
+    std::vector<std::uint8_t> piece(std::min<std::uint32_t>(length, 1u << 16));
+    for (std::uint32_t done = 0; done < length;)
+    {
+        const std::size_t want = std::min<std::size_t>(piece.size(), length - done);
+        const std::size_t got = std::fread(piece.data(), 1, want, f);
+        plat::SoundResult r = plat::sound_write(xvga_sound[slot].buffer, done, piece.data(),
+                                                static_cast<std::uint32_t>(got));
+        if (r != plat::SoundResult::ok)
+            fatal_error(" %s(%d) : error unlocking sound buffer (%d) (%s)\n", SRC_FILE, __LINE__,
+                        slot, ds_error_name(r));
+        if (got < want) break;
+        done += static_cast<std::uint32_t>(got);
+    }
 }
 
 int load_sample(int slot, const char* name)

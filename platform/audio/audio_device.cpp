@@ -5,10 +5,12 @@ namespace plat
 {
 namespace
 {
+// Never destroyed: the sound engine is a static object that closes sound
+// output from its destructor, after statics made later are already gone.
 std::unique_ptr<AudioDevice>& device()
 {
-    static std::unique_ptr<AudioDevice> d;
-    return d;
+    static auto* d = new std::unique_ptr<AudioDevice>;
+    return *d;
 }
 } // namespace
 

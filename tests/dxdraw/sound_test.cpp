@@ -179,6 +179,24 @@ TEST_F(Sound, SamplesLoadFromTheirHeader)
     EXPECT_EQ(get_sound_frequency(s), 0);
 }
 
+TEST_F(Sound, LongSampleLoadsWholeAndAShortFileLeavesTheRestSilent)
+{
+    // The header claims 100000 frames; the file holds 75000 of them.
+    write_wav("cut.wav", 100000);
+    fs::resize_file("cut.wav", 44 + 2 * 75000);
+    ASSERT_EQ(init_xvga_sound(4), 1);
+    const int s = play_sound("cut.wav", -100, 0);
+    ASSERT_EQ(s, 0);
+    EXPECT_EQ(xvga_sound[s].data_length, 200000);
+    std::vector<std::int16_t> out(2 * 100000);
+    plat::mix_output(out.data(), 100000);
+    const int expected = static_cast<int>(0x2020 * plat::volume_gain(-100));
+    for (size_t frame : {0, 32767, 32768, 65536, 74999})
+        EXPECT_NEAR(out[2 * frame], expected, 1) << frame;
+    for (size_t frame : {75000, 99999})
+        EXPECT_EQ(out[2 * frame], 0) << frame;
+}
+
 TEST_F(Sound, EveryCallDoesNothingWhileSoundIsOff)
 {
     // Slot numbers far out of range: sound off is tested first.

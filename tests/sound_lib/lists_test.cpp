@@ -79,6 +79,10 @@ TEST_F(SoundLibDeath, ListRulesEndTheProgramWithANonZeroCode)
     EXPECT_EXIT(CSndEngine second, testing::ExitedWithCode(1),
                 "Can't create multiple instances of sound engine object!");
     EXPECT_EXIT(m_engine.SetGroupVolume(~0, -1), testing::ExitedWithCode(1), "Value:-1");
+    // A sample that is there but does not load is reported as such, not as slot -1.
+    std::ofstream("cut.wav") << "RIFF";
+    EXPECT_EXIT(CSndSource(&m_engine, make_type("CUT", "cut.wav"), 7).Start(0),
+                testing::ExitedWithCode(1), "Couldn't play sample cut.wav of sound source 7!");
 }
 
 TEST(SoundLibAssertion, ASecondAssertionWhileExitingDoesNotStartTheExitAgain)
