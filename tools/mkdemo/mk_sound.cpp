@@ -345,13 +345,23 @@ bool espeak_available()
     return found != 0;
 }
 
+// One shell word whatever the text holds: the output folder comes from the
+// command line and must not change what the command does.
+std::string shell_quote(const std::string& word)
+{
+    std::string q = "'";
+    for (char c : word)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 Samples speak(const std::string& dir, const std::string& text, int rate)
 {
     if (espeak_available())
     {
         const std::string tmp = dir + "/.speech.wav";
-        const std::string cmd =
-            "espeak-ng -v en -s 165 -w '" + tmp + "' \"" + text + "\" > /dev/null 2>&1";
+        const std::string cmd = "espeak-ng -v en -s 165 -w " + shell_quote(tmp) + " " +
+                                shell_quote(text) + " > /dev/null 2>&1";
         Samples s;
         int got_rate = 0;
         const bool ok =
