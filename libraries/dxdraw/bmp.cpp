@@ -66,27 +66,39 @@ void write_bmp_headers(std::FILE* stream, int width, int height)
     std::fwrite(h, 1, sizeof h, stream); // compression, sizes, resolutions, colours: 0
 }
 
-void save_bmp(int, const char* name)
+namespace
 {
+// The surface a screenshot is taken from: the focus the caller names (the
+// game passes 1, the back screen); anything else is the screen.
+plat::Surface* screenshot_surface(int focus)
+{
+    plat::Surface* s = (focus == 1 || focus == 2) ? focus_surface(focus) : nullptr;
+    return s ? s : xvga_screen;
+}
+} // namespace
+
+void save_bmp(int focus, const char* name)
+{
+    plat::Surface* screen = screenshot_surface(focus);
     std::FILE* f = plat::open_file(name, "wb");
     if (!f)
         fatal_error(" %s(%d) : (save_bmp) can't create file %s.", SRC_FILE, __LINE__, name);
-    const int width = xvga_screen->width(), height = xvga_screen->height();
+    const int width = screen->width(), height = screen->height();
     write_bmp_headers(f, width, height);
     get_xvga_pixel_format();
     // Pixels are read by the screen's own depth, so an 8-bit screen is not
     // read past its end.
-    const int bpp = static_cast<int>(xvga_screen->format().bit_count);
+    const int bpp = static_cast<int>(screen->format().bit_count);
     const int bytes = (bpp + 7) / 8;
     if (bpp == 8)
     {
-        if (plat::Palette* pal = xvga_screen->palette())
+        if (plat::Palette* pal = screen->palette())
             std::memcpy(g_screen_palette, pal->entries(), sizeof g_screen_palette);
         else
             std::memcpy(g_screen_palette, xvga_palette_entries, sizeof g_screen_palette);
     }
     int pitch = 0;
-    auto* memory = static_cast<const std::uint8_t*>(lock_surface(xvga_screen, &pitch));
+    auto* memory = static_cast<const std::uint8_t*>(lock_surface(screen, &pitch));
     std::vector<std::uint8_t> row(static_cast<size_t>(width) * 3);
     for (int y = height - 1; y >= 0; --y)
     {
@@ -99,6 +111,6 @@ void save_bmp(int, const char* name)
         }
         std::fwrite(row.data(), 1, row.size(), f);
     }
-    unlock_surface(xvga_screen, const_cast<std::uint8_t*>(memory));
+    unlock_surface(screen, const_cast<std::uint8_t*>(memory));
     std::fclose(f);
 }

@@ -38,7 +38,7 @@ TEST_F(SaveBmp, WritesThe16BitScreenAs24Bits)
     fill_surface(xvga_screen, convert_color(0x1084F8, 24)); // red F8, green 84, blue 10
     put_pixel(xvga_screen, 0, 0, convert_color(0x08FC00, 24)); // top left: green FC, blue 08
     const std::string path = temp_path("shot.bmp");
-    save_bmp(1, path.c_str());
+    save_bmp(0, path.c_str());
     const Bytes b = read_all(path);
     ASSERT_EQ(b.size(), 921654u);
     EXPECT_EQ(b[0], 'B');
@@ -53,6 +53,17 @@ TEST_F(SaveBmp, WritesThe16BitScreenAs24Bits)
     EXPECT_EQ(Bytes(b.begin() + top, b.begin() + top + 3), (Bytes{0x08, 0xFC, 0x00}));
 }
 
+TEST_F(SaveBmp, TheGamesScreenshotIsTheBackScreen)
+{
+    fill_surface(xvga_screen, convert_color(0x0000F8, 24));      // red
+    fill_surface(xvga_back_screen, convert_color(0xF80000, 24)); // blue
+    const std::string path = temp_path("back.bmp");
+    save_bmp(1, path.c_str());
+    const Bytes b = read_all(path);
+    ASSERT_EQ(b.size(), 921654u);
+    EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 57), (Bytes{0xF8, 0x00, 0x00}));
+}
+
 // Swaps the screen for an 8-bit one whose last pixel is palette index 9 and
 // checks what save_bmp writes (run in a child process).
 bool save_8bit_screen(const std::string& path)
@@ -63,7 +74,7 @@ bool save_8bit_screen(const std::string& path)
     screen->set_palette(new plat::Palette(plat::DDPCAPS_8BIT, entries));
     put_pixel(screen, 319, 199, 9);
     xvga_screen = screen;
-    save_bmp(1, path.c_str());
+    save_bmp(0, path.c_str());
     const Bytes b = read_all(path);
     const size_t last = 54 + 319 * 3; // bottom row, last pixel
     return b.size() == 54u + 320 * 200 * 3 && b[last] == 50 && b[last + 1] == 100 && b[last + 2] == 200;

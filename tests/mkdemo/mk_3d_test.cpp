@@ -218,7 +218,7 @@ TEST_F(Demo3D, AFrameOfTheDemoObjectsShowsThem)
     }
     d3dlib_end_scene();
     update_screen();
-    save_bmp(1, "frame.bmp");
+    save_bmp(0, "frame.bmp");
     const std::vector<Rgb> shot = read_bmp("frame.bmp", 640, 480);
     ASSERT_FALSE(shot.empty());
     auto at = [&](const D3DVECTOR& p)
