@@ -1,8 +1,11 @@
 #include "game/snd_main.h"
 #include "engine/cam_main.h"
+#include "engine/obj_main.h"
 #include "game/cm_main.h"
 #include "game/gm_settings.h"
+#include "game/plr_car.h"
 #include "game/skelet2d.h"
+#include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/hwinfo.h"
 #include "libraries/dxdraw/msg.h"
 
@@ -88,6 +91,27 @@ void active_camera_matrix(float m[16])
             m[row * 4 + col] = rows[row][col];
         m[row * 4 + 3] = row == 3 ? 1.0f : 0.0f;
     }
+}
+// The object's velocity turned about the vertical axis by its 3D object's
+// heading, without a vertical part: what the Doppler pitch is taken from.
+void heading_velocity(int object, float out[3])
+{
+    const c_obj_main& o = main_objects[object];
+    const int a = static_cast<int>(_d3d_objects[o.m_object3d].m_rotation[1]) & table_mask;
+    const float c = cos_table[a], s = sin_table[a];
+    out[0] = c * o.m_velocity[0] - s * o.m_velocity[2];
+    out[1] = 0;
+    out[2] = s * o.m_velocity[0] + c * o.m_velocity[2];
+}
+
+int update_at_object(int object, int source, int loop)
+{
+    const D3DVECTOR& p = _d3d_objects[main_objects[object].m_object3d].m_position;
+    float v[3];
+    heading_velocity(object, v);
+    log_printf("Handling sound source object %d\n", object);
+    return g_snd_engine.m_Sources.Get(source)->Update3D(
+        p.x * k_sound_scale, p.y * k_sound_scale, p.z * k_sound_scale, v[0], v[1], v[2], loop);
 }
 } // namespace
 
@@ -181,8 +205,24 @@ void snd_update_listener()
         m[i] = -m[i];
     for (int i = 12; i <= 14; ++i)
         m[i] *= k_sound_scale;
-    // The player car's velocity comes with the car objects; until then the
-    // listener stands still and nothing is pitched by its motion.
-    const float velocity[3] = {0, 0, 0};
+    // Before the player's car exists the listener stands still.
+    float velocity[3] = {0, 0, 0};
+    if (g_player_object >= 0) heading_velocity(g_player_object, velocity);
     g_snd_engine.SetListener(m, velocity);
+}
+
+void snd_set_object_sound(int object, const char* name)
+{
+    if (name) main_objects[object].m_user2 = g_snd_engine.m_Sources.AddByName(name);
+}
+
+int snd_play_object_sound(int object, int loop)
+{
+    if (!skelet2d_get_sound()) return 0;
+    return update_at_object(object, main_objects[object].m_user2, loop);
+}
+
+void snd_update_object_sound(int object, int source, int loop)
+{
+    update_at_object(object, source, loop);
 }

@@ -27,3 +27,9 @@ int snd_find_static_source(const char* name);
 int snd_play_static_sample(const char* name, int loop);
 // Once a frame, after the cameras: the listener follows the active camera.
 void snd_update_listener();
+// Gives a main object a sound source of its own; a null name changes nothing.
+void snd_set_object_sound(int object, const char* name);
+// Places the object's own source at the object; non-zero when playing.
+int snd_play_object_sound(int object, int loop);
+// Places another source (speech at a car) at the object.
+void snd_update_object_sound(int object, int source, int loop);

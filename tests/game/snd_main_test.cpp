@@ -3,8 +3,12 @@
 #include "game/snd_main.h"
 #include "engine/cam_main.h"
 #include "game/cm_main.h"
+#include "engine/obj_main.h"
 #include "game/gm_settings.h"
+#include "game/plr_car.h"
 #include "game/skelet2d.h"
+#include "libraries/dx3d/math3d.h"
+#include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/hwinfo.h"
 #include "libraries/dxdraw/msg.h"
 #include "tests/common/temp_dir.h"
@@ -21,11 +25,12 @@ class SndMain : public TempDirTest
     {
         TempDirTest::SetUp();
         write_file("SOUND.INI", "[SndGroups]\ncount=3\n0=MUSIC\n1=COPS\n2=FX\n"
-                                "[SndTypes]\ncount=4\n"
+                                "[SndTypes]\ncount=5\n"
                                 "0=TUNE,tune.wav,0,100,0,0,MUSIC\n"
                                 "1=BEEP,beep.wav,1,100,0,0,FX\n"
                                 "2=Beep,beep.wav,0,100,0,0,FX\n"
-                                "3=RADIO,beep.wav,0,100,0,0,COPS\n");
+                                "3=RADIO,beep.wav,0,100,0,0,COPS\n"
+                                "4=HUM,tune.wav,0,100,100,0,FX\n");
         sndtest::write_wav("tune.wav", 1000);
         sndtest::write_wav("beep.wav", 1000);
         set_sound(1, 80, 40);
@@ -33,6 +38,7 @@ class SndMain : public TempDirTest
         g_music_info.m_count = 1;
         std::strcpy(g_music_info.m_names[0], "TUNE");
         total_physical_memory = 64000000;
+        cameras[g_camera_slots[g_active_camera_slot]] = c_camera{}; // at the origin, facing +z
         plat::start_headless();
         set_log_output(0, 1);
     }
@@ -56,9 +62,9 @@ class SndMain : public TempDirTest
 TEST_F(SndMain, MakesOneStaticSourcePerTypeAndLoopsTheMusic)
 {
     InitSndFxEngine();
-    ASSERT_EQ(g_static_sound_count, 4);
-    const char* names[] = {"TUNE", "BEEP", "Beep", "RADIO"};
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(g_static_sound_count, 5);
+    const char* names[] = {"TUNE", "BEEP", "Beep", "RADIO", "HUM"};
+    for (int i = 0; i < 5; ++i)
     {
         EXPECT_STREQ(g_static_sounds[i].name, names[i]);
         EXPECT_EQ(g_static_sounds[i].source, i);
@@ -97,8 +103,8 @@ TEST_F(SndMain, WithSoundOffTheSettingsAreReadAndNothingPlays)
 {
     set_sound(0, 80, 40);
     InitSndFxEngine();
-    EXPECT_EQ(g_static_sound_count, 4);
-    EXPECT_EQ(g_snd_engine.m_Sources.m_Count, 4);
+    EXPECT_EQ(g_static_sound_count, 5);
+    EXPECT_EQ(g_snd_engine.m_Sources.m_Count, 5);
     EXPECT_FALSE(source(0).IsPlaying());
     EXPECT_EQ(snd_play_static_sample("NO_SUCH_TYPE", 0), 0); // not looked up
     ExitSndFxEngine();
@@ -154,6 +160,72 @@ TEST_F(SndMain, ListenerFollowsTheActiveCameraInSoundUnits)
     snd_update_listener(); // sound off: left as it was
     g_snd_engine.GetListener(m, v);
     EXPECT_FLOAT_EQ(m[12], 1.0f);
+}
+
+// Main objects with 3D objects, for the sounds placed in the world.
+class SndMainObjects : public SndMain
+{
+  protected:
+    void SetUp() override
+    {
+        SndMain::SetUp();
+        math3d_init(4096);
+        main_objects.alloc(4);
+        obj3d_init(4);
+    }
+    void TearDown() override
+    {
+        g_player_object = -1;
+        obj3d_exit();
+        main_objects.delete_array();
+        SndMain::TearDown();
+    }
+    // An object at (x, 0, z) turned `heading` table units about the vertical.
+    static int add_object(float x, float z, int heading, float vx, float vz)
+    {
+        const int o = main_objects.get_new();
+        main_objects[o].m_object3d =
+            obj3d_add_mesh_object(x, 0, z, 0, static_cast<float>(heading), 0, 0, 0, nullptr);
+        main_objects[o].m_velocity[0] = vx;
+        main_objects[o].m_velocity[2] = vz;
+        return o;
+    }
+};
+
+TEST_F(SndMainObjects, TheListenerMovesWithThePlayersCarTurnedByItsHeading)
+{
+    InitSndFxEngine();
+    g_player_object = add_object(0, 0, 1024, 0, 10); // a quarter turn, 10 forward
+    snd_update_listener();
+    float m[16], v[3];
+    g_snd_engine.GetListener(m, v);
+    EXPECT_NEAR(v[0], -10.0f, 1e-4);
+    EXPECT_EQ(v[1], 0.0f);
+    EXPECT_NEAR(v[2], 0.0f, 1e-4);
+}
+
+TEST_F(SndMainObjects, AnObjectsRangeReachesTenTimesItsTypeRangeInWorldUnits)
+{
+    InitSndFxEngine();
+    snd_update_listener(); // at the origin, facing +z
+    const int near_object = add_object(0, 900, 0, 0, 0);
+    const int far_object = add_object(0, 1100, 0, 0, 0);
+    snd_set_object_sound(near_object, "HUM");
+    snd_set_object_sound(far_object, "hum"); // the library's lookup ignores case
+    const int near_source = main_objects[near_object].m_user2;
+    EXPECT_EQ(near_source, 5); // after the five static sources
+    EXPECT_EQ(main_objects[far_object].m_user2, 6);
+    snd_set_object_sound(near_object, nullptr);
+    EXPECT_EQ(main_objects[near_object].m_user2, near_source);
+
+    EXPECT_NE(snd_play_object_sound(near_object, 1), 0);
+    EXPECT_EQ(snd_play_object_sound(far_object, 1), 0);
+    snd_update_object_sound(far_object, near_source, 1); // the same source out of range
+    EXPECT_FALSE(source(near_source).IsPlaying());
+    EXPECT_NE(read_file("debug.txt").find("Handling sound source object 1\n"), std::string::npos);
+
+    set_sound(0, 80, 40);
+    EXPECT_EQ(snd_play_object_sound(near_object, 1), 0);
 }
 
 using SndMainDeath = SndMain;
