@@ -110,6 +110,19 @@ TEST_F(SndMain, WithSoundOffTheSettingsAreReadAndNothingPlays)
     ExitSndFxEngine();
 }
 
+TEST_F(SndMain, WithoutASoundDeviceTheRaceGoesOnSilently)
+{
+    plat::headless_audio_config().present = false;
+    InitSndFxEngine();
+    plat::headless_audio_config().present = true;
+    EXPECT_EQ(skelet2d_get_sound(), 0);
+    EXPECT_EQ(g_static_sound_count, 5);
+    EXPECT_EQ(snd_play_static_sample("NO_SUCH_TYPE", 0), 0);
+    EXPECT_NE(read_file("debug.txt").find("Warning: Could not init SndEngine (sound card busy?) "
+                                          "-> disabling all sound.\n"),
+              std::string::npos);
+}
+
 TEST_F(SndMain, MusicNeedsMoreThan17MillionBytes)
 {
     struct Case
