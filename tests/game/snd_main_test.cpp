@@ -168,6 +168,14 @@ TEST_F(SndMain, ListenerFollowsTheActiveCameraInSoundUnits)
         EXPECT_FLOAT_EQ(m[i], want[i]) << "element " << i;
     EXPECT_EQ(v[0], 0.0f);
 
+    cam.set_position(10, 50, 30); // straight down onto the target: still a whole frame
+    cam.m_target[0] = 10, cam.m_target[1] = 20, cam.m_target[2] = 30;
+    snd_update_listener();
+    g_snd_engine.GetListener(m, v);
+    const float down[12] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(m[i], down[i]) << "element " << i;
+
     set_sound(0, 80, 40);
     cam.set_position(500, 0, 0);
     snd_update_listener(); // sound off: left as it was
