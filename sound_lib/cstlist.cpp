@@ -39,6 +39,7 @@ void CSndTypeList::Init(int capacity)
 {
     DeleteAll();
     m_Capacity = capacity;
+    m_Count = 0; // a second start reads the settings afresh
     m_Items =
         capacity >= 0 ? new (std::nothrow) CSndType[static_cast<std::size_t>(capacity)] : nullptr;
     AssertMsg(

@@ -4,6 +4,7 @@
 #include "game/gm_timer.h"
 #include "game/input.h"
 #include "game/plr_state.h"
+#include "game/skelet2d.h"
 #include "game/winmain.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/initlib.h"
@@ -20,6 +21,8 @@ class GameState : public ::testing::Test
     void SetUp() override
     {
         plat::start_headless();
+        // The actions start samples; without a sound engine here they stay silent.
+        skelet2d_set_sound(0);
         init_game_actions();
         g_game_running = 1;
         g_event_overlay = 0;

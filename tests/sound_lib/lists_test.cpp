@@ -20,6 +20,16 @@ TEST_F(SoundLib, TypesAreFoundWhateverTheirLetterCase)
     EXPECT_EQ(source(b).m_Type.m_Filename, "short.wav");
 }
 
+TEST_F(SoundLib, ASecondStartBeginsWithNoTypes)
+{
+    start(4, {make_type("Horn", "long.wav"), make_type("FX", "short.wav")});
+    m_engine.Exit();
+    ASSERT_TRUE(m_engine.Init(10, 10, 4, 0));
+    EXPECT_EQ(m_engine.m_Types.m_Count, 0);
+    m_engine.m_Types.Add(make_type("Bell", "other.wav"));
+    EXPECT_EQ(m_engine.m_Types.Find("Bell"), m_engine.m_Types.Get(0));
+}
+
 TEST_F(SoundLib, GroupVolumeSetsThePremasterVolumeOfMatchingSources)
 {
     start(4, {make_type("MUSIC", "long.wav", 0, 0, 1), make_type("FX", "other.wav", 0, 0, 2 | 4)});
