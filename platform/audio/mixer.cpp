@@ -1,4 +1,5 @@
 #include "platform/audio/mixer.h"
+#include "platform/audio/audio_device.h"
 
 #include <algorithm>
 #include <cmath>
@@ -331,6 +332,10 @@ SoundResult sound_get_format(SoundBuffer* buffer, SoundFormat& format)
 
 void set_master_volume(int value)
 {
+    // A device that mixes by the clock (headless) first mixes the time that
+    // passed at the old gain, so a pause that lowers the line is silent in
+    // what it wrote, as it is on a sound card.
+    audio_flip();
     MixerState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.master = std::clamp(value, 0, MASTER_VOLUME_MAX);

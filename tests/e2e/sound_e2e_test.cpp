@@ -76,4 +76,25 @@ TEST(Sound, TheSoundComesBackAfterAPauseAndEscapeThenYesStillEnds)
     for (size_t i = 10; i < peaks.size(); ++i) // after the pause: the speaker line is back up
         EXPECT_GT(peaks[i], 500) << "silence at " << i / 10.0 << " s";
 }
+TEST(Sound, APauseIsSilentAndTheSoundComesBack)
+{
+    // Two seconds of pause: the speaker line is down for all of it.
+    const std::string keys = "1000 down P\n1100 up P\n2900 down A\n3000 up A\n";
+    const e2e::Run r =
+        e2e::run_rara(e2e::fresh_demo_copy(), "--frames 300 --audio-out out.wav", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const std::vector<int> peaks = peaks_per_tenth(e2e::read_file(r.dir + "/out.wav"));
+    size_t longest = 0, run = 0, last_silent = 0;
+    for (size_t i = 0; i < peaks.size(); ++i)
+    {
+        run = peaks[i] == 0 ? run + 1 : 0;
+        if (run > longest)
+            longest = run, last_silent = i;
+    }
+    EXPECT_GE(longest, 15u); // about the two seconds of the pause
+    EXPECT_LE(longest, 21u);
+    ASSERT_GT(peaks.size(), last_silent + 5);
+    for (size_t i = last_silent + 2; i < peaks.size(); ++i)
+        EXPECT_GT(peaks[i], 500) << "silence at " << i / 10.0 << " s";
+}
 } // namespace
