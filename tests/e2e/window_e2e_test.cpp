@@ -149,18 +149,24 @@ class Window : public ::testing::Test
 TEST_F(Window, WindowedShowsTheLogicalScreenSize)
 {
     int code = -1;
-    const BlackArea a = run_and_look({"--windowed"}, [](const BlackArea& b) { return b.count >= 640L * 480L; }, code);
+    // The frame is black around the head-up display's pictures.
+    const BlackArea a = run_and_look(
+        {"--windowed"}, [](const BlackArea& b) { return b.right - b.left >= 640 && b.bottom - b.top >= 480; }, code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(a.right - a.left, 640);
     EXPECT_EQ(a.bottom - a.top, 480);
-    EXPECT_EQ(a.count, 640L * 480L); // one solid frame, nothing else is black
+    EXPECT_LE(a.count, 640L * 480L); // nothing outside the frame is black
+    EXPECT_GT(a.count, 640L * 480L / 2);
 }
 
 TEST_F(Window, FullScreenCoversTheDesktop)
 {
     int code = -1;
-    const BlackArea a = run_and_look({}, [](const BlackArea& b) { return b.count >= 1024L * 768L; }, code);
+    const BlackArea a = run_and_look(
+        {}, [](const BlackArea& b) { return b.right - b.left >= 1024 && b.bottom - b.top >= 768; }, code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(a.count, 1024L * 768L);
+    EXPECT_EQ(a.right - a.left, 1024);
+    EXPECT_EQ(a.bottom - a.top, 768);
+    EXPECT_GT(a.count, 1024L * 768L / 2);
 }
 } // namespace
