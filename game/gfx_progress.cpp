@@ -112,8 +112,10 @@ void end_progress_bar()
         const int total = static_cast<int>(plat::tick_count() - g_progress_start);
         for (int i = 0; i < g_nr_times_called; ++i)
         {
-            // A loading too quick to time gets the bar of a finished step.
-            const int p = total > 0 ? static_cast<int>(100.0 / total * g_step_times[i]) : 100;
+            // A loading too quick to time (a clock that stands still while
+            // loading) has its steps spread evenly over the bar.
+            const int p = total > 0 ? static_cast<int>(100.0 / total * g_step_times[i])
+                                    : (i + 1) * 100 / g_nr_times_called;
             g_step_percents[i] = std::clamp(p, 0, 100);
         }
         save_percents();
