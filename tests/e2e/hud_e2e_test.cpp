@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -48,5 +50,28 @@ TEST(Hud, ScreenshotShowsThePanelsWhereTheLayoutPutsThem)
     };
     for (const Area& a : hud)
         EXPECT_GT(lit_pixels(bmp, a.x, a.y, a.w, a.h), 0) << a.what;
+}
+
+TEST(Hud, LoadingShowsTheWaitScreenAtEveryStepAndACalculationRunCalibrates)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    const e2e::Run normal = e2e::run_rara(dir, "--frames 5");
+    ASSERT_EQ(normal.exit_code, 0) << normal.stderr_text;
+    const int steps = e2e::count(normal.log, "Loading wait screen for 16-bit mode\n");
+    EXPECT_GE(steps, 5);
+
+    std::string ini = e2e::read_file(dir + "/varno.ini");
+    const size_t at = ini.find("CALCULATE=0");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 11, "CALCULATE=1");
+    std::ofstream(dir + "/varno.ini", std::ios::binary) << ini;
+    std::filesystem::remove(dir + "/debug.txt"); // the log grows over runs
+    const e2e::Run calc = e2e::run_rara(dir, "--frames 5");
+    ASSERT_EQ(calc.exit_code, 0) << calc.stderr_text;
+    EXPECT_EQ(e2e::count(calc.log, "Loading wait screen"), 0); // a calculation run only times
+    const std::string after = e2e::read_file(dir + "/varno.ini");
+    EXPECT_NE(after.find("CALCULATE=1"), std::string::npos);
+    EXPECT_NE(after.find("COUNT=" + std::to_string(steps) + "\n"), std::string::npos);
+    EXPECT_NE(after.find("percent" + std::to_string(steps - 1) + "=100\n"), std::string::npos);
 }
 } // namespace
