@@ -16,6 +16,7 @@
 
 // Set 1's items 34 to 37 and 74 to 77 sit at half the default 640 x 480
 // screen: they are placed before the screen mode is known.
+// clang-format off
 t_layout_item g_display_layout[LAYOUT_SET_COUNT][LAYOUT_ITEM_COUNT] = {
     {
         {-1, 190, 180}, {-1, 206, 164}, {-1, 112, 3},   {22, 266, 144}, {20, 204, 189},
@@ -56,6 +57,7 @@ t_layout_item g_display_layout[LAYOUT_SET_COUNT][LAYOUT_ITEM_COUNT] = {
         {-1, 388, 263}, {-1, 388, 316}, {-1, 294, 157}, {-1, 580, 349},
     },
 };
+// clang-format on
 
 namespace
 {
@@ -69,8 +71,7 @@ const t_layout_item& layout_item(int item, int dx, int dy, int& x, int& y)
     const t_layout_item& it = g_display_layout[g_8bit_mode ? 0 : 1][item];
     x = dx + it.x;
     y = dy + it.y;
-    if (g_8bit_mode && g_screen_res == 1)
-        x += 320;
+    if (g_8bit_mode && g_screen_res == 1) x += 320;
     return it;
 }
 
@@ -78,16 +79,14 @@ void load_wait_tga(int focus, const char* name)
 {
     char tga[WAIT_TGA_NAME + 5];
     std::snprintf(tga, sizeof tga, "%.*s", WAIT_TGA_NAME, name);
-    if (char* dot = std::strchr(tga, '.'))
-        *dot = '\0';
+    if (char* dot = std::strchr(tga, '.')) *dot = '\0';
     std::strcat(tga, ".tga");
     plat::Surface* dst = get_focus_surface(focus);
     plat::PixelFormat format;
     dst->get_pixel_format(format);
     int w = 0, h = 0;
     plat::Surface* picture = load_tga(tga, &w, &h, plat::DDSCAPS_SYSTEMMEMORY, format);
-    if (!picture)
-        return;
+    if (!picture) return;
     blt_surf_2_surf(picture, dst, 0, 0, w, h, 0, 0, w, h, 0);
     picture->release();
 }
@@ -95,7 +94,8 @@ void load_wait_tga(int focus, const char* name)
 
 int init_2d_graphics()
 {
-    log_printf(g_8bit_mode ? "\tLoading anims for 8 bit mode\n" : "\tLoading anims for 16 bit mode\n");
+    log_printf(g_8bit_mode ? "\tLoading anims for 8 bit mode\n"
+                           : "\tLoading anims for 16 bit mode\n");
     init_anims(2);
     return g_8bit_mode ? menuanim_load_hud_set_8bit() : menuanim_load_hud_set_16bit();
 }
@@ -109,15 +109,21 @@ void exit_2d_graphics()
         menuanim_free_hud_set_16bit();
 }
 
-void draw_2d_display() { draw_dashboard(); }
+void draw_2d_display()
+{
+    draw_dashboard();
+}
 
 plat::Surface* get_focus_surface(int focus)
 {
     switch (focus)
     {
-    case FOCUS_SCREEN: return xvga_screen;
-    case FOCUS_BACK_SCREEN: return xvga_back_screen;
-    case FOCUS_BUFFER_SCREEN: return xvga_buffer_screen;
+    case FOCUS_SCREEN:
+        return xvga_screen;
+    case FOCUS_BACK_SCREEN:
+        return xvga_back_screen;
+    case FOCUS_BUFFER_SCREEN:
+        return xvga_buffer_screen;
     }
     fatal_error("%s (%d) Unknown surface : focus=%d!\n", SRC_FILE, __LINE__, focus);
     return nullptr;
@@ -145,8 +151,8 @@ int get_anim_frame_image(const char* file, int line, int anim, int frame)
 {
     const int image = xvga_anims[anim].frames[frame].image;
     if (image < 0 || image >= maxmemimages)
-        fatal_error("%s(%d), (Anim: %d, Frame:%d ) : Illegal index %d\n", file, line, anim,
-                    frame, image);
+        fatal_error("%s(%d), (Anim: %d, Frame:%d ) : Illegal index %d\n", file, line, anim, frame,
+                    image);
     return image;
 }
 
@@ -183,8 +189,9 @@ void draw_2d_item(int focus, int item, int frame, int keep_hot_spot, int dx, int
     int x, y;
     const t_layout_item& it = layout_item(item, dx, dy, x, y);
     if (it.anim < 0 || frame < 0 || frame >= xvga_anims[it.anim].frame_count)
-        fatal_error("%s (%d) (draw_2d_item) Frame(%d) is not in the anim (%d)", SRC_FILE,
-                    __LINE__, frame, it.anim);
+        fatal_error("%s (%d) (draw_2d_item) Frame(%d) is not in the anim (%d)", SRC_FILE, __LINE__,
+                    frame, it.anim);
     const int image = get_anim_frame_image(SRC_FILE, __LINE__, it.anim, frame);
-    blit_mem_image(focus, image, x, y, keep_hot_spot ? MEMIMG_CLIP : MEMIMG_CLIP | MEMIMG_NO_HOTSPOT);
+    blit_mem_image(focus, image, x, y,
+                   keep_hot_spot ? MEMIMG_CLIP : MEMIMG_CLIP | MEMIMG_NO_HOTSPOT);
 }

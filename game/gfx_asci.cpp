@@ -7,6 +7,7 @@
 
 namespace
 {
+// clang-format off
 const char* const k_font_files[FONT_SET_COUNT][FONT_COUNT] = {
     {"lo_fnt3.fnt", "lomid.fnt", "logeel.fnt", "lo_geld.fnt", "lo_vlag.fnt", "lo_bts.fnt",
      "lo_fnt1.fnt", "marc10.fnt", "slider13.fnt", "slider15.fnt", "lo_fnt1.fnt", "lo_fnt2.fnt",
@@ -15,6 +16,7 @@ const char* const k_font_files[FONT_SET_COUNT][FONT_COUNT] = {
      "olfnt07.fnt", "marc10.fnt", "slider13.fnt", "slider15.fnt", "olfnt01.fnt", "olfnt02.fnt",
      "olfnt04.fnt", "olfnt06.fnt", "olfnt08.fnt", "olfnt09.fnt", "lo_fnt1.fnt"},
 };
+// clang-format on
 
 // Character spacing per font, in the order it is set; fonts 1, 4, 7, 8 and 9
 // keep the spacing of their files. Font 16 is set last and stays current.
@@ -24,8 +26,8 @@ struct t_font_spacing
     int spacing[FONT_SET_COUNT];
 };
 const t_font_spacing k_spacings[] = {
-    {2, {-4, -4}},  {6, {0, -2}},  {3, {-3, -4}},  {5, {-2, -4}},   {10, {0, -2}}, {11, {-1, -4}},
-    {12, {0, -3}},  {13, {0, -2}}, {0, {-2, -8}},  {14, {-5, -14}}, {15, {-1, -2}}, {16, {0, 0}},
+    {2, {-4, -4}}, {6, {0, -2}},  {3, {-3, -4}}, {5, {-2, -4}},   {10, {0, -2}},  {11, {-1, -4}},
+    {12, {0, -3}}, {13, {0, -2}}, {0, {-2, -8}}, {14, {-5, -14}}, {15, {-1, -2}}, {16, {0, 0}},
 };
 
 void fill_file_names()
@@ -75,6 +77,5 @@ void init_ascii_fonts()
         select_ascii_set(get_font(f.font));
         set_ascii_spacing(f.spacing[g_font_set], 0);
     }
-    if (g_screen_res == 0)
-        set_ascii_even_x(0);
+    if (g_screen_res == 0) set_ascii_even_x(0);
 }

@@ -66,7 +66,8 @@ void draw_wait_picture()
     get_pcx_size(g_wait_screen_names[g_etappe], &w, &h);
     draw_wait_screen(FOCUS_BUFFER_SCREEN, g_etappe);
     if (w > 0 && h > 0)
-        blit_focus_rect(FOCUS_BUFFER_SCREEN, FOCUS_BACK_SCREEN, 0, 0, w, h, 0, 0, xvga_xres, xvga_yres, 0);
+        blit_focus_rect(FOCUS_BUFFER_SCREEN, FOCUS_BACK_SCREEN, 0, 0, w, h, 0, 0, xvga_xres,
+                        xvga_yres, 0);
 }
 
 // The left `length` columns of the bar sprite, drawn through the clip limits.
@@ -90,12 +91,14 @@ void start_progress_bar()
 int handle_progress_bar()
 {
     if (g_nr_times_called < 0 || g_nr_times_called >= PROGRESS_MAX_STEPS)
-        fatal_error("%s (%d) g_nr_times_called incorrect: %d!", SRC_FILE, __LINE__, g_nr_times_called);
+        fatal_error("%s (%d) g_nr_times_called incorrect: %d!", SRC_FILE, __LINE__,
+                    g_nr_times_called);
     // Loading steps outside a started loading (stage tools, tests) only count.
     if (g_progress_initialised)
     {
         if (g_calculate)
-            g_step_times[g_nr_times_called] = static_cast<int>(plat::tick_count() - g_progress_start);
+            g_step_times[g_nr_times_called] =
+                static_cast<int>(plat::tick_count() - g_progress_start);
         else
             draw_progress_bar(std::clamp(g_step_percents[g_nr_times_called], 0, 100));
     }
@@ -132,7 +135,6 @@ void draw_progress_bar(int percent)
     const int h = mem_image[image].mem_ysize;
     const int length = std::clamp(percent * w / 100, 2, std::max(w, 2));
     draw_wait_picture();
-    if (percent > 0)
-        draw_bar(image, at.x, at.y, length, h);
+    if (percent > 0) draw_bar(image, at.x, at.y, length, h);
     update_screen();
 }

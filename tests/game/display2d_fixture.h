@@ -16,7 +16,7 @@
 
 class Display2d : public TempDirTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
@@ -74,9 +74,9 @@ protected:
     }
 };
 
-
 // A 24-bit uncompressed TGA, bottom-up, of one colour.
-inline void write_tga(const char* name, int w, int h, unsigned char r, unsigned char g, unsigned char b)
+inline void write_tga(const char* name, int w, int h, unsigned char r, unsigned char g,
+                      unsigned char b)
 {
     std::string data(18, '\0');
     data[2] = 2;
@@ -89,4 +89,3 @@ inline void write_tga(const char* name, int w, int h, unsigned char r, unsigned 
         data += std::string{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
     write_file(name, data);
 }
-

@@ -38,12 +38,14 @@ TEST_F(Display2d, TextsLandAtTheirItemsInBothSets)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "item " << c.item << " 8-bit " << c.bit8 << " res " << c.res);
+        SCOPED_TRACE(testing::Message()
+                     << "item " << c.item << " 8-bit " << c.bit8 << " res " << c.res);
         g_8bit_mode = c.bit8;
         g_screen_res = c.res;
         init_ascii_fonts();
         clear();
-        draw_2d_text(FOCUS_BUFFER_SCREEN, c.item, get_font(c.font), c.centred, c.dx, c.dy, "%s%d", "W", 42);
+        draw_2d_text(FOCUS_BUFFER_SCREEN, c.item, get_font(c.font), c.centred, c.dx, c.dy, "%s%d",
+                     "W", 42);
         const std::vector<std::uint16_t> drawn = pixels();
         clear();
         select_ascii_set(get_font(c.font));
@@ -65,7 +67,8 @@ TEST_F(Display2d, FontsGetTheSpacingOfTheirMode)
     {
         int bit8, res, font, spacing;
     };
-    const Case cases[] = {{0, 1, 14, -14}, {1, 0, 14, -5}, {0, 1, 0, -8}, {1, 1, 0, -2}, {0, 1, 12, -3}};
+    const Case cases[] = {
+        {0, 1, 14, -14}, {1, 0, 14, -5}, {0, 1, 0, -8}, {1, 1, 0, -2}, {0, 1, 12, -3}};
     for (const Case& c : cases)
     {
         g_8bit_mode = c.bit8;
@@ -88,7 +91,8 @@ TEST_F(Display2d, SpriteItemsDrawTheirAnimationFrame)
     {
         int item, frame, dx, dy, x, y;
     };
-    const Case cases[] = {{51, 0, 0, 0, 474, 15}, {54, 10, 0, 0, 540, 388}, {14, 0, 5, -5, 494, 420}};
+    const Case cases[] = {
+        {51, 0, 0, 0, 474, 15}, {54, 10, 0, 0, 540, 388}, {14, 0, 5, -5, 494, 420}};
     for (const Case& c : cases)
     {
         clear();
@@ -127,14 +131,20 @@ TEST_F(Display2d, BadIndexesAndFociAreFatal)
     init_ascii_fonts();
     t_ascii_set* font = get_font(11);
     const auto ex = testing::ExitedWithCode(1);
-    EXPECT_EXIT(draw_2d_text(FOCUS_BUFFER_SCREEN, 84, font, 0, 0, 0, "x"), ex, "\\(draw_2d_text\\) illegal info index");
-    EXPECT_EXIT(draw_2d_text(FOCUS_BUFFER_SCREEN, -1, font, 0, 0, 0, "x"), ex, "\\(draw_2d_text\\) illegal info index");
-    EXPECT_EXIT(draw_2d_text(FOCUS_SCREEN, 0, font, 0, 0, 0, "x"), ex, "\\(draw_2d_text\\) illegal focus");
-    EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 84, 0, 0, 0, 0), ex, "\\(draw_2d_item\\) illegal info index");
+    EXPECT_EXIT(draw_2d_text(FOCUS_BUFFER_SCREEN, 84, font, 0, 0, 0, "x"), ex,
+                "\\(draw_2d_text\\) illegal info index");
+    EXPECT_EXIT(draw_2d_text(FOCUS_BUFFER_SCREEN, -1, font, 0, 0, 0, "x"), ex,
+                "\\(draw_2d_text\\) illegal info index");
+    EXPECT_EXIT(draw_2d_text(FOCUS_SCREEN, 0, font, 0, 0, 0, "x"), ex,
+                "\\(draw_2d_text\\) illegal focus");
+    EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 84, 0, 0, 0, 0), ex,
+                "\\(draw_2d_item\\) illegal info index");
     EXPECT_EXIT(draw_2d_item(3, 51, 0, 0, 0, 0), ex, "\\(draw_2d_item\\) illegal focus");
-    EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 51, 1, 0, 0, 0), ex, "\\(draw_2d_item\\) Frame\\(1\\) is not in the anim \\(9\\)");
+    EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 51, 1, 0, 0, 0), ex,
+                "\\(draw_2d_item\\) Frame\\(1\\) is not in the anim \\(9\\)");
     // A text-only item has no frames to draw.
-    EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 0, 0, 0, 0, 0), ex, "\\(draw_2d_item\\) Frame\\(0\\) is not in the anim \\(-1\\)");
+    EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 0, 0, 0, 0, 0), ex,
+                "\\(draw_2d_item\\) Frame\\(0\\) is not in the anim \\(-1\\)");
     EXPECT_EXIT(check_font_index(17), ex, "Incorrect font index: 17");
     EXPECT_EXIT(check_font_set_index(2), ex, "Incorrect resolution index: 2");
     EXPECT_EXIT(get_focus_surface(3), ex, "Unknown surface : focus=3!");
@@ -151,6 +161,7 @@ TEST_F(Display2d, BadIndexesAndFociAreFatal)
 TEST_F(Display2d, AMissingFontFileIsFatal)
 {
     std::filesystem::remove("hi_bts.fnt");
-    EXPECT_EXIT(init_ascii_fonts(), testing::ExitedWithCode(1), ": Cannot open font file! Index = 5");
+    EXPECT_EXIT(init_ascii_fonts(), testing::ExitedWithCode(1),
+                ": Cannot open font file! Index = 5");
 }
 } // namespace

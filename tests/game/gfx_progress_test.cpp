@@ -15,7 +15,7 @@ namespace
 // the HUD set that holds the bar.
 class ProgressBar : public Display2d
 {
-protected:
+  protected:
     void SetUp() override
     {
         Display2d::SetUp();
@@ -76,9 +76,9 @@ TEST_F(ProgressBar, ACalculationRunStoresEachStepsShareOfTheTime)
     write_file("varno.ini", "[PROGRESS]\nCALCULATE=1\nCOUNT=0\n");
     plat::clock_set_tick(100000);
     start_progress_bar();
-    handle_progress_bar();         // at 0 ms
+    handle_progress_bar(); // at 0 ms
     plat::clock_set_tick(100050);
-    handle_progress_bar();         // halfway
+    handle_progress_bar(); // halfway
     plat::clock_set_tick(100075);
     handle_progress_bar();
     plat::clock_set_tick(100100);

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> paint_wait(int w, int h)
         {
             int c;
             if (y < h * 2 / 3)
-                c = cube_index(0, y * 3 / (h * 2 / 3), 2 + y * 3 / (h * 2 / 3)); // sky, lighter downwards
+                c = cube_index(0, y * 3 / (h * 2 / 3),
+                               2 + y * 3 / (h * 2 / 3)); // sky, lighter downwards
             else if (y < h * 2 / 3 + h / 40)
                 c = pal::GOLD; // the horizon
             else
@@ -46,8 +47,7 @@ bool write_tga_file(const std::string& path, int w, int h, const std::vector<std
         out.push_back(palette[i].r);
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     return std::fclose(f) == 0 && ok;
 }
