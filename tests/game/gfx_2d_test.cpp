@@ -125,6 +125,22 @@ TEST_F(Display2d, WaitScreenOf16BitModesIsTheTgaOfThePcxName)
     EXPECT_EQ(ink(pixels()), 32);
 }
 
+TEST_F(Display2d, WaitScreenOf8BitModesIsThePcx)
+{
+    std::filesystem::copy_file(std::filesystem::path(RARA_BINARY_DIR) / "demo" / "WAITLO.PCX",
+                               "WAITLO.PCX");
+    std::strcpy(g_wait_screen_names[0], "WAITLO.PCX");
+    g_8bit_mode = 1;
+    g_screen_res = 0;
+    clear();
+    draw_wait_screen(FOCUS_BUFFER_SCREEN, 0);
+    const std::vector<std::uint16_t> p = pixels();
+    EXPECT_NE(p[0], 0);
+    EXPECT_NE(p[199 * 640 + 319], 0);
+    EXPECT_EQ(p[200 * 640], 0); // a 320 x 200 picture
+    EXPECT_EQ(p[320], 0);
+}
+
 TEST_F(Display2d, BadIndexesAndFociAreFatal)
 {
     ASSERT_EQ(init_2d_graphics(), 0);
