@@ -21,9 +21,10 @@ TEST(Spine, RunsRaceFramesAndShutsDownInOrder)
 {
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    // --frames counts flips, and the start-up flips the screen too.
+    // --frames counts flips, and the start-up flips the screen too (once per
+    // loading step of the progress bar).
     const int frames = e2e::count(r.log, "Calling 'handle_game'\n");
-    EXPECT_GE(frames, 590);
+    EXPECT_GE(frames, 575);
     EXPECT_LE(frames, 600);
     EXPECT_EQ(e2e::count(r.log, "calling -> update_game_screen()\n"), frames);
     expect_in_order(r.log, {"Initing 2d skelet\n", "Initing game\n", "Initing game timer.\n",
@@ -50,7 +51,7 @@ TEST(Spine, EscapeThenYesEndsTheRaceNormally)
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     const int frames = e2e::count(r.log, "end of handle_game()\n");
-    EXPECT_GT(frames, 50);
+    EXPECT_GT(frames, 35);
     EXPECT_LT(frames, 100); // about one second of race, not the 600 frames
     EXPECT_NE(r.log.find("Ready\n"), std::string::npos);
 }
@@ -60,7 +61,7 @@ TEST(Spine, EscapeThenNoGoesOnRacing)
     const std::string keys = "500 down ESCAPE\n600 up ESCAPE\n700 down N\n800 up N\n";
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 120", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    EXPECT_GE(e2e::count(r.log, "end of handle_game()\n"), 110); // raced on to the frame limit
+    EXPECT_GE(e2e::count(r.log, "end of handle_game()\n"), 95); // raced on to the frame limit
 }
 
 TEST(Spine, CtrlQIsTheEmergencyExit)

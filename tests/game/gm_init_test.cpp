@@ -90,8 +90,12 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
         std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                    std::string("SPRINT.") + ext);
-    for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img"})
+    for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img", "rc.img", "rc.ind"})
         std::filesystem::copy_file(demo / file, file);
+    // The head-up display's fonts.
+    for (const auto& entry : std::filesystem::directory_iterator(demo))
+        if (entry.path().extension() == ".fnt")
+            std::filesystem::copy_file(entry.path(), entry.path().filename());
     // The skeleton sections the start of the system library reads.
     set("varno.ini", "PROGRAM", "FOCUS", "0");
     set("varno.ini", "MOUSE", "TYPE", "1");

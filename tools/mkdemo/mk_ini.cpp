@@ -137,6 +137,10 @@ std::string varno_ini()
          "LAST=1\n";
     s += "\n[wait_lo]\n0=WAITLO.PCX\n"
          "\n[wait_hi]\n0=WAITHI.PCX\n";
+    // The loading bar of the demo's 11 loading steps, spread evenly.
+    s += "\n[PROGRESS]\nCALCULATE=0\nCOUNT=11\n";
+    for (int i = 0; i < 11; ++i)
+        s += "percent" + std::to_string(i) + "=" + std::to_string((i + 1) * 100 / 11) + "\n";
     return s;
 }
 

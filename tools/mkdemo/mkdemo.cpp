@@ -76,6 +76,7 @@ bool write_all(const std::string& dir)
         {"fonts", write_fonts},
         {"meshes", write_meshes},
         {"textures", write_textures},
+        {"wait screens", write_wait_screens},
         {"3D animations", write_anims},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},

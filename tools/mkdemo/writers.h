@@ -20,6 +20,7 @@ bool write_images(const std::string& dir);           // rc.img, rc.ind
 bool write_fonts(const std::string& dir);            // the .fnt fonts of both font sets
 bool write_meshes(const std::string& dir);           // the .MSH meshes of cars, sky and objects
 bool write_textures(const std::string& dir);         // the textures, as PCX and as TGA
+bool write_wait_screens(const std::string& dir);    // WAITLO.PCX, WAITHI.PCX, WAITHI.tga
 bool write_anims(const std::string& dir);            // the 3D-animation ini files, varno.ini [3D Anims]
 bool write_resource_archive(const std::string& dir); // the archive named by varno.ini [IMG] RCSFILE
 bool write_stage(const std::string& dir);            // the demo stage files and their object definitions

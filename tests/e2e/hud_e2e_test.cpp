@@ -1,0 +1,77 @@
+// The head-up display as a player sees it: the panels of the demo's HUD
+// archive and the fonts drawn over the race, in a Ctrl+F10 screenshot.
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+// Non-black pixels of the 24-bit bottom-up screenshot in [x, x + w) x [y, y + h).
+int lit_pixels(const std::string& bmp, int x, int y, int w, int h)
+{
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, bmp.data() + 10, 4);
+    int lit = 0;
+    for (int row = y; row < y + h; ++row)
+        for (int col = x; col < x + w; ++col)
+        {
+            const std::size_t at = offset + static_cast<std::size_t>(479 - row) * 640 * 3 + col * 3;
+            lit += bmp[at] != 0 || bmp[at + 1] != 0 || bmp[at + 2] != 0;
+        }
+    return lit;
+}
+
+TEST(Hud, ScreenshotShowsThePanelsWhereTheLayoutPutsThem)
+{
+    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_NE(r.log.find("\tLoading anims for 16 bit mode\n"), std::string::npos);
+    EXPECT_NE(r.log.find("Load_new_ascii_set(olfnt09.fnt)"), std::string::npos);
+    EXPECT_NE(r.log.find("draw_dashboard()\n"), std::string::npos);
+    EXPECT_NE(r.log.find("Freeing anims for 16 bit mode\n"), std::string::npos);
+
+    const std::string bmp = e2e::read_file(r.dir + "/lvl00_00.bmp");
+    ASSERT_EQ(bmp.size(), 921654u);
+    struct Area
+    {
+        const char* what;
+        int x, y, w, h;
+    };
+    const Area hud[] = {
+        {"time panel (item 51)", 474, 15, 12, 12},
+        {"speed panel (item 3)", 541, 349, 12, 12},
+        {"race position text (item 48)", 571, 159, 30, 20},
+    };
+    for (const Area& a : hud)
+        EXPECT_GT(lit_pixels(bmp, a.x, a.y, a.w, a.h), 0) << a.what;
+}
+
+TEST(Hud, LoadingShowsTheWaitScreenAtEveryStepAndACalculationRunCalibrates)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    const e2e::Run normal = e2e::run_rara(dir, "--frames 5");
+    ASSERT_EQ(normal.exit_code, 0) << normal.stderr_text;
+    const int steps = e2e::count(normal.log, "Loading wait screen for 16-bit mode\n");
+    EXPECT_GE(steps, 5);
+
+    std::string ini = e2e::read_file(dir + "/varno.ini");
+    const size_t at = ini.find("CALCULATE=0");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 11, "CALCULATE=1");
+    std::ofstream(dir + "/varno.ini", std::ios::binary) << ini;
+    std::filesystem::remove(dir + "/debug.txt"); // the log grows over runs
+    const e2e::Run calc = e2e::run_rara(dir, "--frames 5");
+    ASSERT_EQ(calc.exit_code, 0) << calc.stderr_text;
+    EXPECT_EQ(e2e::count(calc.log, "Loading wait screen"), 0); // a calculation run only times
+    const std::string after = e2e::read_file(dir + "/varno.ini");
+    EXPECT_NE(after.find("CALCULATE=1"), std::string::npos);
+    EXPECT_NE(after.find("COUNT=" + std::to_string(steps) + "\n"), std::string::npos);
+    EXPECT_NE(after.find("percent" + std::to_string(steps - 1) + "=100\n"), std::string::npos);
+}
+} // namespace
