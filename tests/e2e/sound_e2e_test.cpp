@@ -73,8 +73,18 @@ TEST(Sound, TheSoundComesBackAfterAPauseAndEscapeThenYesStillEnds)
     const std::vector<int> peaks = peaks_per_tenth(e2e::read_file(r.dir + "/out.wav"));
     ASSERT_GE(peaks.size(), 20u);
     EXPECT_LT(peaks.size(), 40u); // ended at the quit, not at the frame limit
-    for (size_t i = 10; i < peaks.size(); ++i) // after the pause: the speaker line is back up
-        EXPECT_GT(peaks[i], 500) << "silence at " << i / 10.0 << " s";
+    // The pause is silent; after it the speaker line is back up until the quit
+    // question lowers it again.
+    size_t i = 0;
+    while (i < peaks.size() && peaks[i] != 0)
+        ++i;
+    ASSERT_LT(i, peaks.size()) << "the pause was not silent";
+    while (i < peaks.size() && peaks[i] == 0)
+        ++i;
+    size_t loud = 0;
+    for (++i; i < peaks.size() && peaks[i] > 500; ++i)
+        ++loud;
+    EXPECT_GE(loud, 8u); // most of the 1.7 s between the pause and the quit
 }
 TEST(Sound, APauseIsSilentAndTheSoundComesBack)
 {
