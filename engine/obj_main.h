@@ -5,6 +5,7 @@
 // Only the fields the game already reads; the rest comes with the objects.
 struct c_obj_main
 {
+    int m_object3d = -1; // its 3D object in _d3d_objects
     int m_chunk = 0;
     int m_previous_chunk = 0;
 };

@@ -51,8 +51,10 @@ pid_t spawn(const std::string& dir, const std::string& display, const std::vecto
     return pid;
 }
 
-// The bounding box and count of the black pixels of the root window.
-struct BlackArea
+// The bounding box and count of the pixels of the root window that are not
+// its white: the game's frame. The road's white markings are lost in the
+// root's white, so a frame never counts all of its pixels.
+struct FrameArea
 {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
     long count = 0;
@@ -67,7 +69,7 @@ class Window : public ::testing::Test
             GTEST_SKIP() << "no Xvfb or no Xlib";
         // The server picks a free display and writes its number to the pipe, so
         // that parallel runs never share one. A white root makes the game's
-        // black frame stand out.
+        // frame stand out.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         m_server = spawn("", "", {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
@@ -94,15 +96,15 @@ class Window : public ::testing::Test
         }
     }
 
-    BlackArea look()
+    FrameArea look()
     {
-        BlackArea a;
+        FrameArea a;
         XImage* image = m_x.get_image(m_conn, m_x.root(m_conn), 0, 0, 1024, 768, AllPlanes, ZPixmap);
         if (!image)
             return a;
         for (int y = 0; y < 768; ++y)
             for (int x = 0; x < 1024; ++x)
-                if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0)
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF)
                 {
                     ++a.count;
                     a.left = std::min(a.left, x);
@@ -117,13 +119,13 @@ class Window : public ::testing::Test
     // Starts rara and looks at the screen until `shown` holds and the race
     // runs (at most 20 seconds, however slow the machine), then closes the
     // game as the desktop would and waits for its normal end.
-    template <typename Shown> BlackArea run_and_look(const std::vector<std::string>& options, Shown shown, int& exit_code)
+    template <typename Shown> FrameArea run_and_look(const std::vector<std::string>& options, Shown shown, int& exit_code)
     {
         std::vector<std::string> args = {std::string(RARA_BINARY_DIR) + "/rara", "--frames", "3600"};
         args.insert(args.end(), options.begin(), options.end());
         const std::string dir = e2e::fresh_demo_copy();
         const pid_t game = spawn(dir, m_display, args);
-        BlackArea a;
+        FrameArea a;
         for (int i = 0; i < 100; ++i)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -149,18 +151,24 @@ class Window : public ::testing::Test
 TEST_F(Window, WindowedShowsTheLogicalScreenSize)
 {
     int code = -1;
-    const BlackArea a = run_and_look({"--windowed"}, [](const BlackArea& b) { return b.count >= 640L * 480L; }, code);
+    const FrameArea a = run_and_look(
+        {"--windowed"}, [](const FrameArea& b) { return b.right - b.left >= 640 && b.bottom - b.top >= 480; }, code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(a.right - a.left, 640);
     EXPECT_EQ(a.bottom - a.top, 480);
-    EXPECT_EQ(a.count, 640L * 480L); // one solid frame, nothing else is black
+    // One frame and nothing else: at most its pixels, most of them not white.
+    EXPECT_LE(a.count, 640L * 480L);
+    EXPECT_GT(a.count, 640L * 480L * 9 / 10);
 }
 
 TEST_F(Window, FullScreenCoversTheDesktop)
 {
     int code = -1;
-    const BlackArea a = run_and_look({}, [](const BlackArea& b) { return b.count >= 1024L * 768L; }, code);
+    const FrameArea a = run_and_look(
+        {}, [](const FrameArea& b) { return b.right - b.left >= 1024 && b.bottom - b.top >= 768; }, code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(a.count, 1024L * 768L);
+    EXPECT_EQ(a.right - a.left, 1024);
+    EXPECT_EQ(a.bottom - a.top, 768);
+    EXPECT_GT(a.count, 1024L * 768L * 9 / 10);
 }
 } // namespace

@@ -1,4 +1,6 @@
 #include "engine/tmg_main.h"
+#include "engine/cam_main.h"
+#include "game/cm_main.h"
 #include "game/ev_main.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
@@ -21,6 +23,7 @@ class GameState : public ::testing::Test
     {
         plat::start_headless();
         init_game_actions();
+        if (cameras.m_state != 1) init_game_cameras();
         g_game_running = 1;
         g_event_overlay = 0;
         g_player_input_on = 0;
