@@ -11,8 +11,14 @@ T_ARRAY<c_camera> cameras("cameras", "c_camera");
 
 namespace
 {
-D3DVECTOR add(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3DVECTOR add(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 D3DVECTOR cross(const D3DVECTOR& a, const D3DVECTOR& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -23,7 +29,10 @@ D3DVECTOR normalise(const D3DVECTOR& v)
     const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return l > 0.0f ? D3DVECTOR{v.x / l, v.y / l, v.z / l} : v;
 }
-D3DVECTOR row(const D3DMATRIX& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
+D3DVECTOR row(const D3DMATRIX& m, int r)
+{
+    return {m.m[r][0], m.m[r][1], m.m[r][2]};
+}
 void set_row(D3DMATRIX& m, int r, const D3DVECTOR& v)
 {
     m.m[r][0] = v.x;
@@ -148,6 +157,16 @@ void c_camera::release_target_lock()
 void c_camera::update_follow()
 {
     log_printf("FOLLOW-MODE is ON.\n");
+    if (m_trail_object != m_follow_object)
+    {
+        const c_3dobject& o = _d3d_objects[m_follow_object];
+        for (int k = 0; k < k_trail; ++k)
+        {
+            m_follow_positions[k] = o.m_position;
+            m_follow_orientations[k] = o.m_world;
+        }
+        m_trail_object = m_follow_object;
+    }
     const int i = m_follow_index;
     m_position = m_follow_positions[i];
     m_orientation = m_follow_orientations[i];

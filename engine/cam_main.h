@@ -56,6 +56,10 @@ class c_camera
     void update();
 
   private:
+    // The object whose states fill the trail: a newly followed object fills
+    // all five entries with its state, so the first updates show it too.
+    std::int32_t m_trail_object = -1;
+
     [[noreturn]] void mode_error(int line, const char* what) const;
     void update_follow();
     void update_dampening();

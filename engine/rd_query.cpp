@@ -144,7 +144,8 @@ int find_nearest_waypoint(int object, int side)
     log_printf("Chunk = %d, Position = (%f,%f,%f).\n", o.m_chunk, p.x, p.y, p.z);
     int best = -1;
     float closest = 0;
-    auto check = [&](const std::int32_t* list, int count) {
+    auto check = [&](const std::int32_t* list, int count)
+    {
         for (int i = 0; i < count; ++i)
         {
             log_printf("Checking index %d.\n", i);
@@ -216,8 +217,7 @@ float c_chunk::get_ground_height(float x, float z) const
     return (m_base_distance - x * m_up.x - z * m_up.z) / m_up.y;
 }
 
-void c_chunk::find_plane(float x, float, float z, int& index_offset, int& kind,
-                         int& triangle) const
+void c_chunk::find_plane(float x, float, float z, int& index_offset, int& kind, int& triangle) const
 {
     static const char* const found_text[] = {nullptr, "Found road plane: %d %d\n",
                                              "Found extra plane: %d %d\n"};

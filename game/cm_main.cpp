@@ -49,7 +49,10 @@ void handle_game_cameras()
     if (g_active_camera_slot == 0) place_player_camera();
     set_view_from_active_camera();
 }
-void change_active_camera(int slot) { g_active_camera_slot = slot; }
+void change_active_camera(int slot)
+{
+    g_active_camera_slot = slot;
+}
 void set_player_camera_mode(int) {}
 void set_camera_object(int) {}
 void active_camera_view(float& x, float& y, float& z)

@@ -20,7 +20,8 @@ struct Rgb
 // units of each channel are lost.
 bool near(const unsigned char* bgr, Rgb c)
 {
-    return std::abs(bgr[2] - c.r) <= 8 && std::abs(bgr[1] - c.g) <= 8 && std::abs(bgr[0] - c.b) <= 8;
+    return std::abs(bgr[2] - c.r) <= 8 && std::abs(bgr[1] - c.g) <= 8 &&
+           std::abs(bgr[0] - c.b) <= 8;
 }
 
 TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
@@ -37,7 +38,8 @@ TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 640; ++x)
         {
-            const auto* p = reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + (y * 640 + x) * 3;
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + (y * 640 + x) * 3;
             if (near(p, road))
                 ++on_road;
             else if (near(p, land) || near(p, rail))
