@@ -2,7 +2,7 @@
 // objects themselves (adding, drawing, damage) come later.
 #include "engine/obj_main.h"
 #include "engine/rd_main.h"
-#include "engine/rd_query.h"
+#include "engine/rd_main.h"
 #include "libraries/dxdraw/msg.h"
 
 T_ARRAY<c_obj_main> main_objects("main_objects", "c_obj_main");
@@ -49,7 +49,7 @@ int rceng_get_drawn_vertices() { return 0; }
 
 int rceng_wrap_chunk(int chunk)
 {
-    const int n = road_chunk_count();
+    const int n = g_road.m_chunks.m_size;
     if (n <= 0)
         return chunk;
     if (chunk >= n)

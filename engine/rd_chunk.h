@@ -82,6 +82,17 @@ class c_chunk
     void calc_frame(const D3DVECTOR& previous, const D3DVECTOR& next);
     void calc_matrix();
 
+    // Height of the base plane at (x, z).
+    float get_ground_height(float x, float z) const;
+    // The first land, then road, then extra triangle under (x, z) that is flat
+    // enough to stand on: its first index in the kind's buffer, its kind
+    // (0 land, 1 road, 2 extra) and its number in the chunk; all -1 when none.
+    void find_plane(float x, float y, float z, int& index_offset, int& kind, int& triangle) const;
+    // Height on that triangle; another kind gives the base plane's height.
+    float get_plane_height(float x, float y, float z, int kind, int triangle) const;
+    // 0x00RRGGBB of the triangle's third vertex; 0xffffff for another kind.
+    std::uint32_t get_plane_colour(int kind, int index_offset) const;
+
   private:
     void add_planes(t_plane_kind kind, const int* slots, int count, c_road& road);
 };

@@ -20,6 +20,13 @@ class c_waypoint
     std::int32_t m_previous = -1;
     std::int32_t m_obstacle_count = 0;
     std::int32_t m_obstacles[k_max_obstacles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+    // The main object in entry i (-1 empty).
+    int get_obstacle(int i) const;
+    // Appends the object; a full list stays as it is.
+    void add_obstacle(int object);
+    // Takes the object's first entry out, moving the later ones down.
+    void remove_obstacle(int object);
 };
 
 extern T_ARRAY<c_waypoint> g_driver_map;

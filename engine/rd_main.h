@@ -47,6 +47,9 @@ class c_road
     // takes the side, up and direction of the one before it.
     void calc_frames();
 
+    // The chunk that the position lies in, searched from chunk `start`.
+    int find_chunk(int start, float x, float y, float z);
+
     // Draws `chunk_count` chunks from `first_chunk` (wrapping).
     void draw(int first_chunk, int chunk_count);
 

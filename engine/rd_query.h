@@ -1,8 +1,16 @@
-// Road queries and road drawing over the loaded chunks.
+// Questions put to the road: which chunk a position is in, which chunk
+// ranges lie around a chunk, which waypoint is nearest to an object. The
+// questions about one chunk's ground (c_chunk), about a waypoint's obstacle
+// list (c_waypoint) and the chunk search (c_road::find_chunk) are members of
+// their records; this module defines them.
 #pragma once
 
-int road_chunk_count();
-// The chunk `steps` places after `chunk` in the road's chunk order, wrapping.
-int road_chunk_after(int chunk, int steps);
-void road_chunk_position(int chunk, float& x, float& y, float& z);
-void road_chunk_direction(int chunk, float& x, float& y, float& z);
+// The visible chunks first .. first + count (both included), split in two
+// when they run past the last chunk. Returns 1 when range 2 is used.
+int calc_start_and_end_chunk(int first, int count, int& from1, int& to1, int& from2, int& to2);
+// The chunks centre - half .. centre + half, split in two when they wrap.
+// Returns 1 when range 2 is used.
+int calc_chunk_range(int centre, int half, int& from1, int& to1, int& from2, int& to2);
+// The waypoint of the object's chunk nearest to its 3D object; side 0 left,
+// 1 right, -1 both. -1 when the chunk has none.
+int find_nearest_waypoint(int object, int side);

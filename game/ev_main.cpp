@@ -1,7 +1,7 @@
 #include "game/ev_main.h"
 #include "engine/cam_main.h"
 #include "engine/rd_main.h"
-#include "engine/rd_query.h"
+#include "engine/obj_main.h"
 #include "game/cm_main.h"
 #include "game/gfx_dash.h"
 #include "game/gfx_sky.h"
@@ -180,9 +180,12 @@ void finish_start()
 {
     c_camera& cam = cameras[g_camera_slots[5]];
     cam.set_target_lock(player_car_object3d(), 0.0f, 20.0f, 0.0f);
-    float x = 0, y = 0, z = 0;
-    road_chunk_position(road_chunk_after(g_player_chunk, 3), x, y, z);
-    cam.set_position(x, y + 40.0f, z);
+    // Above the road three chunks ahead of the player (the origin while no
+    // stage is loaded).
+    D3DVECTOR p;
+    if (g_road.m_chunks.m_size > 0)
+        p = g_chunks[g_road.m_chunks[rceng_wrap_chunk(g_player_chunk + 3)]].m_position;
+    cam.set_position(p.x, p.y + 40.0f, p.z);
     cam.update();
     change_active_camera(5);
     snd_play_static_sample("FINISH_JUICHEN", 0);

@@ -4,7 +4,6 @@
 #include "engine/obj_main.h"
 #include "engine/obj_phys.h"
 #include "engine/rd_main.h"
-#include "engine/rd_query.h"
 #include "engine/tmg_main.h"
 #include "game/ai_traffic.h"
 #include "game/car_light.h"
@@ -350,8 +349,9 @@ void render_game()
 int first_visible_chunk(int lead)
 {
     const int c = g_camera_slots[10 + g_active_camera_slot];
-    float dx = 0, dy = 0, dz = 0, vx = 0, vy = 0, vz = 0;
-    road_chunk_direction(c, dx, dy, dz);
+    const D3DVECTOR d = g_chunks[g_road.m_chunks[c]].m_direction;
+    const float dx = d.x, dy = d.y, dz = d.z;
+    float vx = 0, vy = 0, vz = 0;
     active_camera_view(vx, vy, vz);
     const float dl = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
@@ -367,7 +367,7 @@ int first_visible_chunk(int lead)
         first = rceng_wrap_chunk(first);
     // A drawing range longer than the road leaves the one wrap still
     // negative; such a chunk number would index outside the road.
-    if (const int n = road_chunk_count(); first < 0 && n > 0)
+    if (const int n = g_road.m_chunks.m_size; first < 0 && n > 0)
         first = (first % n + n) % n;
     return first;
 }

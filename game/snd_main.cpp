@@ -57,34 +57,16 @@ void free_static_sources()
     g_static_sound_count = 0;
 }
 
-// Scales v to length 1; false (and v unchanged) for a zero vector.
-bool normalise(float v[3])
-{
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length <= 0) return false;
-    for (int i = 0; i < 3; ++i)
-        v[i] /= length;
-    return true;
-}
-
-// The listener's frame from the camera's position and target, rows right,
-// up, forward and position, as the camera builds its orientation with the
-// world's up. The cameras keep no matrix of their own yet.
+// The listener's frame: the active camera's orientation (rows right, up,
+// forward) with its position in the fourth row.
 void active_camera_matrix(float m[16])
 {
     const c_camera& cam = cameras[g_camera_slots[g_active_camera_slot]];
-    float f[3] = {cam.m_target[0] - cam.m_position[0], cam.m_target[1] - cam.m_position[1],
-                  cam.m_target[2] - cam.m_position[2]};
-    if (!normalise(f))
-    {
-        f[0] = f[1] = 0;
-        f[2] = 1;
-    }
-    float r[3] = {f[2], 0, -f[0]}; // (0, 1, 0) x forward
-    if (!normalise(r)) r[0] = 1;   // looking straight up or down
-    const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2],
-                        f[0] * r[1] - f[1] * r[0]};
-    const float* rows[4] = {r, u, f, cam.m_position};
+    const D3DMATRIX& o = cam.m_orientation;
+    const float rows[4][3] = {{o._11, o._12, o._13},
+                              {o._21, o._22, o._23},
+                              {o._31, o._32, o._33},
+                              {cam.m_position.x, cam.m_position.y, cam.m_position.z}};
     for (int row = 0; row < 4; ++row)
     {
         for (int col = 0; col < 3; ++col)

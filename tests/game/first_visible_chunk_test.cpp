@@ -2,7 +2,6 @@
 #include "engine/cam_main.h"
 #include "engine/obj_main.h"
 #include "engine/rd_main.h"
-#include "engine/rd_query.h"
 #include "game/cm_main.h"
 #include "game/gm_settings.h"
 #include "game/winmain.h"
@@ -24,11 +23,12 @@ class FirstVisibleChunk : public TempDirTest
             std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                        std::string("DEMORING.") + ext);
         math3d_init(4096);
-        if (road_chunk_count() == 0)
+        if (g_road.m_chunks.m_size == 0)
         {
             rceng_init_engine(10, 0, 1, 3, 2);
             rceng_load_etappe("DEMORING");
         }
+        if (cameras.m_state != 1) init_game_cameras();
         g_visible_chunks = 40;
         g_active_camera_slot = 0;
     }
@@ -38,21 +38,19 @@ class FirstVisibleChunk : public TempDirTest
     static void look(int chunk, float along, float across)
     {
         g_camera_slots[10] = chunk;
-        float px, py, pz, dx, dy, dz;
-        road_chunk_position(chunk, px, py, pz);
-        road_chunk_direction(chunk, dx, dy, dz);
+        const c_chunk& c = g_chunks[g_road.m_chunks[chunk]];
+        const float px = c.m_position.x, py = c.m_position.y, pz = c.m_position.z;
+        const float dx = c.m_direction.x, dz = c.m_direction.z;
         c_camera& cam = cameras[g_camera_slots[0]];
         cam.set_position(px, py, pz);
         // The side of a road direction (dx, dz) is (dz, -dx).
-        cam.m_target[0] = px + along * dx + across * dz;
-        cam.m_target[1] = py;
-        cam.m_target[2] = pz + along * dz - across * dx;
+        cam.m_target = {px + along * dx + across * dz, py, pz + along * dz - across * dx};
     }
 };
 
 TEST_F(FirstVisibleChunk, DependsOnWhereTheCameraLooks)
 {
-    const int n = road_chunk_count();
+    const int n = g_road.m_chunks.m_size;
     ASSERT_EQ(n, 150);
     look(0, 1, 0); // along the road
     EXPECT_EQ(first_visible_chunk(2), n - 2);

@@ -1,4 +1,6 @@
 #include "engine/tmg_main.h"
+#include "engine/cam_main.h"
+#include "game/cm_main.h"
 #include "game/ev_main.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
@@ -24,6 +26,7 @@ class GameState : public ::testing::Test
         // The actions start samples; without a sound engine here they stay silent.
         skelet2d_set_sound(0);
         init_game_actions();
+        if (cameras.m_state != 1) init_game_cameras();
         g_game_running = 1;
         g_event_overlay = 0;
         g_player_input_on = 0;

@@ -18,6 +18,13 @@
 
 namespace
 {
+D3DMATRIX identity()
+{
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1;
+    return m;
+}
+
 class SndMain : public TempDirTest
 {
   protected:
@@ -38,7 +45,11 @@ class SndMain : public TempDirTest
         g_music_info.m_count = 1;
         std::strcpy(g_music_info.m_names[0], "TUNE");
         total_physical_memory = 64000000;
-        cameras[g_camera_slots[g_active_camera_slot]] = c_camera{}; // at the origin, facing +z
+        if (cameras.m_state != 1)
+            init_game_cameras();
+        c_camera& cam = cameras[g_camera_slots[g_active_camera_slot]];
+        cam.set_position(0, 0, 0); // at the origin, facing +z
+        cam.m_orientation = identity();
         plat::start_headless();
         set_log_output(0, 1);
     }
@@ -158,7 +169,10 @@ TEST_F(SndMain, ListenerFollowsTheActiveCameraInSoundUnits)
 {
     c_camera& cam = cameras[g_camera_slots[g_active_camera_slot]];
     cam.set_position(10, 20, 30);
-    cam.m_target[0] = 20, cam.m_target[1] = 20, cam.m_target[2] = 30; // looking along +x
+    // Looking along +x: rows right, up, forward.
+    cam.m_orientation = identity();
+    cam.m_orientation._11 = 0, cam.m_orientation._13 = -1;
+    cam.m_orientation._31 = 1, cam.m_orientation._33 = 0;
     InitSndFxEngine();
     snd_update_listener();
     float m[16], v[3];
@@ -167,14 +181,6 @@ TEST_F(SndMain, ListenerFollowsTheActiveCameraInSoundUnits)
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(m[i], want[i]) << "element " << i;
     EXPECT_EQ(v[0], 0.0f);
-
-    cam.set_position(10, 50, 30); // straight down onto the target: still a whole frame
-    cam.m_target[0] = 10, cam.m_target[1] = 20, cam.m_target[2] = 30;
-    snd_update_listener();
-    g_snd_engine.GetListener(m, v);
-    const float down[12] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_FLOAT_EQ(m[i], down[i]) << "element " << i;
 
     set_sound(0, 80, 40);
     cam.set_position(500, 0, 0);

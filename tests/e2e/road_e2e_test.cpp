@@ -1,0 +1,52 @@
+// The road as a player sees it on the demo stage: a screenshot taken during
+// the race shows the road's grey under the camera, flanked by the land's
+// green and the white rails.
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+struct Rgb
+{
+    int r, g, b;
+};
+
+// The demo stage's vertex colours pass through the 16-bit screen: a few
+// units of each channel are lost.
+bool near(const unsigned char* bgr, Rgb c)
+{
+    return std::abs(bgr[2] - c.r) <= 8 && std::abs(bgr[1] - c.g) <= 8 &&
+           std::abs(bgr[0] - c.b) <= 8;
+}
+
+TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
+{
+    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_NE(r.log.find("start "), std::string::npos) << "the land range of a road draw is logged";
+    const std::string bmp = e2e::read_file(r.dir + "/lvl00_00.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
+    const Rgb road{200, 200, 200}, land{140, 190, 110}, rail{255, 255, 255};
+    long on_road = 0, on_scenery = 0;
+    // Bottom-up rows: the first 240 are the lower half of the picture.
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 640; ++x)
+        {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + (y * 640 + x) * 3;
+            if (near(p, road))
+                ++on_road;
+            else if (near(p, land) || near(p, rail))
+                ++on_scenery;
+        }
+    const long half = 640L * 240L;
+    EXPECT_GT(on_road, half / 2) << "road pixels " << on_road;
+    EXPECT_GT(on_road + on_scenery, half * 9 / 10) << "scenery pixels " << on_scenery;
+}
+} // namespace

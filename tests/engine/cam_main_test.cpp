@@ -1,0 +1,125 @@
+#include "engine/cam_main.h"
+
+#include "libraries/dx3d/math3d.h"
+#include "libraries/dx3d/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+void expect_vector(const D3DVECTOR& v, float x, float y, float z)
+{
+    EXPECT_NEAR(v.x, x, 1e-4);
+    EXPECT_NEAR(v.y, y, 1e-4);
+    EXPECT_NEAR(v.z, z, 1e-4);
+}
+
+// Two 3D objects: 0 at the origin, 1 at (100, 0, 0) turned a quarter to the
+// right (its forward axis is world +x).
+class Camera : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        math3d_init(4096);
+        _d3d_objects.alloc(2);
+        for (int i = 0; i < 2; ++i)
+            matrix_identity(_d3d_objects[_d3d_objects.get_new()].m_world);
+        c_3dobject& o = _d3d_objects[1];
+        o.m_position = {100, 0, 0};
+        matrix_set_row0(o.m_world, 0, 0, -1);
+        matrix_set_row2(o.m_world, 1, 0, 0);
+        init_cameras(2);
+        cam = &cameras[add_camera()];
+    }
+    c_camera* cam = nullptr;
+};
+
+TEST_F(Camera, DampingMovesAFactorOfTheRemainingWay)
+{
+    for (float factor : {1.0f, 0.5f})
+    {
+        SCOPED_TRACE(factor);
+        cam->release_position_lock();
+        cam->set_position(0, 0, 0);
+        cam->enable_dampening(factor);
+        cam->set_position_lock(-1, 8, 0, 0);
+        cam->update();
+        EXPECT_NEAR(cam->m_position.x, 8 * factor, 1e-5);
+        cam->update();
+        EXPECT_NEAR(cam->m_position.x, 8 - 8 * (1 - factor) * (1 - factor), 1e-5);
+        cam->disable_dampening();
+    }
+}
+
+TEST_F(Camera, LockedToAMovingObjectItKeepsLookingAtAFixedPoint)
+{
+    cam->set_position_lock(1, 0, 5, -10); // 10 behind the object, 5 above
+    cam->set_target_lock(-1, 0, 0, 50);
+    cam->update();
+    expect_vector(cam->m_position, 90, 5, 0);
+    expect_vector(cam->m_target, 0, 0, 50);
+    _d3d_objects[1].m_position = {200, 0, 0};
+    cam->update();
+    expect_vector(cam->m_position, 190, 5, 0);
+    expect_vector(cam->m_target, 0, 0, 50);
+    // The rebuilt orientation looks at the target, with right and up square to it.
+    const D3DVECTOR f = matrix_get_row2(cam->m_orientation);
+    const float l = std::sqrt(190.0f * 190.0f + 25.0f + 2500.0f);
+    expect_vector(f, -190 / l, -5 / l, 50 / l);
+    const D3DVECTOR u = matrix_get_row1(cam->m_orientation);
+    EXPECT_NEAR(u.x * f.x + u.y * f.y + u.z * f.z, 0, 1e-5);
+    EXPECT_GT(u.y, 0.9f);
+}
+
+TEST_F(Camera, ATargetLockLocksTheTargetToTheObjectsFrame)
+{
+    cam->set_position(100, 10, -20);
+    cam->set_target_lock(1, 0, 0, 30); // 30 ahead of object 1: world +x
+    cam->update();
+    expect_vector(cam->m_target, 130, 0, 0);
+    // Released and set again with -1, the offset is a world point.
+    cam->release_target_lock();
+    cam->set_target_lock(-1, 0, 0, 30);
+    cam->update();
+    expect_vector(cam->m_target, 0, 0, 30);
+}
+
+// Until the trail is full the camera shows the state the object had when
+// following began.
+TEST_F(Camera, FollowingShowsTheObjectFiveUpdatesAgo)
+{
+    cam->m_follow = 1;
+    cam->m_follow_object = 0;
+    cam->m_follow_offset = {0, 2, 0};
+    for (int i = 0; i < 8; ++i)
+    {
+        _d3d_objects[0].m_position = {static_cast<float>(i), 0, 0};
+        cam->update();
+        expect_vector(cam->m_position, static_cast<float>(i >= 5 ? i - 5 : 0), 2, 0);
+    }
+}
+
+TEST_F(Camera, ModeConflictsAreFatalAndNameTheFlags)
+{
+    cam->set_target_lock(-1, 0, 0, 0);
+    cam->set_position(1, 2, 3); // allowed under a target lock alone
+    expect_vector(cam->m_position, 1, 2, 3);
+    float m[16] = {};
+    EXPECT_EXIT(
+        cam->set_orientation(m), testing::ExitedWithCode(1),
+        "Cannot set orientation in current camera mode.\n\tMode flags:\n\t\tm_dampening      "
+        "0\n\t\tm_position_lock  0\n\t\tm_target_lock    1\n");
+    EXPECT_EXIT(cam->get_position_lock_offset(), testing::ExitedWithCode(1),
+                "Cannot get position lock offset in current camera mode.");
+    cam->set_position_lock(0, 0, 0, 0);
+    EXPECT_EXIT(cam->set_position(0, 0, 0), testing::ExitedWithCode(1),
+                "Cannot set position in current camera mode.\n\tMode flags:\n\t\tm_dampening      "
+                "0\n\t\tm_position_lock  1\n");
+    cam->release_target_lock();
+    EXPECT_EXIT(cam->get_target_lock_offset(), testing::ExitedWithCode(1),
+                "Cannot get target lock offset in current camera mode.");
+}
+} // namespace
