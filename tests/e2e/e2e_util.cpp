@@ -45,7 +45,7 @@ Run run_rara(const std::string& dir, const std::string& args, const std::string&
 {
     Run r;
     r.dir = dir;
-    std::string cmd = "cd '" + dir + "' && RARA_DEBUGON=1 '" + std::string(RARA_BINARY_DIR) +
+    std::string cmd = "cd '" + dir + "' && '" + std::string(RARA_BINARY_DIR) +
                       "/rara' --headless " + args;
     if (!script.empty())
     {

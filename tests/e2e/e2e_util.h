@@ -14,7 +14,8 @@ struct Run
 
 // A fresh copy of build/demo named after the current test.
 std::string fresh_demo_copy();
-// Runs `rara --headless <args>` in `dir` with the log switched on; `script`
+// Runs `rara --headless <args>` in `dir` (the demo switches the log on with
+// varno.ini [helpdesk] DEBUGON); `script`
 // (when not empty) becomes the --input file.
 Run run_rara(const std::string& dir, const std::string& args, const std::string& script = "");
 std::string read_file(const std::string& path);
