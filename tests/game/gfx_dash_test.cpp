@@ -228,6 +228,34 @@ TEST_F(Dashboard, CircuitPanelShowsItsLapValues)
     g_lap_record = NO_RECORD;
 }
 
+TEST_F(Dashboard, SpeedPanelShowsMilesInBritishMode)
+{
+    g_gfx_overlay_detail = 2;
+    for (int i = 53; i <= 55; ++i) // labels out of the way of the number
+        g_language_texts[i][0] = 0;
+    const int h = get_font(0)->chars['A'].glyph->height;
+    struct Case
+    {
+        int british, kmh, frame;
+        const char* shown;
+    };
+    const Case cases[] = {{1, 100, 1, "062"}, {0, -100, 0, "100"}, {0, 7, 0, "007"}};
+    for (const Case& c : cases)
+    {
+        g_british = c.british;
+        g_player_speed = c.kmh;
+        const Picture expected = picture(
+            [&]
+            {
+                draw_2d_item(FOCUS_BUFFER_SCREEN, 52, c.frame, 1, 0, 0);
+                draw_2d_text(FOCUS_BUFFER_SCREEN, 56, get_font(0), 0, 0, 0, "%s", c.shown);
+            });
+        EXPECT_TRUE(same_in(dashboard(), expected, 484, 428, 640, 428 + h)) << c.shown;
+    }
+    g_british = 0;
+    g_player_speed = 0;
+}
+
 TEST_F(Dashboard, PauseAndQuitPanelsShowTheirTexts)
 {
     g_pause_request = 1;
