@@ -45,11 +45,52 @@ TEST(Hud, ScreenshotShowsThePanelsWhereTheLayoutPutsThem)
     };
     const Area hud[] = {
         {"time panel (item 51)", 474, 15, 12, 12},
-        {"speed panel (item 3)", 541, 349, 12, 12},
+        {"damage gauge (item 3)", 541, 349, 12, 12},
         {"race position text (item 48)", 571, 159, 30, 20},
+        {"race clock (item 39)", 502, 24, 60, 16},
+        {"lap counter (item 50)", 571, 209, 30, 16},
+        {"speed panel (item 52)", 484, 340, 12, 12},
+        {"speed number (item 56)", 505, 428, 60, 24},
+        {"turbo gauge (item 54)", 540, 388, 90, 12},
     };
     for (const Area& a : hud)
         EXPECT_GT(lit_pixels(bmp, a.x, a.y, a.w, a.h), 0) << a.what;
+}
+
+// The same race with the overlay detail at 0: the screenshots differ only
+// where the panels are.
+TEST(Hud, OverlayDetailZeroLeavesTheRaceWithoutPanels)
+{
+    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    std::string shots[2];
+    for (int detail = 0; detail < 2; ++detail)
+    {
+        const std::string dir = e2e::fresh_demo_copy();
+        std::string ini = e2e::read_file(dir + "/game.ini");
+        const size_t at = ini.find("overlay_detail=3");
+        ASSERT_NE(at, std::string::npos);
+        if (detail == 0)
+            ini.replace(at, 16, "overlay_detail=0");
+        std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
+        const e2e::Run r = e2e::run_rara(dir, "--frames 60", keys);
+        ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+        shots[detail] = e2e::read_file(r.dir + "/lvl00_00.bmp");
+        ASSERT_EQ(shots[detail].size(), 921654u);
+    }
+    const auto differing = [&](int x, int y, int w, int h)
+    {
+        int n = 0;
+        for (int row = y; row < y + h; ++row)
+            for (int col = x; col < x + w; ++col)
+            {
+                const std::size_t at = 54 + static_cast<std::size_t>(479 - row) * 640 * 3 + col * 3;
+                n += shots[0].compare(at, 3, shots[1], at, 3) != 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(differing(0, 0, 470, 480), 0) << "the race itself";
+    EXPECT_GT(differing(474, 15, 166, 210), 1000) << "time panel";
+    EXPECT_GT(differing(484, 340, 156, 140), 1000) << "speed panel";
 }
 
 TEST(Hud, LoadingShowsTheWaitScreenAtEveryStepAndACalculationRunCalibrates)

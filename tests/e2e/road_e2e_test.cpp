@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace
 {
@@ -27,7 +28,15 @@ bool near(const unsigned char* bgr, Rgb c)
 TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
 {
     const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
-    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    // The dashboard covers the lower right corner: without it all of the
+    // lower half is road and land.
+    const std::string dir = e2e::fresh_demo_copy();
+    std::string ini = e2e::read_file(dir + "/game.ini");
+    const size_t at = ini.find("disable_overlay=0");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 17, "disable_overlay=1");
+    std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
+    const e2e::Run r = e2e::run_rara(dir, "--frames 60", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_NE(r.log.find("start "), std::string::npos) << "the land range of a road draw is logged";
     const std::string bmp = e2e::read_file(r.dir + "/lvl00_00.bmp");

@@ -1,0 +1,410 @@
+#include "game/gfx_2d.h"
+#include "game/gfx_dash.h"
+#include "game/gm_settings.h"
+#include "game/gm_timer.h"
+#include "game/lan_main.h"
+#include "game/plr_car.h"
+#include "game/plr_state.h"
+#include "game/tr_main.h"
+#include "game/winmain.h"
+#include "libraries/dxdraw/initlib.h"
+#include "platform/core/clock.h"
+#include "platform/core/keys.h"
+#include "tests/game/display2d_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Picture = std::vector<std::uint16_t>;
+
+// The demo's HUD on the buffer screen (the render focus), with numbered
+// language texts and a race whose only drawn items are those a test turns on.
+class Dashboard : public Display2d
+{
+  protected:
+    void SetUp() override
+    {
+        Display2d::SetUp();
+        init_ascii_fonts();
+        ASSERT_EQ(init_2d_graphics(), 0);
+        g_language_text_count = LAN_MAX_TEXTS;
+        for (int i = 0; i < LAN_MAX_TEXTS; ++i)
+            std::snprintf(g_language_texts[i], LAN_TEXT_SIZE, "TEXT %d", i);
+        // Every test starts well after the messages of the one before ended.
+        static std::uint32_t base = 1000000;
+        base += 1000000;
+        m_base = base;
+        at(0);
+        for (int timer : {0, 3, 11}) // lap, race and checkpoint clocks
+        {
+            gm_init_timer(timer, NO_RECORD, 0);
+            gm_start_timer(timer);
+        }
+        g_hardware_3d = 1;
+        g_gfx_overlay_detail = 0;
+        g_etappe = 0;
+        g_track_info[0].m_circuit = 1;
+        g_nr_laps = 3;
+        set_damage(0);
+        set_turbo(0);
+    }
+    void TearDown() override
+    {
+        exit_2d_graphics();
+        g_pause_request = 0;
+        g_event_overlay = 0;
+        g_gfx_overlay_detail = 3;
+        g_tweak_mode = 0;
+        g_bonus_countdown = 0;
+        g_checkpoint_passed = 0;
+        g_hud_message = -1;
+        g_track_info[0].m_circuit = 1;
+        plat::release_all_keys();
+        Display2d::TearDown();
+    }
+    // The tick count at `ms` after the test's start, a multiple of 1000.
+    void at(std::uint32_t ms) const { plat::clock_set_tick(m_base + ms); }
+    static Picture picture(const std::function<void()>& draw)
+    {
+        clear();
+        draw();
+        return pixels();
+    }
+    static Picture dashboard() { return picture(draw_dashboard); }
+    static int ink_in(const Picture& p, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += p[y * 640 + x] != 0;
+        return n;
+    }
+    static bool same_in(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (a[y * 640 + x] != b[y * 640 + x])
+                    return false;
+        return true;
+    }
+    static void centred(int item, int font, const char* text, int dx = 0, int dy = 0)
+    {
+        draw_2d_text(FOCUS_BUFFER_SCREEN, item, get_font(font), 1, dx, dy, "%s", text);
+    }
+    // The pause panel with language texts first .. first + 2.
+    static Picture panel(int first, int dx = 0, int dy = 0)
+    {
+        return picture(
+            [&]
+            {
+                draw_2d_item(FOCUS_BUFFER_SCREEN, 34, 0, 1, dx, dy);
+                char s[3][16];
+                for (int i = 0; i < 3; ++i)
+                    std::snprintf(s[i], sizeof s[i], "TEXT %d", first + i);
+                centred(35, 10, s[0], dx, dy);
+                centred(36, 6, s[1], dx, dy);
+                centred(37, 6, s[2], dx, dy);
+            });
+    }
+    std::uint32_t m_base = 0;
+};
+
+TEST(DashboardTexts, TimesSplitsSpeedAndGaugeFrames)
+{
+    struct Time
+    {
+        int ms;
+        const char* text;
+    };
+    const Time times[] = {{83456, "01:23:4"}, {NO_RECORD, "--:--:-"}, {0, "00:00:0"},
+                          {3599999, "59:59:9"}, {6000000, "100:00:0"}};
+    for (const Time& t : times)
+    {
+        char s[DASH_TEXT_SIZE];
+        dash_time_text(t.ms, s);
+        EXPECT_STREQ(s, t.text) << t.ms;
+    }
+    const Time splits[] = {{-1234, "-01.2"}, {0, "+00.0"}, {99, "+00.0"}, {61234, "+01.2"},
+                           {-59999, "-59.9"}};
+    for (const Time& t : splits)
+    {
+        char s[DASH_TEXT_SIZE];
+        dash_split_text(t.ms, s);
+        EXPECT_STREQ(s, t.text) << t.ms;
+    }
+    EXPECT_EQ(dash_shown_speed(100, 1), 62);
+    EXPECT_EQ(dash_shown_speed(-100, 1), 62); // reversing shows the speed, not its sign
+    EXPECT_EQ(dash_shown_speed(-100, 0), 100);
+    EXPECT_EQ(dash_shown_speed(7, 0), 7);
+
+    struct Gauge
+    {
+        int value, frames, turbo_frame, damage_frame;
+    };
+    const Gauge gauges[] = {
+        {100, 10, 9, 9}, {100, 11, 10, 10}, {0, 11, 0, 0}, {50, 11, 5, 5},
+        {99, 11, 10, 9}, {1, 11, 0, 0},     {79, 11, 8, 7}, {100, 1, 0, 0}, // one frame: no division by zero
+        {-5, 11, 0, 0},  {150, 11, 10, 10},
+    };
+    for (const Gauge& g : gauges)
+    {
+        EXPECT_EQ(dash_turbo_frame(g.value, g.frames), g.turbo_frame)
+            << g.value << " of " << g.frames;
+        EXPECT_EQ(dash_damage_frame(g.value, g.frames), g.damage_frame)
+            << g.value << " of " << g.frames;
+    }
+}
+
+TEST_F(Dashboard, OverlayDetailChoosesThePanels)
+{
+    struct Case
+    {
+        int detail, circuit, time_panel, lap_rows, speed_panel;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, 0}, {1, 1, 0, 0, 0}, {2, 1, 0, 0, 1},
+        {3, 1, 1, 1, 1}, {3, 0, 1, 0, 1}, // a point-to-point panel has no lap rows
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "detail " << c.detail << " circuit " << c.circuit);
+        g_gfx_overlay_detail = c.detail;
+        g_track_info[0].m_circuit = c.circuit;
+        const Picture p = dashboard();
+        EXPECT_EQ(ink_in(p, 474, 15, 640, 60) > 0, c.time_panel != 0);
+        EXPECT_EQ(ink_in(p, 490, 160, 640, 220) > 0, c.lap_rows != 0);
+        EXPECT_EQ(ink_in(p, 484, 340, 640, 480) > 0, c.speed_panel != 0);
+        if (!c.time_panel && !c.speed_panel)
+        {
+            EXPECT_EQ(ink(p), 0);
+        }
+        // A finish or arrest sequence owns the screen: no panel at all.
+        g_event_overlay = 1;
+        EXPECT_EQ(ink(dashboard()), 0);
+        g_event_overlay = 0;
+    }
+}
+
+TEST_F(Dashboard, CircuitPanelShowsItsLapValues)
+{
+    g_gfx_overlay_detail = 3;
+    for (int i = 33; i <= 39; ++i) // labels out of the way of the values
+        g_language_texts[i][0] = 0;
+    const auto row = [](int item, int font, const char* text)
+    {
+        return picture(
+            [&]
+            {
+                draw_2d_item(FOCUS_BUFFER_SCREEN, 51, 0, 1, 0, 0);
+                draw_2d_text(FOCUS_BUFFER_SCREEN, item, get_font(font), 0, 0, 0, "%s", text);
+            });
+    };
+    const auto height = [](int font) { return get_font(font)->chars['A'].glyph->height; };
+    g_lap_record = NO_RECORD;
+    g_last_lap_time = 83456;
+    g_laps_done = 0;
+    g_nr_laps = 10;
+    Picture p = dashboard();
+    EXPECT_TRUE(same_in(p, row(44, 12, "--:--:-"), 553, 92, 640, 92 + height(12)));
+    // No lap completed yet: the last lap time is not shown.
+    EXPECT_TRUE(same_in(p, row(46, 12, "--:--:-"), 553, 109, 640, 109 + height(12)));
+    EXPECT_TRUE(same_in(p, row(50, 11, "-/-"), 571, 209, 640, 209 + height(11)));
+
+    g_lap_record = 61000;
+    g_laps_done = 2;
+    g_nr_laps = 9;
+    p = dashboard();
+    EXPECT_TRUE(same_in(p, row(44, 12, "01:01:0"), 553, 92, 640, 92 + height(12)));
+    EXPECT_TRUE(same_in(p, row(46, 12, "01:23:4"), 553, 109, 640, 109 + height(12)));
+    EXPECT_TRUE(same_in(p, row(50, 11, "3/9"), 571, 209, 640, 209 + height(11)));
+    g_laps_done = 0;
+    g_nr_laps = 3;
+    g_lap_record = NO_RECORD;
+}
+
+TEST_F(Dashboard, SpeedPanelShowsMilesInBritishMode)
+{
+    g_gfx_overlay_detail = 2;
+    for (int i = 53; i <= 55; ++i) // labels out of the way of the number
+        g_language_texts[i][0] = 0;
+    const int h = get_font(0)->chars['A'].glyph->height;
+    struct Case
+    {
+        int british, kmh, frame;
+        const char* shown;
+    };
+    const Case cases[] = {{1, 100, 1, "062"}, {0, -100, 0, "100"}, {0, 7, 0, "007"}};
+    for (const Case& c : cases)
+    {
+        g_british = c.british;
+        g_player_speed = c.kmh;
+        const Picture expected = picture(
+            [&]
+            {
+                draw_2d_item(FOCUS_BUFFER_SCREEN, 52, c.frame, 1, 0, 0);
+                draw_2d_text(FOCUS_BUFFER_SCREEN, 56, get_font(0), 0, 0, 0, "%s", c.shown);
+            });
+        EXPECT_TRUE(same_in(dashboard(), expected, 484, 428, 640, 428 + h)) << c.shown;
+    }
+    g_british = 0;
+    g_player_speed = 0;
+}
+
+TEST_F(Dashboard, PauseAndQuitPanelsShowTheirTexts)
+{
+    g_pause_request = 1;
+    const Picture pause = dashboard();
+    EXPECT_GT(ink(pause), 0);
+    EXPECT_TRUE(pause == panel(24));
+    g_pause_request = 2;
+    const Picture quit = dashboard();
+    EXPECT_TRUE(quit == panel(27));
+    EXPECT_FALSE(quit == pause);
+    // The panel stays over an event sequence, which hides everything else.
+    g_event_overlay = 1;
+    g_gfx_overlay_detail = 3;
+    EXPECT_TRUE(dashboard() == quit);
+    g_event_overlay = 0;
+    g_gfx_overlay_detail = 0;
+    // The software renderer's view is a quarter of the screen to the lower left.
+    g_hardware_3d = 0;
+    EXPECT_TRUE(dashboard() == panel(27, -160, 120));
+    g_hardware_3d = 1;
+    g_pause_request = 3; // no request of the dashboard's
+    EXPECT_EQ(ink(dashboard()), 0);
+}
+
+// The pause loop waits without drawing: the frame that asks must already show
+// the panel when it is presented.
+TEST_F(Dashboard, AKeyThatAsksShowsItsPanelInTheSameFrame)
+{
+    struct Case
+    {
+        int key, request, first_text;
+    };
+    const Case cases[] = {{'P', 1, 24}, {plat::vk::ESCAPE, 2, 27}};
+    for (const Case& c : cases)
+    {
+        g_game_state = GS_RACING;
+        g_pause_request = 0;
+        plat::set_key(c.key, true);
+        check_game_keys();
+        plat::release_all_keys();
+        EXPECT_EQ(g_pause_request, c.request);
+        EXPECT_TRUE(picture(draw_2d_display) == panel(c.first_text)) << c.request;
+    }
+}
+
+TEST_F(Dashboard, MessageLineBlinksForTwoSecondsAndANewOneRestartsIt)
+{
+    const auto message = [](const char* text) { return picture([&] { centred(76, 10, text); }); };
+    at(100); // an odd 100 ms slice
+    g_hud_message = 44;
+    EXPECT_TRUE(dashboard() == message("TEXT 44"));
+    EXPECT_EQ(g_hud_message, -1);
+    EXPECT_GT(ink(message("TEXT 44")), 0);
+    at(200); // even
+    EXPECT_EQ(ink(dashboard()), 0);
+    at(1900);
+    EXPECT_TRUE(dashboard() == message("TEXT 44"));
+    at(1400);
+    g_hud_message = 45;
+    EXPECT_EQ(ink(dashboard()), 0); // an even slice
+    at(2300); // over 2 s after the first message, 900 ms after the second
+    EXPECT_TRUE(dashboard() == message("TEXT 45"));
+    at(3300);
+    EXPECT_TRUE(dashboard() == message("TEXT 45"));
+    at(3500);
+    EXPECT_EQ(ink(dashboard()), 0);
+    at(3700);
+    EXPECT_EQ(ink(dashboard()), 0);
+}
+
+TEST_F(Dashboard, CheckpointShowsTheSplitOnACircuitAndTheCountDownElsewhere)
+{
+    const Picture split = picture([&] { centred(77, 15, "-01.2"); });
+    ASSERT_GT(ink(split), 0);
+    g_split_difference = -1234;
+    at(100);
+    g_checkpoint_passed = 1;
+    EXPECT_TRUE(dashboard() == split);
+    EXPECT_EQ(g_checkpoint_passed, 0);
+    at(200);
+    EXPECT_EQ(ink(dashboard()), 0);
+    at(1900);
+    EXPECT_TRUE(dashboard() == split);
+    at(2100);
+    EXPECT_EQ(ink(dashboard()), 0);
+
+    // Point to point: the flag is only the count-down's to clear.
+    g_track_info[0].m_circuit = 0;
+    at(5100);
+    g_checkpoint_passed = 1;
+    EXPECT_EQ(ink(dashboard()), 0);
+    EXPECT_EQ(g_checkpoint_passed, 1);
+    g_bonus_countdown = 1;
+    EXPECT_EQ(ink(dashboard()), 0); // below detail 3 nothing is drawn
+    EXPECT_EQ(g_checkpoint_passed, 0);
+    g_gfx_overlay_detail = 3;
+    gm_init_timer(11, 5000, 1);
+    gm_start_timer(11);
+    g_checkpoint_speed = 50;
+    const Picture p = dashboard();
+    EXPECT_GT(ink_in(p, 235, 15, 405, 60), 0);
+    const Picture countdown = picture(
+        [&]
+        {
+            draw_2d_item(FOCUS_BUFFER_SCREEN, 73, 0, 1, 0, 0);
+            centred(74, 10, "CHECKPOINT");
+            centred(75, 11, "100"); // 5000 ms at 50 ms a unit
+        });
+    EXPECT_TRUE(same_in(p, countdown, 200, 0, 440, 100));
+}
+
+TEST_F(Dashboard, HeavyDamageBlinksTheGauge)
+{
+    g_gfx_overlay_detail = 2;
+    for (int damage : {79, 80, 100})
+    {
+        set_damage(damage);
+        at(0); // an even 200 ms slice
+        const Picture shown = dashboard();
+        at(200);
+        const Picture odd = dashboard();
+        if (damage < 80)
+            EXPECT_TRUE(odd == shown);
+        else
+        {
+            EXPECT_FALSE(same_in(odd, shown, 541, 349, 575, 383)) << "gauge " << damage;
+            EXPECT_FALSE(same_in(odd, shown, 580, 349, 640, 365)) << "number " << damage;
+            // Gauge and number go; the rest of the speed panel stays.
+            EXPECT_TRUE(same_in(odd, shown, 484, 400, 640, 480)) << damage;
+        }
+    }
+}
+
+TEST_F(Dashboard, TweakModeShowsThePlayersChunkWhileCIsHeld)
+{
+    g_tweak_mode = 1;
+    g_player_chunk = 123;
+    EXPECT_EQ(ink(dashboard()), 0);
+    plat::set_key('C', true);
+    const Picture p = dashboard();
+    EXPECT_GT(ink_in(p, 0, 100, 80, 130), 0);
+    EXPECT_EQ(ink_in(p, 0, 100, 80, 130), ink(p));
+}
+
+TEST_F(Dashboard, FinishMessageIsCentredOnTheScreen)
+{
+    const Picture p = picture(draw_finish_message);
+    EXPECT_GT(ink(p), 0);
+    EXPECT_EQ(ink_in(p, 200, 200, 440, 280), ink(p));
+    EXPECT_TRUE(p == picture([&] { centred(63, 14, "TEXT 17"); }));
+}
+} // namespace
