@@ -43,6 +43,7 @@ int g_saved_mode = 1; // the mode the rear view returns to
 int g_free_attached = 1;
 int g_free_attach_object = 0;
 D3DVECTOR g_free_offset;
+int g_free_u_pressed = 0; // U went down and is not yet released
 
 // The road view used while the player camera has no 3D object to follow.
 constexpr float k_road_height = 25.0f; // above the start chunk's point
@@ -82,8 +83,8 @@ int camera_object_chunk()
     return road_loaded() ? start_chunk() : 0;
 }
 
-// Without a car to follow, the player camera stands behind and above the
-// start chunk and looks along the road, so that the road can be seen.
+// Fallback while there are no cars: without a car to follow, the player
+// camera stands behind and above the start chunk and looks along the road, so that the road can be seen.
 void place_road_view(c_camera& cam)
 {
     cam.release_position_lock();
@@ -191,13 +192,6 @@ void write_cams_free_camera(const c_camera& cam)
 
 bool down(int key) { return key_is_down(key) != 0; }
 
-void wait_released(int key)
-{
-    while (key_is_down(key))
-    {
-    }
-}
-
 void mode_keys()
 {
     if (down('1')) set_player_camera_mode(1);
@@ -298,9 +292,12 @@ void move_free_camera(const D3DMATRIX& o)
 
 void handle_free_camera(c_camera& cam)
 {
+    // U toggles once it is released again; the frames go on meanwhile.
     if (down('U'))
+        g_free_u_pressed = 1;
+    else if (g_free_u_pressed)
     {
-        wait_released('U');
+        g_free_u_pressed = 0;
         g_free_attached = !g_free_attached;
         g_free_offset = free_offset_for(cam.m_position);
     }
@@ -447,7 +444,7 @@ void init_game_cameras()
     for (int i = 0; i < CAM_SLOTS; ++i)
         g_camera_slots[i] = 0, g_camera_slots[CAM_SLOTS + i] = 1;
     g_saved_mode = 1;
-    g_free_attached = 1, g_free_attach_object = 0, g_free_offset = {};
+    g_free_attached = 1, g_free_attach_object = 0, g_free_offset = {}, g_free_u_pressed = 0;
     g_camera_hold_held = 0, g_camera_hold_release = 0;
     log_printf("Calling 'init_cameras'\n");
     init_cameras(CAM_SLOTS);
