@@ -50,9 +50,15 @@ constexpr float k_road_height = 25.0f; // above the start chunk's point
 constexpr float k_road_back = 40.0f;   // behind it, against the road's direction
 constexpr float k_road_ahead = 60.0f;  // the point looked at, ahead of it
 
-c_camera& slot_camera(int slot) { return cameras[g_camera_slots[slot]]; }
+c_camera& slot_camera(int slot)
+{
+    return cameras[g_camera_slots[slot]];
+}
 
-bool road_loaded() { return g_road.m_chunks.m_state == 1 && g_road.m_chunks.m_size > 0; }
+bool road_loaded()
+{
+    return g_road.m_chunks.m_state == 1 && g_road.m_chunks.m_size > 0;
+}
 
 // The 3D object of a main object, -1 when there is none.
 int object3d_of(int object)
@@ -84,7 +90,8 @@ int camera_object_chunk()
 }
 
 // Fallback while there are no cars: without a car to follow, the player
-// camera stands behind and above the start chunk and looks along the road, so that the road can be seen.
+// camera stands behind and above the start chunk and looks along the road,
+// so that the road can be seen.
 void place_road_view(c_camera& cam)
 {
     cam.release_position_lock();
@@ -122,7 +129,8 @@ void read_cams_line(const char* key, char* line)
     set_ini_filename("game.ini");
     line[0] = 0;
     read_ini_string_setting("CAMS", key, line, k_line);
-    if (line[0] == 0) fatal_error(" %s(%d) : No (valid) ini settings for Cameras ", SRC_FILE, __LINE__);
+    if (line[0] == 0)
+        fatal_error(" %s(%d) : No (valid) ini settings for Cameras ", SRC_FILE, __LINE__);
 }
 
 [[noreturn]] void wrong_count(int line)
@@ -182,15 +190,17 @@ void write_cams_free_camera(const c_camera& cam)
     for (int r = 0; r < 4; ++r)
     {
         char key[2] = {static_cast<char>('5' + r), 0}, line[k_line];
-        std::snprintf(line, sizeof line, "%f,%f,%f,%f", m.m[r][0], m.m[r][1], m.m[r][2],
-                      m.m[r][3]);
+        std::snprintf(line, sizeof line, "%f,%f,%f,%f", m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]);
         write_ini_string_setting("CAMS", key, line);
     }
 }
 
 // ---- keys ----
 
-bool down(int key) { return key_is_down(key) != 0; }
+bool down(int key)
+{
+    return key_is_down(key) != 0;
+}
 
 void mode_keys()
 {
@@ -351,7 +361,8 @@ void update_active_chunk(const c_camera& cam)
     if (!road_loaded()) return;
     int& slot_chunk = g_camera_slots[CAM_SLOTS + g_active_camera_slot];
     if (slot_chunk < 0 || slot_chunk >= g_road.m_chunks.m_size) slot_chunk = 0;
-    slot_chunk = g_road.find_chunk(slot_chunk, cam.m_position.x, cam.m_position.y, cam.m_position.z);
+    slot_chunk =
+        g_road.find_chunk(slot_chunk, cam.m_position.x, cam.m_position.y, cam.m_position.z);
     g_active_camera_chunk = slot_chunk;
 }
 
@@ -399,14 +410,24 @@ void init_player_camera(int slot)
     set_player_camera_mode(1);
 }
 
-void init_start_camera(int slot) { g_camera_slots[slot] = add_camera(); }
-void init_tankstation_camera(int slot) { g_camera_slots[slot] = add_camera(); }
-void init_any_camera(int slot) { g_camera_slots[slot] = add_camera(); }
+void init_start_camera(int slot)
+{
+    g_camera_slots[slot] = add_camera();
+}
+void init_tankstation_camera(int slot)
+{
+    g_camera_slots[slot] = add_camera();
+}
+void init_any_camera(int slot)
+{
+    g_camera_slots[slot] = add_camera();
+}
 
 void init_topview_camera(int slot)
 {
     if (slot < 0 || slot >= CAM_SLOTS)
-        fatal_error("(init_topview_camera) illegal camera index(%d) max. (%d)\n", slot, CAM_SLOTS - 1);
+        fatal_error("(init_topview_camera) illegal camera index(%d) max. (%d)\n", slot,
+                    CAM_SLOTS - 1);
     g_camera_slots[slot] = add_camera();
     c_camera& cam = slot_camera(slot);
     const int o = object3d_of(g_player_object);
@@ -504,11 +525,12 @@ void set_player_camera_mode(int mode)
         int roll, body;
         int dampening; // 1 on, 0 off, -1 unchanged
     };
-    static const t_mode modes[11] = {
-        {0, 25, -100, 1, 0, 1, 1}, {0, 25, -60, 1, 0, 1, 1}, {0, 38, -55, 1, 0, 1, 1},
-        {0, 15.5f, -1, 0, 1, 0, 0}, {25, 15, -50, 0, 0, 1, 0}, {0, 23, 55, 1, 0, 1, -1},
-        {-30, 15, 60, 1, 0, 1, -1}, {25, 15, -50, 1, 0, 1, -1}, {-20, 9, -30, 1, 0, 1, -1},
-        {}, {0, 45, -55, 1, 0, 1, 1}};
+    static const t_mode modes[11] = {{0, 25, -100, 1, 0, 1, 1},  {0, 25, -60, 1, 0, 1, 1},
+                                     {0, 38, -55, 1, 0, 1, 1},   {0, 15.5f, -1, 0, 1, 0, 0},
+                                     {25, 15, -50, 0, 0, 1, 0},  {0, 23, 55, 1, 0, 1, -1},
+                                     {-30, 15, 60, 1, 0, 1, -1}, {25, 15, -50, 1, 0, 1, -1},
+                                     {-20, 9, -30, 1, 0, 1, -1}, {},
+                                     {0, 45, -55, 1, 0, 1, 1}};
     const int o = object3d_of(g_camera_object);
     // Without an object to follow the player camera keeps its road view.
     if (o >= 0 && cameras.m_state == 1)
@@ -531,7 +553,10 @@ void set_player_camera_mode(int mode)
     change_active_camera(CAM_PLAYER);
 }
 
-int get_player_camera_mode() { return g_player_camera_mode; }
+int get_player_camera_mode()
+{
+    return g_player_camera_mode;
+}
 
 void set_camera_object(int object)
 {
@@ -575,6 +600,15 @@ void active_camera_view(float& x, float& y, float& z)
     z = c.m_target.z - c.m_position.z;
 }
 
-void hold_action_start() { g_camera_hold_held = 1, g_camera_hold_release = 0; }
-int hold_action_poll() { return g_camera_hold_release; }
-void hold_action_end() { g_camera_hold_held = 0; }
+void hold_action_start()
+{
+    g_camera_hold_held = 1, g_camera_hold_release = 0;
+}
+int hold_action_poll()
+{
+    return g_camera_hold_release;
+}
+void hold_action_end()
+{
+    g_camera_hold_held = 0;
+}

@@ -5,9 +5,8 @@
 #pragma once
 
 // Slots.
-constexpr int CAM_PLAYER = 0, CAM_START = 1, CAM_UNUSED = 2, CAM_TOPVIEW = 3,
-              CAM_TANKSTATION = 4, CAM_FINISH = 5, CAM_ANY = 6, CAM_FREE = 7, CAM_TEMP = 8,
-              CAM_AI_COCKPIT = 9;
+constexpr int CAM_PLAYER = 0, CAM_START = 1, CAM_UNUSED = 2, CAM_TOPVIEW = 3, CAM_TANKSTATION = 4,
+              CAM_FINISH = 5, CAM_ANY = 6, CAM_FREE = 7, CAM_TEMP = 8, CAM_AI_COCKPIT = 9;
 constexpr int CAM_SLOTS = 10;
 
 // The engine camera of each slot, then the chunk of each slot's camera.

@@ -25,7 +25,10 @@ void expect_vector(const D3DVECTOR& v, float x, float y, float z)
     EXPECT_NEAR(v.z, z, 1e-3);
 }
 
-c_camera& slot(int s) { return cameras[g_camera_slots[s]]; }
+c_camera& slot(int s)
+{
+    return cameras[g_camera_slots[s]];
+}
 
 class GameCameras : public TempDirTest
 {
@@ -67,7 +70,10 @@ TEST_F(GameCameras, InitLocksThePlayerCameraOnTheCar)
 {
     const int order[CAM_SLOTS] = {0, 1, -1, 4, 5, 8, 6, 7, 2, 3}; // camera of each slot
     for (int s = 0; s < CAM_SLOTS; ++s)
-        if (order[s] >= 0) EXPECT_EQ(g_camera_slots[s], order[s]) << "slot " << s;
+        if (order[s] >= 0)
+        {
+            EXPECT_EQ(g_camera_slots[s], order[s]) << "slot " << s;
+        }
     EXPECT_EQ(g_active_camera_slot, 0);
     EXPECT_EQ(g_active_camera_chunk, 7);
     EXPECT_EQ(g_camera_slots[CAM_SLOTS], 7);
@@ -111,11 +117,10 @@ TEST_F(GameCameras, EachModeSetsOffsetTargetRollBodyAndDampening)
         int target, roll, body, dampening; // dampening -1: as it was
     };
     const Row rows[] = {
-        {0, 0, 25, -100, 1, 0, 1, 1}, {1, 0, 25, -60, 1, 0, 1, 1},
-        {2, 0, 38, -55, 1, 0, 1, 1},  {3, 0, 15.5f, -1, 0, 1, 0, 0},
-        {4, 25, 15, -50, 0, 0, 1, 0}, {5, 0, 23, 55, 1, 0, 1, -1},
-        {6, -30, 15, 60, 1, 0, 1, -1}, {7, 25, 15, -50, 1, 0, 1, -1},
-        {8, -20, 9, -30, 1, 0, 1, -1}, {10, 0, 45, -55, 1, 0, 1, 1},
+        {0, 0, 25, -100, 1, 0, 1, 1},  {1, 0, 25, -60, 1, 0, 1, 1},   {2, 0, 38, -55, 1, 0, 1, 1},
+        {3, 0, 15.5f, -1, 0, 1, 0, 0}, {4, 25, 15, -50, 0, 0, 1, 0},  {5, 0, 23, 55, 1, 0, 1, -1},
+        {6, -30, 15, 60, 1, 0, 1, -1}, {7, 25, 15, -50, 1, 0, 1, -1}, {8, -20, 9, -30, 1, 0, 1, -1},
+        {10, 0, 45, -55, 1, 0, 1, 1},
     };
     for (int before : {0, 1})
         for (const Row& r : rows)
@@ -123,8 +128,10 @@ TEST_F(GameCameras, EachModeSetsOffsetTargetRollBodyAndDampening)
             SCOPED_TRACE(testing::Message() << "mode " << r.mode << " dampening before " << before);
             set_player_camera_mode(3); // hides the body, target released, roll on
             c_camera& cam = slot(0);
-            if (before) cam.enable_dampening(0.5f);
-            else cam.disable_dampening();
+            if (before)
+                cam.enable_dampening(0.5f);
+            else
+                cam.disable_dampening();
             change_active_camera(5);
             set_player_camera_mode(r.mode);
             EXPECT_EQ(get_player_camera_mode(), r.mode);
@@ -136,7 +143,10 @@ TEST_F(GameCameras, EachModeSetsOffsetTargetRollBodyAndDampening)
             EXPECT_EQ(cam.m_use_orientation_up, r.roll);
             EXPECT_EQ(main_objects[0].m_draw, r.body);
             EXPECT_EQ(cam.m_dampening, r.dampening < 0 ? before : r.dampening);
-            if (r.dampening == 1) EXPECT_FLOAT_EQ(cam.m_dampening_factor, 0.245f);
+            if (r.dampening == 1)
+            {
+                EXPECT_FLOAT_EQ(cam.m_dampening_factor, 0.245f);
+            }
         }
 }
 
