@@ -1,6 +1,7 @@
 // The game cameras over a player car (main object 0 on 3D object 1), and
 // the road view on the demo stage while there is no car.
 #include "game/cm_main.h"
+#include "game/ev_main.h"
 
 #include "engine/cam_main.h"
 #include "engine/obj_main.h"
@@ -318,5 +319,26 @@ TEST_F(RoadView, WithoutACarTheRoadStaysInView)
     handle_game_cameras();
     EXPECT_EQ(g_camera_object, -1);
     EXPECT_EQ(slot(0).m_position_lock, 0);
+}
+} // namespace
+
+namespace
+{
+// The road trigger's use of the hold action: it runs from one pass of the
+// trigger (start while not held) to the next (release while held).
+TEST(CameraHold, RunsFromOnePassOfTheTriggerToTheNext)
+{
+    init_game_actions();
+    g_camera_hold_held = 0, g_camera_hold_release = 0;
+    start_game_action(GA_CAMERA_HOLD, hold_action_start, hold_action_poll, hold_action_end);
+    EXPECT_EQ(g_camera_hold_held, 1);
+    handle_game_actions();
+    handle_game_actions();
+    EXPECT_EQ(game_action_busy(GA_CAMERA_HOLD), 1);
+    g_camera_hold_release = 1; // the second pass
+    handle_game_actions();
+    EXPECT_EQ(game_action_busy(GA_CAMERA_HOLD), 0);
+    EXPECT_EQ(g_camera_hold_held, 0);
+    exit_game_actions();
 }
 } // namespace
