@@ -8,6 +8,7 @@ struct c_obj_main
     int m_chunk = 0;
     int m_previous_chunk = 0;
     int m_object3d = -1;             // its 3D object in _d3d_objects
+    int m_draw = 1;                  // 0 hides the body (a camera inside the car)
     int m_user2 = 0;                 // a sounding object keeps its sound source here
     float m_velocity[3] = {0, 0, 0}; // in the object's frame
 };

@@ -11,3 +11,4 @@ void init_moving_sky() {}
 void init_bkg() {}
 void init_finish_flag() {}
 void set_car_shadow_callback() {}
+void set_moving_sky_heading(float) {}

@@ -11,3 +11,5 @@ void init_moving_sky();
 void init_bkg();
 void init_finish_flag();
 void set_car_shadow_callback();
+// heading -1..1: scrolls the sky with the camera's heading.
+void set_moving_sky_heading(float heading);
