@@ -28,6 +28,7 @@ function(rara_test_folder name dir)
   target_compile_definitions(${name} PRIVATE
     RARA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     RARA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    RARA_DEMO_DIR="${CMAKE_BINARY_DIR}/demo-pristine"
     RARA_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -36,7 +36,7 @@ std::string fresh_demo_copy()
                    ("rara_e2e_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
                     info->name());
     fs::remove_all(dir);
-    fs::copy(fs::path(RARA_BINARY_DIR) / "demo", dir, fs::copy_options::recursive);
+    fs::copy(fs::path(RARA_DEMO_DIR), dir, fs::copy_options::recursive);
     fs::remove(dir / "debug.txt");
     return dir.string();
 }

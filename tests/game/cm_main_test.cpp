@@ -286,7 +286,7 @@ class RoadView : public TempDirTest
     {
         TempDirTest::SetUp();
         plat::start_headless();
-        const std::filesystem::path demo = std::filesystem::path(RARA_BINARY_DIR) / "demo";
+        const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
         for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
             std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                        std::string("DEMORING.") + ext);

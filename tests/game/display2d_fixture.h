@@ -20,7 +20,7 @@ class Display2d : public TempDirTest
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const std::filesystem::path demo = std::filesystem::path(RARA_BINARY_DIR) / "demo";
+        const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
         for (const auto& entry : std::filesystem::directory_iterator(demo))
         {
             const std::string name = entry.path().filename().string();

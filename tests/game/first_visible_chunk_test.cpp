@@ -18,7 +18,7 @@ class FirstVisibleChunk : public TempDirTest
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const std::filesystem::path demo = std::filesystem::path(RARA_BINARY_DIR) / "demo";
+        const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
         for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
             std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                        std::string("DEMORING.") + ext);

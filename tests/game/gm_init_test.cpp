@@ -86,7 +86,7 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     plat::start_headless();
     set("game.ini", "GFX OPTIONS", "radar", "0");
     // The start-up loads the stage of track 1 ("sprint"): the demo stage under that name.
-    const std::filesystem::path demo = std::filesystem::path(RARA_BINARY_DIR) / "demo";
+    const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
     for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
         std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                    std::string("SPRINT.") + ext);

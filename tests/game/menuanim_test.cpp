@@ -19,7 +19,7 @@ TEST_F(HudAnims, TableAndSetsOverTheDemoArchive)
 {
     EXPECT_DEATH(menuanim_load_hud_set_16bit(), "please call init_anims \\(\\) first");
     for (const char* f : {"rc.img", "rc.ind"})
-        std::filesystem::copy_file(std::string(RARA_BINARY_DIR) + "/demo/" + f, f);
+        std::filesystem::copy_file(std::string(RARA_DEMO_DIR) + "/" + f, f);
     plat::start_headless();
     set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
     ASSERT_EQ(init_xvga_lib(nullptr, 1, "c", "t"), 1);

@@ -34,7 +34,7 @@ class Skelet2d : public TempDirTest
     void copy_demo()
     {
         for (const char* f : {"Resource.img", "Resource.ind", "pallow.pcx", "palhigh.pcx"})
-            std::filesystem::copy_file(std::string(RARA_BINARY_DIR) + "/demo/" + f, f);
+            std::filesystem::copy_file(std::string(RARA_DEMO_DIR) + "/" + f, f);
     }
 };
 

@@ -75,7 +75,7 @@ class DemoSound : public testing::Test
     void SetUp() override
     {
         m_old = fs::current_path();
-        const fs::path demo = fs::path(RARA_BINARY_DIR) / "demo";
+        const fs::path demo = fs::path(RARA_DEMO_DIR);
         ASSERT_TRUE(fs::exists(demo / "SOUND.INI"))
             << "the build writes the demo data into " << demo;
         fs::current_path(demo);
