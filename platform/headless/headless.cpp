@@ -63,15 +63,35 @@ void HeadlessBackend::open_window(const WindowConfig& cfg) { set_logical_size(cf
 
 void HeadlessBackend::set_logical_size(int width, int height)
 {
+    m_view = FrameView{};
     m_last.width = width;
     m_last.height = height;
     m_last.pixels.assign(static_cast<size_t>(width) * height, 0);
+    m_converted = true;
 }
 
 void HeadlessBackend::present(const FrameView& frame)
 {
-    if (frame.pixels)
-        m_last = convert_frame(frame);
+    if (!frame.pixels)
+        return;
+    const auto* src = static_cast<const std::uint8_t*>(frame.pixels);
+    m_bytes.assign(src, src + static_cast<size_t>(frame.pitch) * frame.height);
+    if (frame.palette)
+        m_palette.assign(frame.palette, frame.palette + 256);
+    m_view = frame;
+    m_view.pixels = m_bytes.data();
+    m_view.palette = frame.palette ? m_palette.data() : nullptr;
+    m_converted = false;
+}
+
+const CapturedFrame& HeadlessBackend::last_frame() const
+{
+    if (!m_converted)
+    {
+        m_last = convert_frame(m_view);
+        m_converted = true;
+    }
+    return m_last;
 }
 
 void HeadlessBackend::wait_vblank() { clock_advance(options().frame_ms); }

@@ -45,12 +45,17 @@ class HeadlessBackend : public Backend
     void wait_vblank() override;
     void message_box(const std::string&, const std::string&) override {}
 
-    const CapturedFrame& last_frame() const { return m_last; }
+    // Converted when asked for: a flip only copies the frame's bytes.
+    const CapturedFrame& last_frame() const;
 
   private:
     std::vector<ScriptEvent> m_script;
     size_t m_next = 0;
-    CapturedFrame m_last;
+    FrameView m_view;                   // the last frame, pointing into m_bytes
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<std::uint32_t> m_palette;
+    mutable CapturedFrame m_last;
+    mutable bool m_converted = true;
 };
 
 std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script = {});
