@@ -11,24 +11,6 @@ T_ARRAY<c_camera> cameras("cameras", "c_camera");
 
 namespace
 {
-D3DVECTOR add(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-D3DVECTOR cross(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-// A zero vector stays zero rather than becoming NaN (a camera on its target).
-D3DVECTOR normalise(const D3DVECTOR& v)
-{
-    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return l > 0.0f ? D3DVECTOR{v.x / l, v.y / l, v.z / l} : v;
-}
 D3DVECTOR row(const D3DMATRIX& m, int r)
 {
     return {m.m[r][0], m.m[r][1], m.m[r][2]};
@@ -50,7 +32,7 @@ unsigned this_text(const void* p)
 D3DVECTOR object_point(int object3d, const D3DVECTOR& offset)
 {
     const c_3dobject& o = _d3d_objects[object3d];
-    return add(o.m_position, vector_rotate(offset, o.m_world));
+    return vector_add(o.m_position, vector_rotate(offset, o.m_world));
 }
 } // namespace
 
@@ -174,14 +156,14 @@ void c_camera::update_follow()
     m_follow_positions[i] = o.m_position;
     m_follow_orientations[i] = o.m_world;
     m_follow_index = i + 1 < k_trail ? i + 1 : 0;
-    m_position = add(m_position, vector_rotate(m_follow_offset, m_orientation));
+    m_position = vector_add(m_position, vector_rotate(m_follow_offset, m_orientation));
 }
 
 void c_camera::update_dampening()
 {
     log_printf("DAMPENING is ON.\n");
     // The factor of the remaining way per update, whatever the frame time.
-    const D3DVECTOR way = sub(m_position, m_damped_position);
+    const D3DVECTOR way = vector_subtract(m_position, m_damped_position);
     m_damped_position.x += way.x * m_dampening_factor;
     m_damped_position.y += way.y * m_dampening_factor;
     m_damped_position.z += way.z * m_dampening_factor;
@@ -192,9 +174,9 @@ void c_camera::update_dampening()
         const c_3dobject& o = _d3d_objects[m_position_lock_object];
         D3DMATRIX back;
         matrix_transpose(back, o.m_world);
-        D3DVECTOR local = vector_rotate(sub(m_damped_position, o.m_position), back);
+        D3DVECTOR local = vector_rotate(vector_subtract(m_damped_position, o.m_position), back);
         local.z = m_position_lock_offset.z;
-        m_damped_position = add(o.m_position, vector_rotate(local, o.m_world));
+        m_damped_position = vector_add(o.m_position, vector_rotate(local, o.m_world));
         m_position = m_damped_position;
         log_printf("DONE!!!\n");
     }
@@ -215,7 +197,7 @@ void c_camera::update()
             m_position = object_point(m_position_lock_object, m_position_lock_offset);
         }
     }
-    m_target = add(m_position, row(m_orientation, 2));
+    m_target = vector_add(m_position, row(m_orientation, 2));
     if (m_target_lock)
     {
         log_printf("TARGET LOCK is ON.\n");
@@ -225,9 +207,9 @@ void c_camera::update()
     }
     if (m_dampening) update_dampening();
     m_up = m_use_orientation_up == 1 ? row(m_orientation, 1) : D3DVECTOR{0.0f, 1.0f, 0.0f};
-    const D3DVECTOR f = normalise(sub(m_target, m_position));
-    const D3DVECTOR r = normalise(cross(normalise(m_up), f));
-    const D3DVECTOR u = normalise(cross(f, r));
+    const D3DVECTOR f = vector_normalise(vector_subtract(m_target, m_position));
+    const D3DVECTOR r = vector_normalise(vector_cross(vector_normalise(m_up), f));
+    const D3DVECTOR u = vector_normalise(vector_cross(f, r));
     set_row(m_orientation, 0, r);
     set_row(m_orientation, 1, u);
     set_row(m_orientation, 2, f);

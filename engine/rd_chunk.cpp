@@ -18,24 +18,6 @@ constexpr float k_pi = 3.1415927f;
 constexpr float k_two_pi = 6.2831855f;
 constexpr int k_max_vertices = 32768; // vertex numbers are 16-bit
 
-D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float dot(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-D3DVECTOR cross(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-// A zero vector stays zero (a degenerate triangle gets no direction, not NaN).
-D3DVECTOR normalise(const D3DVECTOR& v)
-{
-    const float l = std::sqrt(dot(v, v));
-    return l > 0.0f ? vector_divide(v, l) : D3DVECTOR{};
-}
 
 // Reads a count and refuses what does not fit the record.
 int read_count(c_stage_file& file, int max, const char* overflow_format)
@@ -211,9 +193,9 @@ void c_chunk::add_planes(t_plane_kind kind, const int* slots, int count, c_road&
                 corner[k] = {b.m_vertices[n].x, b.m_vertices[n].y, b.m_vertices[n].z};
             }
             const D3DVECTOR normal =
-                normalise(cross(sub(corner[1], corner[0]), sub(corner[2], corner[0])));
+                vector_normalise(vector_cross(vector_subtract(corner[1], corner[0]), vector_subtract(corner[2], corner[0])));
             t.normals[triangle] = normal;
-            t.distances[triangle] = dot(normal, corner[0]);
+            t.distances[triangle] = vector_dot(normal, corner[0]);
             ++triangle;
         }
     }
@@ -227,10 +209,10 @@ void c_chunk::add_planes(t_plane_kind kind, const int* slots, int count, c_road&
 
 void c_chunk::calc_frame(const D3DVECTOR& previous, const D3DVECTOR& next)
 {
-    m_side = normalise({next.z - previous.z, 0.0f, previous.x - next.x});
-    m_direction = normalise(sub(next, m_position));
-    m_up = normalise(cross(m_direction, m_side));
-    m_base_distance = dot(m_up, m_position);
+    m_side = vector_normalise({next.z - previous.z, 0.0f, previous.x - next.x});
+    m_direction = vector_normalise(vector_subtract(next, m_position));
+    m_up = vector_normalise(vector_cross(m_direction, m_side));
+    m_base_distance = vector_dot(m_up, m_position);
 }
 
 void c_chunk::calc_matrix()

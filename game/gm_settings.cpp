@@ -54,6 +54,14 @@ constexpr int k_max_laps = 999;
 
 int read_int(const char* section, const char* key) { return read_ini_value_setting(section, key); }
 
+// The single-key readers of game.ini [OPTIONS] log their own name first.
+int read_logged_option(const char* reader, const char* key)
+{
+    log_printf("%s\n", reader);
+    set_ini_filename("game.ini");
+    return read_int("OPTIONS", key);
+}
+
 void read_line(const char* section, const char* key, char* line)
 {
     read_ini_string_setting(section, key, line, k_line_size);
@@ -391,46 +399,34 @@ void load_music_info()
 
 void set_game_background_onoff()
 {
-    log_printf("set_game_background_onoff\n");
-    set_ini_filename("game.ini");
-    g_background = read_int("OPTIONS", "BACKGROUND");
+    g_background = read_logged_option("set_game_background_onoff", "BACKGROUND");
 }
 
 void set_resize_texture_onoff()
 {
-    log_printf("set_resize_texture_onoff\n");
-    set_ini_filename("game.ini");
-    g_resize_texture = read_int("OPTIONS", "RESIZETEXTURE");
+    g_resize_texture = read_logged_option("set_resize_texture_onoff", "RESIZETEXTURE");
 }
 
 void set_starting_chunk()
 {
-    log_printf("set_starting_chunk\n");
-    set_ini_filename("game.ini");
-    g_start_chunk = read_int("OPTIONS", "STARTCHUNK");
+    g_start_chunk = read_logged_option("set_starting_chunk", "STARTCHUNK");
 }
 
 void set_visible_chunks()
 {
-    log_printf("set_visible_chunks\n");
-    set_ini_filename("game.ini");
-    g_visible_chunks = read_int("OPTIONS", "VISIBLECHUNKS");
+    g_visible_chunks = read_logged_option("set_visible_chunks", "VISIBLECHUNKS");
     if (g_visible_chunks < k_min_visible_chunks)
         g_visible_chunks = k_min_visible_chunks;
 }
 
 void set_3dsound_onoff()
 {
-    log_printf("set_3dsound_onoff\n");
-    set_ini_filename("game.ini");
-    g_3dsound = read_int("OPTIONS", "3DSOUND");
+    g_3dsound = read_logged_option("set_3dsound_onoff", "3DSOUND");
 }
 
 void set_benzine_prijs()
 {
-    log_printf("set_benzine_prijs\n");
-    set_ini_filename("game.ini");
-    g_benzine_prijs = read_int("OPTIONS", "BENZINEPRIJS");
+    g_benzine_prijs = read_logged_option("set_benzine_prijs", "BENZINEPRIJS");
 }
 
 void load_racer_info()

@@ -17,21 +17,9 @@ namespace
 {
 constexpr float k_two_pi = 6.2831855f;
 
-D3DVECTOR sub(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float dot(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-D3DVECTOR cross(const D3DVECTOR& a, const D3DVECTOR& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 float length(const D3DVECTOR& v)
 {
-    return std::sqrt(dot(v, v));
+    return std::sqrt(vector_dot(v, v));
 }
 
 // The view basis R (right), U (up), V (view direction) seen from `from`
@@ -42,9 +30,9 @@ bool view_basis(const D3DVECTOR& from, const D3DVECTOR& at, const D3DVECTOR& up,
 {
     if (at.x == from.x && at.y == from.y && at.z == from.z)
         fatal_error("%s[%d] : Divide by zero (at==from)\n", SRC_FILE, __LINE__);
-    v = vector_divide(sub(at, from), length(sub(at, from)));
-    r = cross(up, v);
-    u = cross(v, r);
+    v = vector_divide(vector_subtract(at, from), length(vector_subtract(at, from)));
+    r = vector_cross(up, v);
+    u = vector_cross(v, r);
     const float lr = length(r);
     const float lu = length(u);
     if (!(lr > 1e-12f) || !(lu > 1e-12f)) return false;
@@ -65,9 +53,9 @@ void set_columns(D3DMATRIX& m, const D3DVECTOR& r, const D3DVECTOR& u, const D3D
 D3DMATRIX& keep_orientation(D3DMATRIX& m, const D3DVECTOR& from)
 {
     const D3DVECTOR r{m._11, m._21, m._31}, u{m._12, m._22, m._32}, v{m._13, m._23, m._33};
-    m._41 = -dot(r, from);
-    m._42 = -dot(u, from);
-    m._43 = -dot(v, from);
+    m._41 = -vector_dot(r, from);
+    m._42 = -vector_dot(u, from);
+    m._43 = -vector_dot(v, from);
     return m;
 }
 
@@ -162,9 +150,9 @@ D3DMATRIX& d3du_view_matrix(D3DMATRIX& result, const D3DVECTOR& from, const D3DV
     D3DMATRIX view;
     matrix_identity(view);
     set_columns(view, r, u, v);
-    view._41 = -dot(r, from);
-    view._42 = -dot(u, from);
-    view._43 = -dot(v, from);
+    view._41 = -vector_dot(r, from);
+    view._42 = -vector_dot(u, from);
+    view._43 = -vector_dot(v, from);
     view._44 = 1.0f;
     if (roll != 0.0f)
     {

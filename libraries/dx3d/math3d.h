@@ -8,6 +8,7 @@
 #pragma once
 #include "libraries/dx3d/d3dtypes.h"
 
+#include <cmath>
 #include <cstdint>
 
 extern std::int32_t nb_table_entries; // angle units in a full turn
@@ -58,3 +59,27 @@ D3DVECTOR vector_transform(const D3DVECTOR& p, const D3DMATRIX& m); // p x m, w 
 D3DVECTOR vector_rotate(const D3DVECTOR& v, const D3DMATRIX& m);    // upper 3 x 3 only
 D3DVECTOR vector_copy(const D3DVECTOR& v);
 D3DVECTOR vector_divide(const D3DVECTOR& v, float s);
+
+// Small vector helpers shared by the library and the engine.
+inline D3DVECTOR vector_add(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline D3DVECTOR vector_subtract(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline float vector_dot(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline D3DVECTOR vector_cross(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// A zero vector stays zero rather than becoming NaN.
+inline D3DVECTOR vector_normalise(const D3DVECTOR& v)
+{
+    const float l = std::sqrt(vector_dot(v, v));
+    return l > 0.0f ? D3DVECTOR{v.x / l, v.y / l, v.z / l} : D3DVECTOR{};
+}

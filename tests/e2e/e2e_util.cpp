@@ -29,6 +29,17 @@ int count(const std::string& text, const std::string& what)
     return n;
 }
 
+void expect_in_order(const std::string& log, std::initializer_list<const char*> lines)
+{
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        const size_t p = log.find(line, at);
+        ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line;
+        at = p;
+    }
+}
+
 std::string fresh_demo_copy()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -1,5 +1,6 @@
 // Runs the real rara on a private copy of the demo data.
 #pragma once
+#include <initializer_list>
 #include <string>
 
 namespace e2e
@@ -20,4 +21,6 @@ std::string fresh_demo_copy();
 Run run_rara(const std::string& dir, const std::string& args, const std::string& script = "");
 std::string read_file(const std::string& path);
 int count(const std::string& text, const std::string& what);
+// Each line appears in `log`, in this order (a test failure otherwise).
+void expect_in_order(const std::string& log, std::initializer_list<const char*> lines);
 } // namespace e2e

@@ -35,25 +35,14 @@ std::vector<int> peaks_per_tenth(const std::string& wav)
     return peaks;
 }
 
-void expect_in_order(const std::string& log, std::initializer_list<const char*> lines)
-{
-    size_t at = 0;
-    for (const char* line : lines)
-    {
-        const size_t p = log.find(line, at);
-        ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line;
-        at = p;
-    }
-}
-
 TEST(Sound, TheMusicAndTheCountDownAreHeard)
 {
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 300 --audio-out out.wav");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    expect_in_order(r.log, {"InitSndFxEngine()\n", "-===Initting CSndEngine version 1.13",
+    e2e::expect_in_order(r.log, {"InitSndFxEngine()\n", "-===Initting CSndEngine version 1.13",
                             "Sound mode used (", "playing music1.wav", "Entering main loop\n",
                             "Exiting game\n", "Exiting Sound Lib\n", "Ready\n"});
-    expect_in_order(r.log, {"Calling 'start_game'", "playing strteng.wav", "playing go.wav"});
+    e2e::expect_in_order(r.log, {"Calling 'start_game'", "playing strteng.wav", "playing go.wav"});
     EXPECT_EQ(r.log.find("disabling all sound"), std::string::npos);
     const std::vector<int> peaks = peaks_per_tenth(e2e::read_file(r.dir + "/out.wav"));
     ASSERT_GE(peaks.size(), 40u); // five seconds of race, give or take the start-up
@@ -69,7 +58,7 @@ TEST(Sound, TheSoundComesBackAfterAPauseAndEscapeThenYesStillEnds)
     const e2e::Run r =
         e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600 --audio-out out.wav", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    expect_in_order(r.log, {"Exiting game\n", "Exiting Sound Lib\n", "Ready\n"});
+    e2e::expect_in_order(r.log, {"Exiting game\n", "Exiting Sound Lib\n", "Ready\n"});
     const std::vector<int> peaks = peaks_per_tenth(e2e::read_file(r.dir + "/out.wav"));
     ASSERT_GE(peaks.size(), 20u);
     EXPECT_LT(peaks.size(), 40u); // ended at the quit, not at the frame limit

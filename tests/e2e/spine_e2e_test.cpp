@@ -5,18 +5,6 @@
 
 namespace
 {
-// Each line appears, in this order.
-void expect_in_order(const std::string& log, std::initializer_list<const char*> lines)
-{
-    size_t at = 0;
-    for (const char* line : lines)
-    {
-        const size_t p = log.find(line, at);
-        ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line;
-        at = p;
-    }
-}
-
 TEST(Spine, RunsRaceFramesAndShutsDownInOrder)
 {
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600");
@@ -27,7 +15,7 @@ TEST(Spine, RunsRaceFramesAndShutsDownInOrder)
     EXPECT_GE(frames, 575);
     EXPECT_LE(frames, 600);
     EXPECT_EQ(e2e::count(r.log, "calling -> update_game_screen()\n"), frames);
-    expect_in_order(r.log, {"Initing 2d skelet\n", "Initing game\n", "Initing game timer.\n",
+    e2e::expect_in_order(r.log, {"Initing 2d skelet\n", "Initing game\n", "Initing game timer.\n",
                             "'init_main' completed.\n", "Entering main loop\n",
                             "Calling 'handle_game'\n", "Exiting main loop", "Exiting game\n",
                             "release_anim_config\n", "Exiting race engine lib\n",
@@ -40,7 +28,7 @@ TEST(Spine, TheDemoStageLoadsDuringStartUp)
 {
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 5");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    expect_in_order(r.log, {"rceng_load_etappe ( )\n", " loading etappe: DEMORING\n",
+    e2e::expect_in_order(r.log, {"rceng_load_etappe ( )\n", " loading etappe: DEMORING\n",
                             "m_chunks alloc 150\n", "init_game_cameras ( )\n",
                             "Entering main loop\n"});
 }
