@@ -21,5 +21,5 @@ rara_install_packages() {
 rara_build() {
   local dir="$1"; shift
   cmake -S "$RARA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "${RARA_JOBS:-$(nproc)}"
 }

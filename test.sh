@@ -15,4 +15,4 @@ fi
 rara_install_packages
 rara_build "$dir" "${opts[@]}"
 cd "$dir"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "${RARA_JOBS:-$(nproc)}"
