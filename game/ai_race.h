@@ -12,7 +12,7 @@ struct t_racer
     int m_object = -1;
     int m_finished = 0;
     int m_unused = 0;
-    float m_val[8] = {};                             // regional damage values
+    float m_val[8] = {};   // regional damage values
     int m_dam[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // regional mesh-damage levels
 };
 extern t_racer g_racers[RACER_COUNT];
