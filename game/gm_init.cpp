@@ -128,6 +128,8 @@ void init_race()
     init_ai_states(50);
     log_printf("init_cop_ai_states( )\n");
     log_printf("rceng_load_etappe ( )\n");
+    rceng_set_loading_step_callback(handle_progress_bar);
+    rceng_set_track_object_creator(tob_create_track_object);
     rceng_load_etappe(g_track_info[g_etappe].m_name);
     if (g_start_chunk == 0)
         g_start_chunk = find_start_chunk();
