@@ -29,4 +29,10 @@ bool write_stage(const std::string& dir);            // the demo stage files and
 // name of its track in "varno.ini" [MAPS].
 constexpr const char* k_stage_base_name = "DEMORING";
 bool write_sound_files(const std::string& dir);      // SOUND.INI and its WAV files
+
+// The track's intel file: its name in "INTEL.INI" [AI BEHAVIOR], and the police sections.
+constexpr const char* k_track_intel_file = "ETAPPE0.INI";
+constexpr const char* k_cop_car_name = "POLICE";
+constexpr const char* k_roadblock_car_name = "ROADBLOCK";
+std::string cop_intel_sections(); // [COP NAMES], [DEFAULT TACTICS], [COPTYPE_%d TACTICS]
 } // namespace mkdemo
