@@ -90,6 +90,12 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
         std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                    std::string("SPRINT.") + ext);
+    // The track's road textures, under the names its [MAPS] entry gives.
+    const std::pair<const char*, const char*> textures[] = {
+        {"RW_ROAD", "R2"}, {"RW_LAND", "L2"}, {"RW_EXTRA", "E2"}, {"RW_RAIL", "A2"}};
+    for (const auto& [from, to] : textures)
+        for (const char* ext : {".pcx", ".tga"})
+            std::filesystem::copy_file(demo / (std::string(from) + ext), std::string(to) + ext);
     // Every other data file of the demo (pictures, fonts, archives, the 3D
     // animations with their meshes and textures); the settings files are the fixture's.
     for (const auto& entry : std::filesystem::directory_iterator(demo))
