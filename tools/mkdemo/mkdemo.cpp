@@ -77,6 +77,7 @@ bool write_all(const std::string& dir)
         {"meshes", write_meshes},
         {"textures", write_textures},
         {"wait screens", write_wait_screens},
+        {"track objects", write_track_objects},
         {"3D animations", write_anims},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
