@@ -57,9 +57,15 @@ float g_frozen_velocity[FSM_ROWS][3];
 // Arguments of the racer line being read (the boosts read from it).
 int g_line_arguments = 0;
 
-float frame_time() { return g_timer.get_elapsed(); }
+float frame_time()
+{
+    return g_timer.get_elapsed();
+}
 
-float& top_gear_speed(int racer) { return g_drive_params[racer].m_values[k_top_gear_speed]; }
+float& top_gear_speed(int racer)
+{
+    return g_drive_params[racer].m_values[k_top_gear_speed];
+}
 
 void select_track_intel_file()
 {
@@ -138,8 +144,7 @@ void toggle_freeze()
     for (int row = 0; row < FSM_ROWS; ++row)
     {
         const int object = g_fsm_table[row].m_object;
-        if (object < 0)
-            continue;
+        if (object < 0) continue;
         c_obj_main& m = main_objects[object];
         if (g_ai_frozen)
         {
@@ -155,14 +160,11 @@ void toggle_freeze()
 
 void developer_freeze(int row)
 {
-    if (key_is_down(k_freeze_key))
-        toggle_freeze();
-    if (!g_ai_frozen)
-        return;
+    if (key_is_down(k_freeze_key)) toggle_freeze();
+    if (!g_ai_frozen) return;
     for (int k = 0; k < k_freeze_speed_keys; ++k)
     {
-        if (!key_is_down(plat::vk::NUMPAD0 + k))
-            continue;
+        if (!key_is_down(plat::vk::NUMPAD0 + k)) continue;
         for (auto& v : g_frozen_velocity)
             v[2] = 10.0f * k;
         if (k == 0)
@@ -186,8 +188,7 @@ void coast_frozen(int object)
 D3DVECTOR candidate_point(int row, int c)
 {
     int w = g_lane_candidates[c].m_waypoint;
-    if (w < 0)
-        w = ai_look_ahead_waypoint(g_fsm_table[row].m_object);
+    if (w < 0) w = ai_look_ahead_waypoint(g_fsm_table[row].m_object);
     return g_driver_map[w].m_position;
 }
 
@@ -230,13 +231,11 @@ void ai_racer_apply_type(int racer, const char* keyword)
         fatal_error("(%s):%d Given index is not a racer index\n", SRC_FILE, __LINE__);
     for (const t_racer_keyword& k : k_racer_keywords)
     {
-        if (std::strcmp(keyword, k.word) != 0)
-            continue;
+        if (std::strcmp(keyword, k.word) != 0) continue;
         t_fsm_row& r = g_fsm_table[racer];
         r.m_type_flags |= k.flag;
         r.m_control.m_corner_divisor += k.divisor;
-        if (k.flag == AI_TYPE_SLOW_START)
-            top_gear_speed(racer) -= RACER_BOOST_SPEED;
+        if (k.flag == AI_TYPE_SLOW_START) top_gear_speed(racer) -= RACER_BOOST_SPEED;
         return;
     }
     fatal_error("(%s):%d Unknown racer parameter %s", SRC_FILE, __LINE__, keyword);
@@ -248,8 +247,7 @@ void ai_racer_add_boost(int racer, int k)
         fatal_error("(%s):%d Given index is not a racer index\n", SRC_FILE, __LINE__);
     for (t_boost_entry& e : g_fsm_table[racer].m_boosts)
     {
-        if (e.m_progress != -1)
-            continue;
+        if (e.m_progress != -1) continue;
         e.m_progress = boost_value(racer, k, g_line_arguments, 100);
         e.m_duration = boost_value(racer, k + 1, g_line_arguments, k_longest_boost);
         return;
@@ -290,8 +288,7 @@ D3DVECTOR ai_side_offset(int row, int w)
     // him on the side of side link A: each drifts toward him.
     const int code = r.m_state == AI_STATE_PUSH_PLAYER_B ? WMAP_ONE_BACK_A : WMAP_ONE_BACK_B;
     const int n = wmap_neighbour(w, code);
-    if (n < 0)
-        return {0, 0, 0};
+    if (n < 0) return {0, 0, 0};
     const D3DVECTOR& a = g_driver_map[n].m_position;
     const D3DVECTOR& b = g_driver_map[w].m_position;
     const float k = 0.4f * r.m_side_timer;
@@ -304,8 +301,7 @@ void ai_racer_handler(int object)
     if (row < 0)
         fatal_error("(%s):%d. Given racer object is not active in Finite State Machine table\n",
                     SRC_FILE, __LINE__);
-    if (g_tweak_mode)
-        developer_freeze(row);
+    if (g_tweak_mode) developer_freeze(row);
     if (!g_ai_frozen)
     {
         ai_fsm_step(row);
@@ -338,8 +334,7 @@ void ai_state_reverse(int row)
         return;
     }
     c.m_brake = std::min(100.0f, c.m_brake + 100.0f * frame_time());
-    if (main_objects[r.m_object].m_velocity[2] < 2.0f)
-        r.m_reverse_timer += frame_time();
+    if (main_objects[r.m_object].m_velocity[2] < 2.0f) r.m_reverse_timer += frame_time();
     ai_apply_car_control(row);
 }
 
@@ -357,8 +352,7 @@ void ai_state_push_player(int row)
     const int c = ai_choose_lane(row);
     D3DVECTOR p = candidate_point(row, c);
     int w = g_lane_candidates[c].m_waypoint;
-    if (w < 0)
-        w = ai_look_ahead_waypoint(g_fsm_table[row].m_object);
+    if (w < 0) w = ai_look_ahead_waypoint(g_fsm_table[row].m_object);
     const D3DVECTOR o = ai_side_offset(row, w);
     p.x += o.x, p.y += o.y, p.z += o.z;
     drive_lane(row, c, p);

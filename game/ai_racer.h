@@ -27,7 +27,7 @@ void ai_racer_boosts(int row);
 // PUSHING stage): grows with the side timer.
 D3DVECTOR ai_side_offset(int row, int waypoint);
 
-void ai_state_racer_drive(int row);  // 0, 1 and 3
-void ai_state_reverse(int row);      // 10
+void ai_state_racer_drive(int row);   // 0, 1 and 3
+void ai_state_reverse(int row);       // 10
 void ai_state_follow_player(int row); // 20, 21
-void ai_state_push_player(int row);  // 22, 23
+void ai_state_push_player(int row);   // 22, 23

@@ -4,12 +4,13 @@
 #include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
 #include "engine/tmg_main.h"
-#include "game/ai_car.h"
+#include "game/ai_ctrl.h"
 #include "game/ai_fsm.h"
 #include "game/ai_main.h"
 #include "game/ai_map.h"
 #include "game/car_drive.h"
 #include "game/pth_main.h"
+#include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/msg.h"
 
 #include <algorithm>
@@ -20,7 +21,10 @@ float g_scan_passed_distance = FLT_MAX;
 
 namespace
 {
-const c_chunk& chunk_of(int chunk) { return g_chunks[g_road.m_chunks[chunk]]; }
+const c_chunk& chunk_of(int chunk)
+{
+    return g_chunks[g_road.m_chunks[chunk]];
+}
 
 // Forward first, then toward side B, then toward side A.
 constexpr int k_step_order[3] = {WMAP_NEXT, WMAP_SIDE_B, WMAP_SIDE_A};
@@ -52,8 +56,7 @@ int first_step(int walker, int w)
     for (int code : k_step_order)
     {
         const int n = wmap_step(walker, w, code);
-        if (n >= 0)
-            return n;
+        if (n >= 0) return n;
     }
     return -1;
 }
@@ -88,13 +91,10 @@ int scan_fallback(int row, int walker, int start, D3DVECTOR& near_point)
 }
 } // namespace
 
-int ScanPath(int row, int walker, int depth, int start, D3DVECTOR& near_point,
-             D3DVECTOR& far_point)
+int ScanPath(int row, int walker, int depth, int start, D3DVECTOR& near_point, D3DVECTOR& far_point)
 {
-    if (depth > SCAN_MAX_DEPTH)
-        return -2;
-    if (start < 0)
-        fatal_error("Illegal waypoint %d. Function ScanPath: %d", start, __LINE__);
+    if (depth > SCAN_MAX_DEPTH) return -2;
+    if (start < 0) fatal_error("Illegal waypoint %d. Function ScanPath: %d", start, __LINE__);
     t_scan_level levels[SCAN_MAX_DEPTH + 1] = {};
     int level = 0;
     levels[0].m_waypoint = start;
@@ -104,8 +104,7 @@ int ScanPath(int row, int walker, int depth, int start, D3DVECTOR& near_point,
         bool down = false;
         for (int k = 0; k < 3 && !down; ++k)
         {
-            if (here.m_tried[k])
-                continue;
+            if (here.m_tried[k]) continue;
             here.m_tried[k] = true;
             const int n = wmap_step(walker, here.m_waypoint, k_step_order[k]);
             if (n >= 0 && waypoint_free(n))
@@ -115,10 +114,8 @@ int ScanPath(int row, int walker, int depth, int start, D3DVECTOR& near_point,
                 down = true;
             }
         }
-        if (down)
-            continue;
-        if (level == 0)
-            return scan_fallback(row, walker, start, near_point);
+        if (down) continue;
+        if (level == 0) return scan_fallback(row, walker, start, near_point);
         --level;
     }
     if (depth < 4 || levels[1].m_waypoint < 0 || levels[2].m_waypoint < 0 ||
@@ -138,7 +135,7 @@ void ai_state_spin(int row)
     c.m_steering = std::min(100.0f, c.m_steering + 75.0f * dt);
     c.m_throttle = 0;
     c.m_brake = 0;
-    car_drive_racer_steer(row);
+    car_drive_racer_steer(r.m_object, c, row);
     car_drive_follow_ground(r.m_object);
     car_drive_pitch_wobble(r.m_object);
     car_drive_roll_wobble(r.m_object);
@@ -178,10 +175,9 @@ void ai_state_scan_pursuit(int row)
             ai_speed_ramp(row, far_point.x, far_point.y, far_point.z);
         CalculateStearing(row, near_point.x, near_point.y, near_point.z);
     }
-    car_drive_racer_longitudinal(row);
-    car_drive_racer_steer(row);
-    if (car.m_velocity[2] < 0)
-        car.m_velocity[2] = 0;
+    car_drive_racer_longitudinal(r.m_object, c);
+    car_drive_racer_steer(r.m_object, c, row);
+    if (car.m_velocity[2] < 0) car.m_velocity[2] = 0;
     car_drive_damp_velocities(r.m_object);
     c.m_brake = 0;
     r.m_stuck_timer = 0;
@@ -197,7 +193,7 @@ void ai_state_follow_path(int row)
     t_car_control& c = r.m_control;
     const t_path& path = g_paths[r.m_path];
     int& point = r.m_tracker.m_path_point;
-    const D3DVECTOR& pos = car_position(r.m_object);
+    const D3DVECTOR& pos = _d3d_objects[main_objects[r.m_object].m_object3d].m_position;
     const t_path_point& p = path.m_points[point];
     const float d = std::hypot(p.x - pos.x, p.z - pos.z);
     if (d > g_scan_passed_distance && d < SCAN_PATH_POINT_REACH)
@@ -207,13 +203,12 @@ void ai_state_follow_path(int row)
         if (point == path.m_point_count)
         {
             point = -1;
-            r.m_state = path.m_type == k_path_type_hunt ? AI_STATE_SCAN_PURSUIT
-                                                        : AI_STATE_PATH_COP_DRIVE;
+            r.m_state =
+                path.m_type == k_path_type_hunt ? AI_STATE_SCAN_PURSUIT : AI_STATE_PATH_COP_DRIVE;
         }
     }
     g_scan_passed_distance = d;
-    if (point < 0)
-        return;
+    if (point < 0) return;
     if (path.m_type == k_path_type_hunt && point == path.m_point_count - 1)
     {
         c.m_steering = 0;

@@ -6,7 +6,7 @@
 #include "libraries/dx3d/d3dtypes.h"
 
 constexpr int SCAN_MAX_DEPTH = 25;
-constexpr int SCAN_DEPTH = 5;                 // the depth the hunt asks for
+constexpr int SCAN_DEPTH = 5;                  // the depth the hunt asks for
 constexpr float SCAN_PATH_POINT_REACH = 75.0f; // a path point counts as passed within this
 
 // The level-1 waypoint of a way `depth` steps ahead of `start` whose waypoints
@@ -20,6 +20,6 @@ int ScanPath(int row, int walker, int depth, int start, D3DVECTOR& near_point,
 // The last distance from a path car to its path point, shared by all path cars.
 extern float g_scan_passed_distance;
 
-void ai_state_spin(int row);          // states 9 and 18
-void ai_state_scan_pursuit(int row);  // state 14
-void ai_state_follow_path(int row);   // state 19
+void ai_state_spin(int row);         // states 9 and 18
+void ai_state_scan_pursuit(int row); // state 14
+void ai_state_follow_path(int row);  // state 19

@@ -206,9 +206,15 @@ namespace
 {
 constexpr int k_recycle_odds = 10; // rand() % 100 at most this: 11 frames in 100
 
-const c_chunk& chunk_of(int chunk) { return g_chunks[g_road.m_chunks[chunk]]; }
+const c_chunk& chunk_of(int chunk)
+{
+    return g_chunks[g_road.m_chunks[chunk]];
+}
 
-int side_lane_count(const c_chunk& c, int side) { return side == 0 ? c.m_left_count : c.m_right_count; }
+int side_lane_count(const c_chunk& c, int side)
+{
+    return side == 0 ? c.m_left_count : c.m_right_count;
+}
 
 const std::int32_t* side_lanes(const c_chunk& c, int side)
 {
@@ -218,7 +224,8 @@ const std::int32_t* side_lanes(const c_chunk& c, int side)
 // Chunk direction (1) or against it (0) of the lanes on a side.
 int side_heading(int side)
 {
-    const int left_along = (g_direction == 0 && g_british == 1) || (g_direction != 0 && g_british != 1);
+    const int left_along =
+        (g_direction == 0 && g_british == 1) || (g_direction != 0 && g_british != 1);
     return side == 0 ? left_along : !left_along;
 }
 
@@ -233,8 +240,7 @@ bool chunk_clear(int chunk, int side, bool near)
         for (int i = 0; i < w.m_obstacle_count; ++i)
         {
             const int o = w.get_obstacle(i);
-            if (o >= 0 && (near || ai_fsm_find_row(o) == -1))
-                return false;
+            if (o >= 0 && (near || ai_fsm_find_row(o) == -1)) return false;
         }
     }
     return true;
@@ -270,8 +276,7 @@ bool ai_nwtrf_add_traffic(int object, int type, int state, int side, int path)
     for (; i < TRAFFIC_TABLE_SIZE && g_traffic_table[i].m_object != -1; ++i)
     {
     }
-    if (i == TRAFFIC_TABLE_SIZE)
-        return false;
+    if (i == TRAFFIC_TABLE_SIZE) return false;
     if (type < 0 || type >= TRAFFIC_TYPE_COUNT)
         fatal_error("(%s):%d Illegal traffic type %d", SRC_FILE, __LINE__, type);
     c_obj_main& m = main_objects[object];
@@ -309,26 +314,21 @@ int ai_nwtrf_road_clear(int target_chunk, int side)
     for (int d = -3; d <= 3; ++d)
     {
         const int c = rceng_wrap_chunk(target_chunk + d);
-        if (!chunk_clear(c, side, d >= -1 && d <= 1))
-            return 0;
+        if (!chunk_clear(c, side, d >= -1 && d <= 1)) return 0;
     }
     return 1;
 }
 
 void ai_nwtrf_recycle_car(int object, int target_chunk)
 {
-    if (plat::rand() % 100 > k_recycle_odds)
-        return;
+    if (plat::rand() % 100 > k_recycle_odds) return;
     const int index = ai_nwtrf_traffic_index(object);
-    if (index < 0 || (g_traffic_table[index].m_flags & TRF_POLICE_CAR))
-        return;
+    if (index < 0 || (g_traffic_table[index].m_flags & TRF_POLICE_CAR)) return;
     c_obj_main& m = main_objects[object];
-    if (m.m_ai_state == -1 || (m.m_side != 0 && m.m_side != 1))
-        return;
+    if (m.m_ai_state == -1 || (m.m_side != 0 && m.m_side != 1)) return;
     const int chunk = rceng_wrap_chunk(target_chunk);
     const int lanes = side_lane_count(chunk_of(chunk), m.m_side);
-    if (lanes < 2)
-        return;
+    if (lanes < 2) return;
     const int lane = plat::rand() % lanes;
     const int w = rceng_get_waypoint_index(chunk, lane, m.m_side);
     if ((g_driver_map[w].m_type & WMAP_TYPE_CLOSED) || !ai_nwtrf_road_clear(chunk, m.m_side))
@@ -343,16 +343,14 @@ void ai_nwtrf_recycle_car(int object, int target_chunk)
 
 void ai_check_cars_outside_handling_range(int player_object)
 {
-    if (player_object < 0)
-        return;
+    if (player_object < 0) return;
     const int n = g_road.m_chunks.m_size;
     int lo = 0, hi = 0, lo2 = 0, hi2 = 0;
-    const int wrapped =
-        calc_chunk_range(main_objects[player_object].m_chunk, g_visible_chunks - 1, lo, hi, lo2, hi2);
+    const int wrapped = calc_chunk_range(main_objects[player_object].m_chunk, g_visible_chunks - 1,
+                                         lo, hi, lo2, hi2);
     for (const t_car_list_entry& e : g_car_list)
     {
-        if (!recyclable(e, player_object))
-            continue;
+        if (!recyclable(e, player_object)) continue;
         const int c = main_objects[e.object].m_chunk;
         if (!wrapped)
         {

@@ -4,7 +4,7 @@
 #include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
 #include "engine/tmg_main.h"
-#include "game/ai_cops.h"
+#include "game/ai_cops_chase.h"
 #include "game/ai_map.h"
 #include "game/ai_traffic.h"
 #include "game/car_light.h"
@@ -24,11 +24,14 @@ int g_horn_saved_source = -1;
 
 namespace
 {
-const c_chunk& chunk_of(int chunk) { return g_chunks[g_road.m_chunks[chunk]]; }
+const c_chunk& chunk_of(int chunk)
+{
+    return g_chunks[g_road.m_chunks[chunk]];
+}
 
 constexpr float k_pi = 3.14159265358979f;
-constexpr int k_light_timer = 1;          // the traffic lights' game timer
-constexpr int k_path_start_delay = 2000;  // ms of the red phase a waiting path car lets pass
+constexpr int k_light_timer = 1;         // the traffic lights' game timer
+constexpr int k_path_start_delay = 2000; // ms of the red phase a waiting path car lets pass
 constexpr float k_path_point_reach = 20.0f;
 constexpr int k_trigger_stop_line = 10;
 constexpr int k_trigger_parking = 44;
@@ -43,19 +46,29 @@ struct t_car
     float dt;
 };
 
-c_3dobject& body(int object) { return _d3d_objects[main_objects[object].m_object3d]; }
+c_3dobject& body(int object)
+{
+    return _d3d_objects[main_objects[object].m_object3d];
+}
 
-float& speed(c_obj_main& m) { return m.m_velocity[2]; }
-float& side_speed(c_obj_main& m) { return m.m_velocity[0]; }
-float& turn_rate(c_obj_main& m) { return m.m_angular_velocity[1]; }
+float& speed(c_obj_main& m)
+{
+    return m.m_velocity[2];
+}
+float& side_speed(c_obj_main& m)
+{
+    return m.m_velocity[0];
+}
+float& turn_rate(c_obj_main& m)
+{
+    return m.m_angular_velocity[1];
+}
 
 // The heading difference seen from `from` with the given heading.
 float heading_diff_from(float heading, float from_x, float from_z, float x, float z)
 {
-    if (heading > 4096)
-        heading -= 4096;
-    if (heading < 0)
-        heading += 4096;
+    if (heading > 4096) heading -= 4096;
+    if (heading < 0) heading += 4096;
     float dx = x - from_x;
     const float dz = z - from_z;
     // dx = 0 as well: a point straight above or below the car gives no NaN.
@@ -65,32 +78,28 @@ float heading_diff_from(float heading, float from_x, float from_z, float x, floa
         dx = -0.1f;
     float a = std::atan(dz / dx) / (2 * k_pi) * 4096 + (dx > 0 ? 3072 : 1024);
     float d = a - heading;
-    if (d > 2048)
-        d -= 4096;
-    if (d < -2048)
-        d += 4096;
+    if (d > 2048) d -= 4096;
+    if (d < -2048) d += 4096;
     return d;
 }
 
-const D3DVECTOR& waypoint_position(int w) { return g_driver_map[w].m_position; }
+const D3DVECTOR& waypoint_position(int w)
+{
+    return g_driver_map[w].m_position;
+}
 
 int look_back_count(int flags)
 {
-    if (flags & TRF_GRANNY)
-        return 3;
-    if (flags & TRF_SLOPPY)
-        return 1;
-    if (flags & TRF_BLIND)
-        return 0;
+    if (flags & TRF_GRANNY) return 3;
+    if (flags & TRF_SLOPPY) return 1;
+    if (flags & TRF_BLIND) return 0;
     return 2;
 }
 
 int horn_reach(int flags)
 {
-    if (flags & TRF_GRANNY)
-        return 10;
-    if (flags & TRF_BLIND)
-        return 3;
+    if (flags & TRF_GRANNY) return 10;
+    if (flags & TRF_BLIND) return 3;
     return 5;
 }
 
@@ -98,8 +107,7 @@ void speed_control(t_car& c, int w1, float a2)
 {
     c_obj_main& m = c.main;
     float cap = 1000;
-    if (std::fabs(a2) > 50)
-        cap = std::max(10.0f, 30 - 0.05f * std::fabs(a2));
+    if (std::fabs(a2) > 50) cap = std::max(10.0f, 30 - 0.05f * std::fabs(a2));
     cap = std::min(cap, c.entry.m_target_speed);
     cap = std::min(cap, wmap_waypoint_speed(c.object, w1));
     if (c.entry.m_state == TRF_STATE_COLLISION)
@@ -115,13 +123,11 @@ void speed_control(t_car& c, int w1, float a2)
     for (int i = 0; i < own.m_obstacle_count; ++i)
     {
         const int other = own.get_obstacle(i);
-        if (other < 0 || other == c.object)
-            continue;
+        if (other < 0 || other == c.object) continue;
         float d = body(other).m_rotation[1] - heading;
         d = std::remainder(d, 4096.0f);
         const float v = main_objects[other].m_velocity[2];
-        if (d > -512 && d < 512 && v < queue)
-            queue = v - 3;
+        if (d > -512 && d < 512 && v < queue) queue = v - 3;
     }
     cap = std::min(cap, queue);
     if (speed(m) < cap)
@@ -148,8 +154,7 @@ void steer_to_waypoints(t_car& c, int w1, int w2)
         const float oz = (p2.z - b.m_position.z) * v / 500;
         const bool drop = (m.m_side == 0 && a2 > 0 && g_british == 1) ||
                           (m.m_side == 1 && a2 < 0 && g_british != 1);
-        if (!drop)
-            aim_x += -oz, aim_z += ox;
+        if (!drop) aim_x += -oz, aim_z += ox;
     }
     const float d = ai_nwtrf_heading_diff(c.object, aim_x, aim_z);
     float steer = d * 0.125f;
@@ -178,7 +183,10 @@ void drive(t_car& c)
     turn_rate(m) -= 5 * c.dt * turn_rate(m);
 }
 
-const t_path& entry_path(const t_traffic_entry& e) { return g_paths[e.m_path]; }
+const t_path& entry_path(const t_traffic_entry& e)
+{
+    return g_paths[e.m_path];
+}
 
 void follow_path(t_car& c)
 {
@@ -198,10 +206,9 @@ void follow_path(t_car& c)
 void face_second_point(t_car& c)
 {
     const t_path& p = entry_path(c.entry);
-    if (p.m_point_count < 2)
-        return;
-    body(c.object).m_rotation[1] += ai_nwtrf_heading_diff(c.object, p.m_points[1].x,
-                                                          p.m_points[1].z);
+    if (p.m_point_count < 2) return;
+    body(c.object).m_rotation[1] +=
+        ai_nwtrf_heading_diff(c.object, p.m_points[1].x, p.m_points[1].z);
 }
 
 // Path cars drive at the 60 limit.
@@ -228,8 +235,9 @@ bool honking(const t_car& c)
 
 void release_horn(t_car& c)
 {
-    if (CSndSource* horn = g_snd_engine.m_Sources.Get(g_traffic_horn_source))
-        horn->Stop();
+    CSndSourceList& sources = g_snd_engine.m_Sources;
+    if (sources.m_Items && g_traffic_horn_source < sources.m_Count)
+        sources.Get(g_traffic_horn_source)->Stop();
     c.main.m_user2 = g_horn_saved_source;
     g_horn_saved_source = -1;
 }
@@ -237,8 +245,7 @@ void release_horn(t_car& c)
 // At most one traffic car honks at a player coming head-on in its lane.
 void horn(t_car& c)
 {
-    if (g_traffic_horn_source < 0)
-        return;
+    if (g_traffic_horn_source < 0) return;
     const int oncoming = wmap_player_oncoming(c.object);
     if (oncoming && g_horn_saved_source == -1)
     {
@@ -343,8 +350,7 @@ bool enter_new_chunk(t_car& c)
 {
     t_traffic_entry& e = c.entry;
     e.m_chunk = c.main.m_chunk;
-    if (ai_nwtrf_enter_detour_path(static_cast<int>(&e - g_traffic_table)))
-        return true;
+    if (ai_nwtrf_enter_detour_path(static_cast<int>(&e - g_traffic_table))) return true;
     for (int id : chunk_of(c.main.m_chunk).m_triggers)
     {
         if (id == 4 || id == 5 || id == 6 || id == 8)
@@ -364,15 +370,13 @@ void drive_transition(t_car& c)
     c_obj_main& m = c.main;
     if (m.m_in_contact == 1)
     {
-        if (e.m_state != TRF_STATE_COLLISION)
-            e.m_saved_state = e.m_state;
+        if (e.m_state != TRF_STATE_COLLISION) e.m_saved_state = e.m_state;
         e.m_state = TRF_STATE_COLLISION;
         e.m_timer = 1.0f;
         m.m_on_track = 0;
         return;
     }
-    if (m.m_chunk != e.m_chunk && enter_new_chunk(c))
-        return;
+    if (m.m_chunk != e.m_chunk && enter_new_chunk(c)) return;
     if (g_driver_map[m.m_obstacle_waypoint].m_trigger == k_trigger_stop_line &&
         g_traffic_light_state == 0 && !(e.m_flags & TRF_RED_LIGHT))
     {
@@ -390,10 +394,8 @@ int state_after_pause(const t_traffic_entry& e)
     if (e.m_side == -1)
     {
         const int type = entry_path(e).m_type;
-        if (type == k_path_type_wait)
-            return TRF_STATE_PATH_WAIT;
-        if (type == k_path_type_join)
-            return TRF_STATE_PATH_JOIN;
+        if (type == k_path_type_wait) return TRF_STATE_PATH_WAIT;
+        if (type == k_path_type_join) return TRF_STATE_PATH_JOIN;
     }
     return e.m_saved_state;
 }
@@ -402,13 +404,11 @@ int state_after_pause(const t_traffic_entry& e)
 bool join_room(const c_obj_main& m)
 {
     const c_waypoint& w = g_driver_map[m.m_obstacle_waypoint];
-    if (w.m_obstacle_count > 1)
-        return false;
+    if (w.m_obstacle_count > 1) return false;
     int back = w.m_previous;
     for (int i = 0; i < 2 && back >= 0; ++i)
     {
-        if (g_driver_map[back].m_obstacle_count > 0)
-            return false;
+        if (g_driver_map[back].m_obstacle_count > 0) return false;
         back = g_driver_map[back].m_previous;
     }
     return true;
@@ -418,8 +418,7 @@ bool in_right_list(int chunk, int w)
 {
     const c_chunk& ch = chunk_of(chunk);
     for (int i = 0; i < ch.m_right_count; ++i)
-        if (ch.m_right_waypoints[i] == w)
-            return true;
+        if (ch.m_right_waypoints[i] == w) return true;
     return false;
 }
 
@@ -433,8 +432,7 @@ void transition(t_car& c)
         drive_transition(c);
         break;
     case TRF_STATE_RED_LIGHT:
-        if (g_traffic_light_state != 0)
-            e.m_state = TRF_STATE_DRIVE;
+        if (g_traffic_light_state != 0) e.m_state = TRF_STATE_DRIVE;
         break;
     case TRF_STATE_COLLISION:
         if (e.m_timer < 0)
@@ -451,8 +449,7 @@ void transition(t_car& c)
         }
         break;
     case TRF_STATE_PATH_JOIN:
-        if (e.m_point != entry_path(e).m_point_count)
-            break;
+        if (e.m_point != entry_path(e).m_point_count) break;
         turn_rate(m) = 0;
         if (join_room(m))
         {
@@ -483,7 +480,8 @@ void transition(t_car& c)
 int path_side(const t_path& p, int chunk)
 {
     const c_chunk& ch = chunk_of(chunk);
-    auto nearest = [&](const int* list, int count) {
+    auto nearest = [&](const int* list, int count)
+    {
         float best = 3.4028235e38f;
         for (int i = 0; i < count; ++i)
         {
@@ -525,8 +523,7 @@ bool ai_nwtrf_look_ahead(int index, int& w1, int& w2)
     for (int i = 0; i < 3; ++i)
     {
         const int a = wmap_lane_change_target(car, start, order[i], back);
-        if (a < 0)
-            continue;
+        if (a < 0) continue;
         for (int j = 0; j < 3; ++j)
         {
             const int b = wmap_lane_change_target(car, a, order[j], back);
@@ -546,11 +543,9 @@ int ai_nwtrf_choose_lane_change(int index)
     const int car = g_traffic_table[index].m_object;
     const int w = main_objects[car].m_obstacle_waypoint;
     int t = wmap_lane_change_target(car, w, WMAP_SIDE_A, 1);
-    if (t >= 0 && wmap_lane_clear_behind(car, t, 2))
-        return TRF_STATE_PULL_OVER_A;
+    if (t >= 0 && wmap_lane_clear_behind(car, t, 2)) return TRF_STATE_PULL_OVER_A;
     t = wmap_lane_change_target(car, w, WMAP_SIDE_B, 1);
-    if (t >= 0 && wmap_lane_clear_behind(car, t, 2))
-        return TRF_STATE_PULL_OVER_B;
+    if (t >= 0 && wmap_lane_clear_behind(car, t, 2)) return TRF_STATE_PULL_OVER_B;
     return TRF_STATE_DRIVE;
 }
 
@@ -561,16 +556,12 @@ bool ai_nwtrf_enter_detour_path(int index)
     for (int i = 0; i < g_paths_available; ++i)
     {
         t_path& p = g_paths[i];
-        if (p.m_type != k_path_type_detour_once && p.m_type != k_path_type_detour)
-            continue;
-        if (p.m_point_count < 1 || path_side(p, chunk) != e.m_side)
-            continue;
-        if (p.m_activation_chunk == 0 || p.m_activation_chunk != chunk)
-            continue;
+        if (p.m_type != k_path_type_detour_once && p.m_type != k_path_type_detour) continue;
+        if (p.m_point_count < 1 || path_side(p, chunk) != e.m_side) continue;
+        if (p.m_activation_chunk == 0 || p.m_activation_chunk != chunk) continue;
         if (p.m_type == k_path_type_detour_once)
         {
-            if (p.m_activation_count != 0 || plat::rand() % 100 >= 50)
-                continue;
+            if (p.m_activation_count != 0 || plat::rand() % 100 >= 50) continue;
             p.m_activation_count = 1;
         }
         e.m_state = TRF_STATE_DETOUR;
@@ -584,8 +575,7 @@ bool ai_nwtrf_enter_detour_path(int index)
 void ai_nwtrf_step(int object)
 {
     const int index = ai_nwtrf_traffic_index(object);
-    if (index < 0)
-        return;
+    if (index < 0) return;
     t_car c{object, g_traffic_table[index], main_objects[object], g_timer.get_elapsed()};
     side_speed(c.main) -= 20 * c.dt * side_speed(c.main);
     action(c);
@@ -594,7 +584,6 @@ void ai_nwtrf_step(int object)
     // pulled over gives it back.
     if (honking(c) && (c.entry.m_object != object || c.entry.m_state != TRF_STATE_DRIVE))
         release_horn(c);
-    if (c.entry.m_flags & TRF_SPOTS_SPEEDERS)
-        ai_cops_spot_speeders(object);
+    if (c.entry.m_flags & TRF_SPOTS_SPEEDERS) ai_cops_spot_speeders(object);
     car_set_front_lights(object, 1);
 }

@@ -12,7 +12,9 @@
 #include "game/ai_main.h"
 #include "game/ai_map.h"
 #include "game/ai_traffic.h"
+#include "game/cm_main.h"
 #include "game/plr_car.h"
+#include "engine/cam_main.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 #include "tests/common/temp_dir.h"
@@ -40,6 +42,7 @@ class AiRoadTest : public TempDirTest
             rceng_init_engine(k_objects, 0, 1, 3, 2);
             rceng_load_etappe("DEMORING");
         }
+        if (cameras.m_state != 1) init_game_cameras(); // the lights look at the active camera
         obj3d_init(k_objects);
         main_objects.alloc(k_objects);
         for (int w = 0; w < g_driver_map.m_size; ++w)
