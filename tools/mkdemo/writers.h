@@ -29,4 +29,6 @@ bool write_stage(const std::string& dir);            // the demo stage files and
 // name of its track in "varno.ini" [MAPS].
 constexpr const char* k_stage_base_name = "DEMORING";
 bool write_sound_files(const std::string& dir);      // SOUND.INI and its WAV files
+bool write_intro_movie(const std::string& dir);      // intro.mpg
+bool write_launcher_pictures(const std::string& dir); // the launcher's bitmaps 132, 143 and icon 128
 } // namespace mkdemo
