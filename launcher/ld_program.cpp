@@ -22,6 +22,7 @@ namespace
 {
 MessageHook g_hook;
 bool g_windows = false;
+std::string g_player_path;
 
 // The argument list: the program's name and room for 20 entries, the rest empty.
 int spawn(const std::string& path, const std::vector<std::string>& args, pid_t& pid)
@@ -103,8 +104,14 @@ int spawn_and_wait(const std::string& path)
     return 0;
 }
 
+void set_movie_player_path(const std::string& path)
+{
+    g_player_path = path;
+}
+
 std::string movie_player_path()
 {
+    if (!g_player_path.empty()) return g_player_path;
     std::vector<char> buf(4096);
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     std::string self = n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();

@@ -39,6 +39,8 @@ int spawn_and_wait(const std::string& path);
 // Starts the movie player on `movie` without waiting for it; true once its
 // window shows the movie.
 bool start_movie_player(const std::string& movie);
-// Where the player is: beside the launcher's own program file.
+// Where the player is: beside the launcher's own program file, or where a
+// test puts it (empty: beside the launcher again).
 std::string movie_player_path();
+void set_movie_player_path(const std::string& path);
 } // namespace ld
