@@ -3,8 +3,7 @@
 #include "engine/rd_drmap.h"
 #include "engine/rd_file.h"
 #include "engine/rd_rail.h"
-#include "game/gfx_progress.h"
-#include "game/tob_main.h"
+#include "engine/rceng_main.h"
 #include "libraries/dxdraw/msg.h"
 
 #include <cstdio>
@@ -66,11 +65,11 @@ void c_road::load(const char* base_name)
     std::snprintf(rmp, sizeof rmp, "%s.%s", base_name, "rmp");
     std::snprintf(omp, sizeof omp, "%s.%s", base_name, "omp");
     load_rails(cmp);
-    handle_progress_bar();
+    rceng_loading_step();
     load_driver_map(dmp);
-    handle_progress_bar();
+    rceng_loading_step();
     load_chunks(pmp, rmp);
-    handle_progress_bar();
+    rceng_loading_step();
     load_objects(omp);
 }
 
@@ -117,9 +116,9 @@ void c_road::load_chunks(const char* pmp_path, const char* rmp_path)
         g_chunks[slot].load_planes(rmp, colour_mode, *this);
         m_chunks[m_chunks.get_new()] = slot;
     }
-    handle_progress_bar();
+    rceng_loading_step();
     calc_frames();
-    handle_progress_bar();
+    rceng_loading_step();
 }
 
 void c_road::calc_frames()
@@ -178,9 +177,9 @@ void c_road::load_objects(const char* omp_path)
         // The creator derives the object-definition file from this path and may rewrite it.
         char path[256];
         std::snprintf(path, sizeof path, "%s", omp_path);
-        tob_create_track_object(type, name, path, rotation[0], rotation[1], rotation[2],
-                                position[0], position[1], position[2], sound_type, chunk,
-                                m_draw_mode);
+        if (const t_track_object_creator create = rceng_get_track_object_creator())
+            create(type, name, path, rotation[0], rotation[1], rotation[2], position[0],
+                   position[1], position[2], sound_type, chunk, m_draw_mode);
         log_printf("Currently loaded objects: %d of %d\n", i + 1, count);
     }
 }

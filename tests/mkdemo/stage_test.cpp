@@ -2,6 +2,9 @@
 #include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
 #include "engine/rd_rail.h"
+#include "engine/rceng_main.h"
+#include "game/gfx_progress.h"
+#include "game/tob_main.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dxdraw/msg.h"
 #include "tools/mkdemo/mk_stage.h"
@@ -116,6 +119,9 @@ void prepare_engine(int draw_mode)
     g_road.m_road_texture = g_road.m_land_texture = g_road.m_rail_texture = 1;
     g_road.m_extra_texture = -1;
     g_road.m_draw_mode = draw_mode;
+    // The game's hooks, as its start-up installs them.
+    rceng_set_loading_step_callback(handle_progress_bar);
+    rceng_set_track_object_creator(tob_create_track_object);
 }
 
 // Loads the stage the way the game does and returns the log of it.
@@ -317,9 +323,10 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
             {
                 std::FILE* f = std::fopen((dir + "/LOOP." + ext).c_str(), "r+b");
                 std::fseek(f, offset, SEEK_SET);
-                const unsigned char bytes[4] = {
-                    static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+                const unsigned char bytes[4] = {static_cast<unsigned char>(value),
+                                                static_cast<unsigned char>(value >> 8),
+                                                static_cast<unsigned char>(value >> 16),
+                                                static_cast<unsigned char>(value >> 24)};
                 std::fwrite(bytes, 1, 4, f);
                 std::fclose(f);
             });

@@ -15,7 +15,8 @@ constexpr int k_vk_control = 17, k_vk_alt = 18, k_vk_h = 72;
 
 std::string game_ini()
 {
-    std::string s = "; The player's race: written by the launcher, results written back by the game.\n";
+    std::string s =
+        "; The player's race: written by the launcher, results written back by the game.\n";
     s += "[PLAYER]\n"
          "CAR=6\n"
          "copland=0\n"
@@ -159,14 +160,24 @@ std::string intel_ini()
            "MaxSpeed60=67\n"
            "MaxSpeed80=89\n"
            "MaxSpeed120=133\n"
-           "NoMaxSpeed=200\n";
+           "NoMaxSpeed=200\n"
+           "\n[AI BEHAVIOR]\n"
+           "0=" +
+           std::string(k_track_intel_file) + "\n";
+}
+
+// The demo track's own intel file.
+std::string track_intel_ini()
+{
+    return "; Police, racers and traffic of the demo track.\n" + cop_intel_sections() +
+           racer_intel_sections() + traffic_intel_sections();
 }
 
 // Vehicle lists: RefName, AnimName, DriverName, SoundType, Mass, CarType, Price.
 std::string car_cfg_ini()
 {
-    const char* const drivers[] = {"Joost", "Anna", "Pieter", "Greta", "Willem", "Sanne",
-                                   "Speler", "Speler"};
+    const char* const drivers[] = {"Joost",  "Anna",  "Pieter", "Greta",
+                                   "Willem", "Sanne", "Speler", "Speler"};
     std::string s = "[league0]\nCOUNT=8\n";
     for (int i = 0; i < 8; ++i)
     {
@@ -175,10 +186,11 @@ std::string car_cfg_ini()
              std::to_string(1100 + 50 * i) + "," + std::to_string(i % 3) + "," +
              std::to_string(20000 + 5000 * i) + "\n";
     }
-    s += "\n[traffic]\nCOUNT=3\n"
+    s += "\n[traffic]\nCOUNT=4\n"
          "0=VAN,TRF_VAN,-,MOTOR,1800,4,0\n"
          "1=SEDAN,TRF_SEDAN,-,MOTOR,1300,5,0\n"
-         "2=POLICE,COP_CAR,-,POLITIE_SIRENE,1400,6,0\n";
+         "2=POLICE,COP_CAR,-,POLITIE_SIRENE,1400,6,0\n"
+         "3=ROADBLOCK,COP_CAR,-,POLITIE_SIRENE,1300,6,0\n";
     return s;
 }
 } // namespace
@@ -187,6 +199,7 @@ bool write_ini_files(const std::string& dir)
 {
     return write_file(dir, "game.ini", game_ini()) && write_file(dir, "varno.ini", varno_ini()) &&
            write_file(dir, "INTEL.INI", intel_ini()) &&
+           write_file(dir, k_track_intel_file, track_intel_ini()) &&
            write_file(dir, "car_cfg.ini", car_cfg_ini());
 }
 } // namespace mkdemo
