@@ -11,4 +11,7 @@ void ai_state_release(int) {}
 void ai_state_give_up(int) {}
 void ai_state_cruise_off(int) {}
 void ai_state_roadblock_wait(int) {}
-int ai_cond_arrest(int) { return 0; }
+int ai_cond_arrest(int)
+{
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "engine/rceng_main.h"
 #include "engine/rd_chunk.h"
 #include "engine/rd_drmap.h"
+#include "engine/rd_main.h"
 #include "engine/tmg_main.h"
 #include "game/ai_fsm.h"
 #include "game/ai_geom.h"
@@ -25,10 +26,19 @@ namespace
 {
 constexpr int k_closed_lane_trigger = 2;
 
-float frame_time() { return g_timer.get_elapsed(); }
-c_obj_main& car_of(int row) { return main_objects[g_fsm_table[row].m_object]; }
+float frame_time()
+{
+    return g_timer.get_elapsed();
+}
+c_obj_main& car_of(int row)
+{
+    return main_objects[g_fsm_table[row].m_object];
+}
 
-float grow(float value, float rate) { return std::fmin(100.0f, value + rate * frame_time()); }
+float grow(float value, float rate)
+{
+    return std::fmin(100.0f, value + rate * frame_time());
+}
 
 void accelerate(t_car_control& c, float rate)
 {
@@ -96,16 +106,18 @@ void ai_speed_control(int row, int candidate)
     t_fsm_row& r = g_fsm_table[row];
     const int car = r.m_object;
     const D3DVECTOR p = g_driver_map[ai_look_ahead_waypoint(car)].m_position;
-    const float a = std::fmin(500.0f, std::fabs(static_cast<float>(
-                                          car_drive_angle_to_point(car, p.x, p.y, p.z))));
+    const float a = std::fmin(
+        500.0f, std::fabs(static_cast<float>(car_drive_angle_to_point(car, p.x, p.y, p.z))));
     float v = std::fmin(ai_corner_speed(row, a), ai_racer_follow_speed(row));
     const float lane_speed = g_lane_candidates[candidate].m_speed;
     if (v > lane_speed && r.m_stuck_timer >= 0.0f) v = lane_speed;
     if ((r.m_state == AI_STATE_PUSH_PLAYER_A || r.m_state == AI_STATE_PUSH_PLAYER_B) &&
         r.m_target >= 0)
         v = std::fmin(v, main_objects[r.m_target].m_velocity[2]);
-    if (v > main_objects[car].m_velocity[2]) accelerate(r.m_control, r.m_control.m_throttle_ramp);
-    else brake(r.m_control, 200.0f);
+    if (v > main_objects[car].m_velocity[2])
+        accelerate(r.m_control, r.m_control.m_throttle_ramp);
+    else
+        brake(r.m_control, 200.0f);
 }
 
 void ai_steer_to_point(int row, float x, float y, float z)
@@ -114,10 +126,11 @@ void ai_steer_to_point(int row, float x, float y, float z)
         fatal_error("%s:%d Illegal entry %d in FSM table", SRC_FILE, __LINE__, row);
     const int car = g_fsm_table[row].m_object;
     float& heading = _d3d_objects[main_objects[car].m_object3d].m_rotation[1];
-    if (heading >= 4096.0f) heading -= 4096.0f;
-    else if (heading < 0.0f) heading += 4096.0f;
-    g_fsm_table[row].m_control.m_steering =
-        steering_for(car_drive_angle_to_point(car, x, y, z));
+    if (heading >= 4096.0f)
+        heading -= 4096.0f;
+    else if (heading < 0.0f)
+        heading += 4096.0f;
+    g_fsm_table[row].m_control.m_steering = steering_for(car_drive_angle_to_point(car, x, y, z));
 }
 
 void CalculateStearing(int row, float x, float y, float z)
@@ -131,9 +144,12 @@ void ai_speed_ramp(int row, float, float, float)
 {
     c_obj_main& o = car_of(row);
     t_car_control& c = g_fsm_table[row].m_control;
-    if (o.m_velocity[2] < AI_POLICE_TOP_RAMP_SPEED) accelerate(c, 75.0f);
-    else if (!ai_is_racer_row(row)) o.m_velocity[2] = AI_POLICE_TOP_RAMP_SPEED;
-    else c.m_brake = grow(c.m_brake, 200.0f);
+    if (o.m_velocity[2] < AI_POLICE_TOP_RAMP_SPEED)
+        accelerate(c, 75.0f);
+    else if (!ai_is_racer_row(row))
+        o.m_velocity[2] = AI_POLICE_TOP_RAMP_SPEED;
+    else
+        c.m_brake = grow(c.m_brake, 200.0f);
 }
 
 // The racer motion model's order: the forward step, the row's own step
@@ -143,8 +159,10 @@ void ai_apply_car_control(int row)
     t_fsm_row& r = g_fsm_table[row];
     const int car = r.m_object;
     car_drive_racer_longitudinal(car, r.m_control);
-    if (r.m_hold_timer > 0.0f) coast(row);
-    else car_drive_racer_steer(car, r.m_control, row);
+    if (r.m_hold_timer > 0.0f)
+        coast(row);
+    else
+        car_drive_racer_steer(car, r.m_control, row);
     car_drive_roll_wobble(car);
     car_drive_pitch_wobble(car);
     if (!ai_is_racer_row(row)) car_drive_follow_ground(car);
@@ -218,6 +236,6 @@ void ai_reset_chunk_tracker(t_chunk_tracker& tracker, int row)
 {
     tracker = t_chunk_tracker{};
     const int object = g_fsm_table[row].m_object;
-    tracker.m_current_chunk = ai_is_racer_row(row) && object >= 0 ? main_objects[object].m_chunk
-                                                                    : g_player_chunk;
+    tracker.m_current_chunk =
+        ai_is_racer_row(row) && object >= 0 ? main_objects[object].m_chunk : g_player_chunk;
 }

@@ -69,7 +69,7 @@ struct t_fsm_row
     int m_state = 0;   // 0..26; -1 after a police row is released
     int m_tactic_stage = 0;
     float m_stage_timer = 0;
-    t_tactic_stage* m_tactic = nullptr; // 20 stages
+    const t_tactic_stage* m_tactic = nullptr; // 20 stages, ended by the end mark
     int m_active_boost = -1;
     t_boost_entry m_boosts[FSM_BOOSTS];
     int m_target = -1; // main object this row drives against
@@ -124,4 +124,7 @@ int ai_racer_index(int object);  // 0..5, -1 none
 // The object of row 0..5 (radar, developer camera); -1 when it drives none.
 int ai_row_object(int row);
 // 1 for rows 0..5.
-inline bool ai_is_racer_row(int row) { return row >= 0 && row < FSM_RACER_ROWS; }
+inline bool ai_is_racer_row(int row)
+{
+    return row >= 0 && row < FSM_RACER_ROWS;
+}

@@ -14,7 +14,10 @@ namespace
 constexpr float k_turn = 4096.0f;
 constexpr double k_two_pi = 6.283185307179586;
 
-float& heading_of(int object) { return _d3d_objects[main_objects[object].m_object3d].m_rotation[1]; }
+float& heading_of(int object)
+{
+    return _d3d_objects[main_objects[object].m_object3d].m_rotation[1];
+}
 
 // Moves a tiny dx away from 0 so the slope stays finite.
 float guarded_dx(float dx)
@@ -37,8 +40,10 @@ int first_link(const c_waypoint& w)
 int ai_angle_to_point(int object, float x, float, float z)
 {
     float& heading = heading_of(object);
-    if (heading >= k_turn) heading -= k_turn;
-    else if (heading < 0.0f) heading += k_turn;
+    if (heading >= k_turn)
+        heading -= k_turn;
+    else if (heading < 0.0f)
+        heading += k_turn;
     const D3DVECTOR at = _d3d_objects[main_objects[object].m_object3d].m_position;
     const float dx = guarded_dx(x - at.x), dz = z - at.z;
     log_printf("delta x:%f z:%f\n", dx, dz);

@@ -31,8 +31,14 @@ struct t_neighbours
     bool ahead = false, side_a = false, side_b = false;
 };
 
-t_lane_candidate& cand(int i) { return g_lane_candidates[i]; }
-void close(int i) { cand(i).m_free = 0; }
+t_lane_candidate& cand(int i)
+{
+    return g_lane_candidates[i];
+}
+void close(int i)
+{
+    cand(i).m_free = 0;
+}
 
 void take(int i, float speed)
 {
@@ -87,11 +93,15 @@ void fill_side(int car, int w0, bool side_a, int near, int far)
     take(near, wmap_waypoint_speed(car, s1));
     take(far, wmap_waypoint_speed(car, s1));
     const int s2 = link(s1);
-    if (s2 < 0) close(far);
-    else take(far, wmap_waypoint_speed(car, s2)), cand(far).m_waypoint = s2;
+    if (s2 < 0)
+        close(far);
+    else
+        take(far, wmap_waypoint_speed(car, s2)), cand(far).m_waypoint = s2;
     const int p1 = g_driver_map[s1].m_next;
-    if (p1 < 0) close(near);
-    else take(near, wmap_waypoint_speed(car, p1)), cand(near).m_waypoint = p1;
+    if (p1 < 0)
+        close(near);
+    else
+        take(near, wmap_waypoint_speed(car, p1)), cand(near).m_waypoint = p1;
 }
 
 void reopen(int car, int i, int w)
@@ -112,8 +122,10 @@ void fill_own_lane(int car, int w0)
     }
     take(LANE_OWN, wmap_waypoint_speed(car, f1));
     const int f2 = g_driver_map[f1].m_next;
-    if (f2 < 0) close(LANE_OWN);
-    else take(LANE_OWN, wmap_waypoint_speed(car, f2)), cand(LANE_OWN).m_waypoint = f2;
+    if (f2 < 0)
+        close(LANE_OWN);
+    else
+        take(LANE_OWN, wmap_waypoint_speed(car, f2)), cand(LANE_OWN).m_waypoint = f2;
     reopen(car, 1, g_driver_map[f1].m_side_a);
     reopen(car, 3, g_driver_map[f1].m_side_b);
 }
@@ -171,7 +183,8 @@ int ai_lane_pick(int row)
         if (cand(order[k]).m_free && (best < 0 || cand(order[k]).m_speed > cand(best).m_speed))
             best = order[k];
     if (best >= 0) return best;
-    return lane_fallback(car, g_chosen_w0 >= 0 ? g_chosen_w0 : main_objects[car].m_obstacle_waypoint);
+    return lane_fallback(car,
+                         g_chosen_w0 >= 0 ? g_chosen_w0 : main_objects[car].m_obstacle_waypoint);
 }
 
 int ai_choose_lane(int row)

@@ -21,12 +21,15 @@ bool g_finish_looked_up = false;
 int g_lane_misses = 0; // counted in the log line of each miss
 
 // Top speed in m/s by behaviour; 8..13 are scaled by the difficulty.
-constexpr float k_top_speed[AI_BEHAVIOURS] = {50, 25, 25, 25, 25, 40, 40, 37,
+constexpr float k_top_speed[AI_BEHAVIOURS] = {50, 25, 25, 25, 25, 40,  40, 37,
                                               52, 55, 68, 80, 90, 100, 70, 24};
 constexpr float k_hard_factor[6] = {0.96f, 0.98f, 0.94f, 0.92f, 0.90f, 0.88f};
 constexpr float k_easy_factor[6] = {0.91f, 0.96f, 0.87f, 0.83f, 0.78f, 0.74f};
 
-bool is_traffic(int behaviour) { return behaviour >= 2 && behaviour <= 5; }
+bool is_traffic(int behaviour)
+{
+    return behaviour >= 2 && behaviour <= 5;
+}
 
 float difficulty_factor(int behaviour)
 {
@@ -54,13 +57,19 @@ int checked_side(int object)
     return side;
 }
 
-int chunk_count() { return g_chunks.m_size; }
-const c_chunk& chunk_record(int chunk) { return g_chunks[g_road.m_chunks[chunk]]; }
+int chunk_count()
+{
+    return g_chunks.m_size;
+}
+const c_chunk& chunk_record(int chunk)
+{
+    return g_chunks[g_road.m_chunks[chunk]];
+}
 
 bool is_speed_sign(int id)
 {
-    return id == AI_TRIGGER_SPEED_60 || id == AI_TRIGGER_SPEED_80 ||
-           id == AI_TRIGGER_SPEED_120 || id == AI_TRIGGER_NO_LIMIT;
+    return id == AI_TRIGGER_SPEED_60 || id == AI_TRIGGER_SPEED_80 || id == AI_TRIGGER_SPEED_120 ||
+           id == AI_TRIGGER_NO_LIMIT;
 }
 
 bool is_lane_trigger(int side, int id)
@@ -91,7 +100,10 @@ void init_ai_states(int count)
     fill_behaviours();
 }
 
-t_ai_state& ai_state_of(int object) { return AI_States[main_objects[object].m_ai_state]; }
+t_ai_state& ai_state_of(int object)
+{
+    return AI_States[main_objects[object].m_ai_state];
+}
 
 void ai_add_to_object(int object, int behaviour, int waypoint, int lane)
 {
@@ -156,10 +168,18 @@ void ai_apply_road_trigger(int state, int side, int id)
     t_ai_state& s = AI_States[state];
     switch (id)
     {
-    case AI_TRIGGER_SPEED_60: s.m_max_speed_allowed = 60.0f / 3.6f; return;
-    case AI_TRIGGER_SPEED_80: s.m_max_speed_allowed = 80.0f / 3.6f; return;
-    case AI_TRIGGER_SPEED_120: s.m_max_speed_allowed = 120.0f / 3.6f; return;
-    case AI_TRIGGER_NO_LIMIT: s.m_max_speed_allowed = AI_NO_LIMIT; return;
+    case AI_TRIGGER_SPEED_60:
+        s.m_max_speed_allowed = 60.0f / 3.6f;
+        return;
+    case AI_TRIGGER_SPEED_80:
+        s.m_max_speed_allowed = 80.0f / 3.6f;
+        return;
+    case AI_TRIGGER_SPEED_120:
+        s.m_max_speed_allowed = 120.0f / 3.6f;
+        return;
+    case AI_TRIGGER_NO_LIMIT:
+        s.m_max_speed_allowed = AI_NO_LIMIT;
+        return;
     case AI_TRIGGER_TRAFFIC_LIGHT:
         if (g_traffic_light_state == 0)
         {
@@ -167,7 +187,8 @@ void ai_apply_road_trigger(int state, int side, int id)
             s.m_stopped = 1;
         }
         return;
-    default: break;
+    default:
+        break;
     }
     if (!is_lane_trigger(side, id)) return;
     static const char* const k_lines[4] = {"\n1-baans\n", "\n2-baans\n", "\n3-baans\n",

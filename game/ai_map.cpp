@@ -27,9 +27,18 @@ namespace
 constexpr int k_sides_both = -1;
 constexpr int k_horn_key = 6; // EXTRA3 in g_input_keys
 
-c_waypoint& waypoint(int w) { return g_driver_map[w]; }
-c_chunk& chunk_record(int chunk) { return g_chunks[g_road.m_chunks[chunk]]; }
-int chunk_count() { return g_chunks.m_size; }
+c_waypoint& waypoint(int w)
+{
+    return g_driver_map[w];
+}
+c_chunk& chunk_record(int chunk)
+{
+    return g_chunks[g_road.m_chunks[chunk]];
+}
+int chunk_count()
+{
+    return g_chunks.m_size;
+}
 
 void free_walker(t_wmap_walker& k)
 {
@@ -65,8 +74,10 @@ int two_back(int w, int side)
 float normalised_heading(int object)
 {
     float& h = _d3d_objects[main_objects[object].m_object3d].m_rotation[1];
-    if (h >= 4096.0f) h -= 4096.0f;
-    else if (h < 0.0f) h += 4096.0f;
+    if (h >= 4096.0f)
+        h -= 4096.0f;
+    else if (h < 0.0f)
+        h += 4096.0f;
     return h;
 }
 
@@ -110,7 +121,10 @@ int wmap_find_walker(int object)
     return -1;
 }
 
-int wmap_free_walker() { return wmap_find_walker(-1); }
+int wmap_free_walker()
+{
+    return wmap_find_walker(-1);
+}
 
 int wmap_get_walker(int object, int, int, int, int)
 {
@@ -134,7 +148,10 @@ int wmap_release_walker(int walker)
     return 1;
 }
 
-int wmap_walker_waypoint(int walker) { return g_wmap_walkers[walker].m_waypoint; }
+int wmap_walker_waypoint(int walker)
+{
+    return g_wmap_walkers[walker].m_waypoint;
+}
 
 int wmap_step(int walker, int w, int code)
 {
@@ -150,10 +167,14 @@ int wmap_step(int walker, int w, int code)
             return c < 0 ? -1 : waypoint(c).m_previous;
         }
         return p.m_side_a;
-    case WMAP_NEXT: return p.m_next;
-    case WMAP_SIDE_B: return p.m_side_b;
-    case WMAP_PREVIOUS: return p.m_previous;
-    default: return -1;
+    case WMAP_NEXT:
+        return p.m_next;
+    case WMAP_SIDE_B:
+        return p.m_side_b;
+    case WMAP_PREVIOUS:
+        return p.m_previous;
+    default:
+        return -1;
     }
 }
 
@@ -191,15 +212,24 @@ int wmap_neighbour(int w, int code)
     const c_waypoint& p = waypoint(w);
     switch (code)
     {
-    case WMAP_SIDE_A: return p.m_side_a;
-    case WMAP_NEXT: return p.m_next;
-    case WMAP_SIDE_B: return p.m_side_b;
-    case WMAP_PREVIOUS: return p.m_previous;
-    case WMAP_TWO_BACK_A: return two_back(w, 0);
-    case WMAP_TWO_BACK_B: return two_back(w, 1);
-    case WMAP_ONE_BACK_A: return one_back(w, 0);
-    case WMAP_ONE_BACK_B: return one_back(w, 1);
-    default: return -1;
+    case WMAP_SIDE_A:
+        return p.m_side_a;
+    case WMAP_NEXT:
+        return p.m_next;
+    case WMAP_SIDE_B:
+        return p.m_side_b;
+    case WMAP_PREVIOUS:
+        return p.m_previous;
+    case WMAP_TWO_BACK_A:
+        return two_back(w, 0);
+    case WMAP_TWO_BACK_B:
+        return two_back(w, 1);
+    case WMAP_ONE_BACK_A:
+        return one_back(w, 0);
+    case WMAP_ONE_BACK_B:
+        return one_back(w, 1);
+    default:
+        return -1;
     }
 }
 
@@ -342,12 +372,14 @@ int wmap_lane_change_target(int car, int w, int code, int count)
     const c_waypoint& p = waypoint(w);
     switch (code)
     {
-    case 0: return p.m_side_a >= 0 && wmap_lane_clear_behind(car, p.m_side_a, count) ? p.m_side_a
-                                                                                    : -1;
-    case 1: return p.m_next >= 0 && wmap_next_clear_for(car, p.m_next) ? p.m_next : -1;
-    case 2: return p.m_side_b >= 0 && wmap_lane_clear_behind(car, p.m_side_b, count) ? p.m_side_b
-                                                                                    : -1;
-    default: return -1;
+    case 0:
+        return p.m_side_a >= 0 && wmap_lane_clear_behind(car, p.m_side_a, count) ? p.m_side_a : -1;
+    case 1:
+        return p.m_next >= 0 && wmap_next_clear_for(car, p.m_next) ? p.m_next : -1;
+    case 2:
+        return p.m_side_b >= 0 && wmap_lane_clear_behind(car, p.m_side_b, count) ? p.m_side_b : -1;
+    default:
+        return -1;
     }
 }
 

@@ -14,14 +14,14 @@ constexpr int WMAP_TYPE_SIDE_SWITCH = 8; // a left-hand walker switches sides he
 // Neighbour codes of wmap_neighbour (0..3 are also the step codes of wmap_step).
 enum
 {
-    WMAP_SIDE_A,       // side link A
-    WMAP_NEXT,         // next
-    WMAP_SIDE_B,       // side link B
-    WMAP_PREVIOUS,     // previous
-    WMAP_TWO_BACK_A,   // side link A of the waypoint two back
-    WMAP_TWO_BACK_B,   // side link B of the waypoint two back
-    WMAP_ONE_BACK_A,   // the previous of side link A, else side link A of the previous
-    WMAP_ONE_BACK_B,   // the previous of side link B, else side link B of the previous
+    WMAP_SIDE_A,     // side link A
+    WMAP_NEXT,       // next
+    WMAP_SIDE_B,     // side link B
+    WMAP_PREVIOUS,   // previous
+    WMAP_TWO_BACK_A, // side link A of the waypoint two back
+    WMAP_TWO_BACK_B, // side link B of the waypoint two back
+    WMAP_ONE_BACK_A, // the previous of side link A, else side link A of the previous
+    WMAP_ONE_BACK_B, // the previous of side link B, else side link B of the previous
 };
 
 constexpr int WMAP_WALKERS = 8;

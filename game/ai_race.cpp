@@ -2,5 +2,9 @@
 #include "game/ai_race.h"
 
 t_racer g_racers[RACER_COUNT];
-int ai_row_object(int row) { return g_racers[row].m_object; }
+void racer_finished(int object)
+{
+    for (t_racer& r : g_racers)
+        if (r.m_object == object) r.m_finished = 1;
+}
 void finish_racers() {}

@@ -12,10 +12,11 @@ struct t_racer
     int m_object = -1;
     int m_finished = 0;
     int m_unused = 0;
-    float m_val[8] = {};   // regional damage values
+    float m_val[8] = {};                             // regional damage values
     int m_dam[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // regional mesh-damage levels
 };
 extern t_racer g_racers[RACER_COUNT];
-int ai_row_object(int row);
+// The racer's finish: its clock's time, the clock paused, the finished flag.
+void racer_finished(int object);
 // Completes the finish times and positions of a finished race.
 void finish_racers();

@@ -13,7 +13,10 @@
 
 namespace
 {
-float frame_time() { return g_timer.get_elapsed(); }
+float frame_time()
+{
+    return g_timer.get_elapsed();
+}
 
 // Steers for the chosen lane's waypoint with speed control.
 void drive_chosen_lane(int row)
@@ -40,7 +43,10 @@ void ai_racer_read_settings() {}
 
 void ai_racer_boosts(int) {}
 
-D3DVECTOR ai_side_offset(int, int) { return {0, 0, 0}; }
+D3DVECTOR ai_side_offset(int, int)
+{
+    return {0, 0, 0};
+}
 
 void ai_state_racer_drive(int row)
 {
@@ -66,6 +72,12 @@ void ai_state_reverse(int row)
     ai_apply_car_control(row);
 }
 
-void ai_state_follow_player(int row) { drive_chosen_lane(row); }
+void ai_state_follow_player(int row)
+{
+    drive_chosen_lane(row);
+}
 
-void ai_state_push_player(int row) { drive_chosen_lane(row); }
+void ai_state_push_player(int row)
+{
+    drive_chosen_lane(row);
+}

@@ -13,7 +13,7 @@ void ai_racer_boosts(int row);
 D3DVECTOR ai_side_offset(int row, int w);
 
 // State actions run by HandleAIObject.
-void ai_state_racer_drive(int row);    // 0, 1 and 3: drive in the chosen lane
-void ai_state_reverse(int row);        // 10: reverse out after being stuck
-void ai_state_follow_player(int row);  // 20, 21
-void ai_state_push_player(int row);    // 22, 23
+void ai_state_racer_drive(int row);   // 0, 1 and 3: drive in the chosen lane
+void ai_state_reverse(int row);       // 10: reverse out after being stuck
+void ai_state_follow_player(int row); // 20, 21
+void ai_state_push_player(int row);   // 22, 23

@@ -6,7 +6,10 @@
 
 #include <cmath>
 
-int ScanPath(int, int, int depth, int, D3DVECTOR&, D3DVECTOR&) { return depth > 25 ? -2 : -1; }
+int ScanPath(int, int, int depth, int, D3DVECTOR&, D3DVECTOR&)
+{
+    return depth > 25 ? -2 : -1;
+}
 
 // The car slides and turns until it stops: no forward step runs.
 void ai_state_spin(int row)

@@ -8,6 +8,6 @@
 int ScanPath(int row, int walker, int depth, int start, D3DVECTOR& near, D3DVECTOR& far);
 
 // State actions run by HandleAIObject.
-void ai_state_spin(int row);          // 9 and 18
-void ai_state_scan_pursuit(int row);  // 14
-void ai_state_follow_path(int row);   // 19
+void ai_state_spin(int row);         // 9 and 18
+void ai_state_scan_pursuit(int row); // 14
+void ai_state_follow_path(int row);  // 19

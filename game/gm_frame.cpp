@@ -24,6 +24,7 @@
 #include "game/pth_main.h"
 #include "game/skelet2d.h"
 #include "game/snd_main.h"
+#include "game/ai_fsm.h"
 #include "game/ai_race.h"
 #include "game/ev_arrest.h"
 #include "game/winmain.h"

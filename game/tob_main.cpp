@@ -3,6 +3,7 @@
 #include "libraries/dxdraw/msg.h"
 
 int g_start_anim_state = -1;
+int g_traffic_light_state = 3;
 void init_track_object_types() {}
 
 void tob_create_track_object(int type, char* name, char* path, float rot_x, float rot_y,

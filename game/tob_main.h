@@ -11,3 +11,4 @@ void init_track_object_types();
 void tob_create_track_object(int type, char* name, char* path, float rot_x, float rot_y,
                              float rot_z, float pos_x, float pos_y, float pos_z, int sound_type,
                              int chunk, int draw_mode);
+extern int g_traffic_light_state; // 0, 3 or 2, on game timer 1

@@ -12,3 +12,5 @@ extern int g_checkpoint_passed;          // set at a checkpoint, cleared by the 
 void init_all_triggers();
 // The chunk-order position before the start line; 0 without one.
 int find_start_chunk();
+// The chunk-order position of the first finish line; none is fatal.
+int trigger_find_start_position();
