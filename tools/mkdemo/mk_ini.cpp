@@ -169,7 +169,8 @@ std::string intel_ini()
 // The demo track's own intel file.
 std::string track_intel_ini()
 {
-    return "; Police, racers and traffic of the demo track.\n" + cop_intel_sections();
+    return "; Police, racers and traffic of the demo track.\n" + cop_intel_sections() +
+           racer_intel_sections() + traffic_intel_sections();
 }
 
 // Vehicle lists: RefName, AnimName, DriverName, SoundType, Mass, CarType, Price.
