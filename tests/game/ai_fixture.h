@@ -15,6 +15,7 @@
 #include "game/ai_traffic.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
+#include "game/skelet2d.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 
@@ -96,6 +97,7 @@ class AiFixture : public testing::Test
         math3d_init(4096);
         main_objects.alloc(40);
         obj3d_init(40);
+        skelet2d_set_sound(0); // no sound engine in these tests
         g_player_object = -1;
         g_british = 0;
         g_direction = 0;
