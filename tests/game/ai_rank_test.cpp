@@ -32,7 +32,7 @@ class RacePositions : public AiFixture
             ai_add_to_object(m_racers[i], 7 + i, main_objects[m_racers[i]].m_obstacle_waypoint,
                              i % 3);
             g_fsm_table[i].m_object = m_racers[i];
-            g_racers[i] = t_racer{};
+            g_racers[i] = t_racer_info{};
             g_racers[i].m_object = m_racers[i];
         }
     }
