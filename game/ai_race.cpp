@@ -1,4 +1,5 @@
 #include "game/ai_race.h"
+#include "engine/obj_main.h"
 #include "game/ai_main.h"
 #include "engine/rd_main.h"
 #include "game/gm_settings.h"
@@ -16,9 +17,13 @@ namespace
 {
 constexpr int k_clock_duration = 268435455; // ms: a clock that never runs out
 
-// Chunks the racer's car has driven since the start.
+// Chunks the racer's car has driven since the start; a car without a
+// driver state has driven none.
 int racer_progress(int object)
 {
+    if (object < 0 || main_objects.m_state == 0 || object >= main_objects.m_size ||
+        !main_objects.get_used(object) || main_objects[object].m_ai_state < 0)
+        return 0;
     return ai_state_of(object).m_progress;
 }
 

@@ -32,7 +32,7 @@ template <class F> void for_each_trigger(int row, F handle)
 void finish(int row)
 {
     t_fsm_row& r = g_fsm_table[row];
-    t_racer& racer = g_racers[row];
+    t_racer_info& racer = g_racers[row];
     if (!racer.m_finished) racer_finished(r.m_object);
     racer.m_finished = 1;
     r.m_state = AI_STATE_FINISHED;
