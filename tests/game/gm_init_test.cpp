@@ -90,7 +90,8 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
         std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                    std::string("SPRINT.") + ext);
-    for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img", "rc.img", "rc.ind"})
+    for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img", "rc.img",
+                             "rc.ind", "car_cfg.ini", "CAR_SND.INI", "SOUND.INI"})
         std::filesystem::copy_file(demo / file, file);
     // The head-up display's fonts.
     for (const auto& entry : std::filesystem::directory_iterator(demo))
