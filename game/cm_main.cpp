@@ -366,12 +366,35 @@ void update_active_chunk(const c_camera& cam)
     g_active_camera_chunk = slot_chunk;
 }
 
+// The view of the camera's own frame (rows right, up, forward): the inverse
+// of a rotation and a translation.
+void view_from_orientation(D3DMATRIX& view, const c_camera& cam)
+{
+    matrix_identity(view);
+    const D3DMATRIX& o = cam.m_orientation;
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            view.m[c][r] = o.m[r][c];
+        view.m[3][r] = -(o.m[r][0] * cam.m_position.x + o.m[r][1] * cam.m_position.y +
+                         o.m[r][2] * cam.m_position.z);
+    }
+}
+
 void set_view(const c_camera& cam)
 {
     if (!d3d_device.m_initialised) return;
-    D3DMATRIX view;
-    matrix_identity(view);
-    d3du_view_matrix(view, cam.m_position, cam.m_target, cam.m_up, 0.0f);
+    // Kept between frames: a view along the up vector keeps the last orientation.
+    static D3DMATRIX view = [] {
+        D3DMATRIX m;
+        matrix_identity(m);
+        return m;
+    }();
+    const D3DVECTOR d = vector_subtract(cam.m_target, cam.m_position);
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+        view_from_orientation(view, cam); // the camera kept its orientation
+    else
+        d3du_view_matrix(view, cam.m_position, cam.m_target, cam.m_up, 0.0f);
     d3d_device.set_view_transform(view);
 }
 

@@ -93,6 +93,12 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img", "rc.img",
                              "rc.ind", "car_cfg.ini", "CAR_SND.INI", "SOUND.INI"})
         std::filesystem::copy_file(demo / file, file);
+    // The track's road textures, under the names its [MAPS] entry gives.
+    const std::pair<const char*, const char*> textures[] = {
+        {"RW_ROAD", "R2"}, {"RW_LAND", "L2"}, {"RW_EXTRA", "E2"}, {"RW_RAIL", "A2"}};
+    for (const auto& [from, to] : textures)
+        for (const char* ext : {".pcx", ".tga"})
+            std::filesystem::copy_file(demo / (std::string(from) + ext), std::string(to) + ext);
     // The head-up display's fonts.
     for (const auto& entry : std::filesystem::directory_iterator(demo))
         if (entry.path().extension() == ".fnt")

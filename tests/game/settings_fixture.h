@@ -36,7 +36,9 @@ protected:
                    "[wait_lo]\n0=LO0.PCX\n1=LO1.PCX\n"
                    "[wait_hi]\n0=HI0.PCX\n1=HI1.PCX\n");
         write_file("INTEL.INI", "[GENERAL]\nStopSpeed=3\nGiveUpDist=500\n"
-                                "[VIOLATIONS]\nMaxSpeed60=67\nNoMaxSpeed=200\n");
+                                "[VIOLATIONS]\nMaxSpeed60=67\nNoMaxSpeed=200\n"
+                                "[AI BEHAVIOR]\n0=TRACK1.INI\n1=TRACK1.INI\n");
+        write_file("TRACK1.INI", "[COP NAMES]\nCOUNT=2\n0=POLICE\n1=ROADBLOCK\n");
         write_file("LANGUAGE.INI", "[SETTINGS]\nlanguage=2\ntext_count=3\n"
                                    "[DUITS]\n0=NULL\n1=EINS\n2=ZWEI\n[ENGELS]\n0=ZERO\n");
     }

@@ -42,10 +42,11 @@ std::string vehicle_lists()
         s += "\n";
     }
     // Traffic models; further lists (police models, more traffic) append here.
-    s += "[traffic]\nCOUNT=3\n"
+    s += "[traffic]\nCOUNT=4\n"
          "0=VAN,TRF_VAN,-,MOTOR,1800,4,0\n"
          "1=SEDAN,TRF_SEDAN,-,MOTOR,1300,5,0\n"
-         "2=POLICE,COP_CAR,-,POLITIE_SIRENE,1400,6,0\n";
+         "2=POLICE,COP_CAR,-,POLITIE_SIRENE,1400,6,0\n"
+         "3=ROADBLOCK,COP_CAR,-,POLITIE_SIRENE,1300,6,0\n";
     return s;
 }
 

@@ -15,7 +15,8 @@ constexpr int k_vk_control = 17, k_vk_alt = 18, k_vk_h = 72;
 
 std::string game_ini()
 {
-    std::string s = "; The player's race: written by the launcher, results written back by the game.\n";
+    std::string s =
+        "; The player's race: written by the launcher, results written back by the game.\n";
     s += "[PLAYER]\n"
          "CAR=6\n"
          "copland=0\n"
@@ -159,7 +160,17 @@ std::string intel_ini()
            "MaxSpeed60=67\n"
            "MaxSpeed80=89\n"
            "MaxSpeed120=133\n"
-           "NoMaxSpeed=200\n";
+           "NoMaxSpeed=200\n"
+           "\n[AI BEHAVIOR]\n"
+           "0=" +
+           std::string(k_track_intel_file) + "\n";
+}
+
+// The demo track's own intel file.
+std::string track_intel_ini()
+{
+    return "; Police, racers and traffic of the demo track.\n" + cop_intel_sections() +
+           racer_intel_sections() + traffic_intel_sections();
 }
 
 } // namespace
@@ -167,6 +178,7 @@ std::string intel_ini()
 bool write_ini_files(const std::string& dir)
 {
     return write_file(dir, "game.ini", game_ini()) && write_file(dir, "varno.ini", varno_ini()) &&
-           write_file(dir, "INTEL.INI", intel_ini());
+           write_file(dir, "INTEL.INI", intel_ini()) &&
+           write_file(dir, k_track_intel_file, track_intel_ini());
 }
 } // namespace mkdemo
