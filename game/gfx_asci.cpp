@@ -65,7 +65,7 @@ t_ascii_set* get_font(int n)
 
 void init_ascii_fonts()
 {
-    g_font_set = g_8bit_mode ? 0 : 1;
+    g_font_set = g_8bit_mode || g_screen_res == 0 ? 0 : 1;
     fill_file_names();
     for (int n = 0; n < FONT_COUNT; ++n)
     {
