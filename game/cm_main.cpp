@@ -138,12 +138,21 @@ void read_cams_line(const char* key, char* line)
     fatal_error("%s(%d) : Not the right number of args for cameras", SRC_FILE, line);
 }
 
+// A row holds exactly its fields: extra ones are as wrong as missing ones.
+int field_count(const char* line)
+{
+    int n = 1;
+    for (const char* p = line; *p; ++p)
+        n += *p == ',';
+    return n;
+}
+
 float read_cams_step(int step)
 {
     char key[2] = {static_cast<char>('0' + step), 0}, line[k_line];
     read_cams_line(key, line);
     float v = 0;
-    if (std::sscanf(line, "%f", &v) != 1) wrong_count(__LINE__);
+    if (field_count(line) != 1 || std::sscanf(line, "%f", &v) != 1) wrong_count(__LINE__);
     return v;
 }
 
@@ -152,7 +161,8 @@ D3DVECTOR read_cams_offset()
     char line[k_line];
     read_cams_line("4", line);
     D3DVECTOR v;
-    if (std::sscanf(line, "%f,%f,%f", &v.x, &v.y, &v.z) != 3) wrong_count(__LINE__);
+    if (field_count(line) != 3 || std::sscanf(line, "%f,%f,%f", &v.x, &v.y, &v.z) != 3)
+        wrong_count(__LINE__);
     return v;
 }
 
@@ -175,7 +185,7 @@ D3DMATRIX read_cams_free_camera()
         read_cams_line(key, line);
         float* row = m.m[r];
         const int n = std::sscanf(line, "%f,%f,%f,%f", &row[0], &row[1], &row[2], &row[3]);
-        if (r == 0 && n != 4) wrong_count(__LINE__);
+        if (n != 4 || field_count(line) != 4) wrong_count(__LINE__);
     }
     return m;
 }

@@ -135,6 +135,7 @@ void init_race()
     rceng_set_loading_step_callback(handle_progress_bar);
     rceng_set_track_object_creator(tob_create_track_object);
     rceng_load_etappe(g_track_info[g_etappe].m_name);
+    tr_check_time_check_places();
     if (g_start_chunk == 0)
         g_start_chunk = find_start_chunk();
     rceng_set_collision_detection(g_collision_off ? 0 : 1);

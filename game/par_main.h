@@ -9,4 +9,5 @@ void create_mail_system_at(int object, int target);
 void create_trash_system_at(int object, int target);
 void create_bird_system_at(int object, int target);
 void create_leaf_system_at(int object, int target);
+void create_paper_system_at(int object, int target);
 void init_particle_emitters();

@@ -56,6 +56,18 @@ TEST(Startup, WithSoundOffAnUnknownMusicNameStillSavesTheResults)
     EXPECT_NE(e2e::read_file(dir + "/game.ini").find("finished=0\n"), std::string::npos);
 }
 
+// The demo carries the developer camera settings that tweak mode reads.
+TEST(Startup, TweakModeStartsOnTheDemoData)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    std::string varno = e2e::read_file(dir + "/varno.ini");
+    varno.replace(varno.find("tweak_mode=0"), 12, "tweak_mode=1");
+    std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+    e2e::Run r = e2e::run_rara(dir, "--frames 60");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_NE(r.log.find("Entry write_player_info"), std::string::npos);
+}
+
 TEST(Startup, BadSettingStopsWithItsText)
 {
     const std::string dir = e2e::fresh_demo_copy();
