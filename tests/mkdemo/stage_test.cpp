@@ -472,8 +472,8 @@ TEST(DemoStage, PassesItsChecks)
     const std::string log = testing::internal::GetCapturedStderr();
     set_log_output(0, 0);
     const std::string all = std::to_string(s.objects.size());
-    EXPECT_NE(log.find("Currently loaded objects: " + all + " of " + all + "\n"),
-              std::string::npos)
+    EXPECT_GE(s.objects.size(), 12u); // the start's gantry, signs and blocks, and the trees
+    EXPECT_NE(log.find("Currently loaded objects: " + all + " of " + all + "\n"), std::string::npos)
         << log;
 }
 

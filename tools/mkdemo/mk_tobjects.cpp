@@ -234,19 +234,14 @@ struct Place
 // Beside the road beyond the rails, or on it for objects that fly up, are
 // touched or stand above it.
 const Place k_places[] = {
-    {8, 13, "STARTLICHT", 17.5f, 0}, {12, 2, "PION", 95, 0},
-    {13, 2, "PION", 90, 0},          {14, 2, "PION", 95, 0},
-    {16, 3, "PAAL", 98, 0},          {20, 18, "HEK", 100, 90},
-    {24, 22, "KRANTEN", -62, 0},     {28, 23, "VOGELBOOM", 112, 0},
-    {32, 24, "STRUIK", 112, 0},      {43, 7, "FLITSPAAL", 99, 0},
-    {50, 6, "KNIPPER", 128, 0},      {55, 8, "PIJLWAGEN", 135, 0},
-    {60, 10, "AANHANGER", -110, 90}, {64, 11, "BORD_A", 140, 0},
-    {66, 14, "BORD_B", 140, 0},      {68, 16, "RECLAME", -110, 180},
-    {70, 17, "RECLAME2", -110, 180}, {74, 12, "DRAAIBORD", 130, 0},
-    {78, 15, "MOLEN", 200, 0},       {90, 4, "VERKLICHT", 128, 0},
-    {90, 4, "VERKLICHT", -95, 180},  {86, 12, "ZWAAILICHT", 128, 0},
-    {95, 19, "AFVALBAK", -95, 0},    {97, 20, "BRIEVENBUS", -95, 0},
-    {99, 21, "TON", 130, 0},
+    {8, 13, "STARTLICHT", 17.5f, 0}, {12, 2, "PION", 95, 0},         {13, 2, "PION", 90, 0},
+    {14, 2, "PION", 95, 0},          {16, 3, "PAAL", 98, 0},         {20, 18, "HEK", 100, 90},
+    {24, 22, "KRANTEN", -62, 0},     {28, 23, "VOGELBOOM", 112, 0},  {32, 24, "STRUIK", 112, 0},
+    {43, 7, "FLITSPAAL", 99, 0},     {50, 6, "KNIPPER", 128, 0},     {55, 8, "PIJLWAGEN", 135, 0},
+    {60, 10, "AANHANGER", -110, 90}, {66, 14, "BORD_B", 140, 0},     {68, 16, "RECLAME", -110, 180},
+    {70, 17, "RECLAME2", -110, 180}, {74, 12, "DRAAIBORD", 130, 0},  {78, 15, "MOLEN", 200, 0},
+    {90, 4, "VERKLICHT", 128, 0},    {90, 4, "VERKLICHT", -95, 180}, {86, 12, "ZWAAILICHT", 128, 0},
+    {95, 19, "AFVALBAK", -95, 0},    {97, 20, "BRIEVENBUS", -95, 0}, {99, 21, "TON", 130, 0},
 };
 
 // The definitions of the objects that are not animations (the animations
@@ -261,8 +256,8 @@ const ObjectDefinition k_definitions[] = {
     {"FLITSPL.MSH", "TOBJ.PCX", "FLITSPAAL"},
     {"WARNLAMP.MSH", "TOBJ.PCX", "KNIPPER"},
     {"TRAILER.MSH", "TOBJ.PCX", "AANHANGER"},
-    {"HOARD.MSH", "TREE.PCX", "BORD_A"},
-    {"HOARD.MSH", "BLOCK.PCX", "BORD_B"},
+
+    {"HOARD.MSH", "SIGN_B.PCX", "BORD_B"},
     {"HOARD.MSH", "TOBJ.PCX", "RECLAME"},
     {"HOARD.MSH", "PILON.PCX", "RECLAME2"},
     {"BIN.MSH", "TOBJ.PCX", "AFVALBAK"},
