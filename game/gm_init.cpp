@@ -22,6 +22,7 @@
 #include "game/gm_timer.h"
 #include "game/input.h"
 #include "game/par_main.h"
+#include "game/prt_main.h"
 #include "game/pth_main.h"
 #include "game/skelet2d.h"
 #include "game/snd_main.h"
