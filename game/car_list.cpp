@@ -3,10 +3,7 @@
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
 
-int g_car_shadow_object = -1;
-void exit_car_shadow() {}
 void clear_car_list() {}
-void init_car_shadow_object() {}
 int car_is_driving_forward(int) { return 1; }
 // Only the racers' clocks, as the race field's set-up makes them (the pause
 // handling pauses them when racers take part).

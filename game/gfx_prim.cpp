@@ -1,4 +1,5 @@
 #include "game/gfx_prim.h"
+#include "game/anm_main.h"
 #include "libraries/dx3d/d3dev.h"
 
 void gfx_draw_primitive(std::uint32_t primitive, std::uint32_t vertex_type, const void* vertices,
@@ -7,4 +8,14 @@ void gfx_draw_primitive(std::uint32_t primitive, std::uint32_t vertex_type, cons
     const HRESULT hr = d3d_device.device()->draw_primitive(
         primitive, vertex_type, vertices, static_cast<std::uint32_t>(count), plat::DP_WAIT);
     if (failed(hr)) fatal_error(error_format, file, line);
+}
+
+int gfx_anims_ready()
+{
+    return g_anim_system.m_initialised;
+}
+
+int gfx_effects_texture()
+{
+    return gfx_anims_ready() ? g_anim_system.find_texture_index("S_SFX.PCX") : -1;
 }

@@ -89,7 +89,7 @@ CSparkEmitter::CSparkEmitter(const D3DMATRIX& matrix, const D3DVECTOR& velocity,
     : CEmitter(matrix, velocity, direction)
 {
     m_spread = 1.0f;
-    m_texture = g_anim_system.find_texture_index("S_SFX.PCX");
+    m_texture = gfx_effects_texture();
     int pairs = count / 2;
     if (pairs < 1) pairs = 1;
     CParticle* last = nullptr;

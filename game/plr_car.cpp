@@ -9,6 +9,5 @@ namespace
 {
 const float k_identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
-void update_player_tyre_smoke() {}
 int player_car_object3d() { return -1; }
 const float* player_car_world_matrix() { return k_identity; }

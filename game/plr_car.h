@@ -5,6 +5,5 @@ extern int g_player_object;  // main object of the player's car, -1 before it ex
 extern int g_player_chunk;
 extern int g_player_speed;   // km/h
 extern int g_tyre_squeal;
-void update_player_tyre_smoke();
 int player_car_object3d();
 const float* player_car_world_matrix();
