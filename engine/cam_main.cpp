@@ -22,6 +22,11 @@ void set_row(D3DMATRIX& m, int r, const D3DVECTOR& v)
     m.m[r][2] = v.z;
 }
 
+bool is_zero(const D3DVECTOR& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
 // The pointer as the log shows it: the low 32 bits.
 unsigned this_text(const void* p)
 {
@@ -185,7 +190,11 @@ void c_camera::update_dampening()
 void c_camera::update()
 {
     log_printf("CAMERA: This = %08X. Function: 'update'.\n", this_text(this));
-    if (m_follow) update_follow();
+    const D3DMATRIX before = m_orientation;
+    if (m_follow)
+        update_follow();
+    else
+        m_trail_object = -1; // following again later starts a fresh trail
     if (m_position_lock)
     {
         log_printf("POSITION LOCK is ON.\n");
@@ -209,6 +218,14 @@ void c_camera::update()
     m_up = m_use_orientation_up == 1 ? row(m_orientation, 1) : D3DVECTOR{0.0f, 1.0f, 0.0f};
     const D3DVECTOR f = vector_normalise(vector_subtract(m_target, m_position));
     const D3DVECTOR r = vector_normalise(vector_cross(vector_normalise(m_up), f));
+    if (is_zero(f) || is_zero(r))
+    {
+        // A target on the camera itself, or a view along the up vector, has no
+        // basis: the camera keeps looking the way it did.
+        for (int k = 0; k < 3; ++k)
+            set_row(m_orientation, k, row(before, k));
+        return;
+    }
     const D3DVECTOR u = vector_normalise(vector_cross(f, r));
     set_row(m_orientation, 0, r);
     set_row(m_orientation, 1, u);

@@ -7,6 +7,7 @@
 #include "engine/tmg_main.h"
 #include "libraries/dx3d/animsys.h"
 #include "libraries/dx3d/d3dev.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dx3d/text.h"
@@ -237,6 +238,9 @@ void rceng_apply_damage(int object, int region, int level)
                     SRC_FILE, __LINE__, levels, level, region);
     const c_damage_changes* l_changes = model->get_changes(level, region);
     log_printf("l_changes->get_change_count() = %d.\n", l_changes->get_change_count());
+    // Positions come from the base mesh, so levels do not add up; the copy
+    // keeps its other values, whose texture coordinates may already be
+    // mapped into an accumulator cell.
     c_mesh& source = _d3d_mesh_ptr[o.m_damage_mesh];
     c_mesh& target = _d3d_mesh_ptr[o.m_damaged_mesh];
     for (int i = 0; i < l_changes->get_change_count(); ++i)
@@ -244,18 +248,20 @@ void rceng_apply_damage(int object, int region, int level)
         const t_damage_change& c = l_changes->get_change(i);
         if (source.m_type == MESH_TYPE_LVERTEX)
         {
-            D3DLVERTEX v = source.get_lvertex(c.m_vertex);
-            v.x += c.m_dx;
-            v.y += c.m_dy;
-            v.z += c.m_dz;
+            const D3DLVERTEX& from = source.get_lvertex(c.m_vertex);
+            D3DLVERTEX v = target.get_lvertex(c.m_vertex);
+            v.x = from.x + c.m_dx;
+            v.y = from.y + c.m_dy;
+            v.z = from.z + c.m_dz;
             target.set_vertex(c.m_vertex, v);
         }
         else
         {
-            D3DVERTEX v = source.get_vertex(c.m_vertex);
-            v.x += c.m_dx;
-            v.y += c.m_dy;
-            v.z += c.m_dz;
+            const D3DVERTEX& from = source.get_vertex(c.m_vertex);
+            D3DVERTEX v = target.get_vertex(c.m_vertex);
+            v.x = from.x + c.m_dx;
+            v.y = from.y + c.m_dy;
+            v.z = from.z + c.m_dz;
             target.set_vertex(c.m_vertex, v);
         }
     }
@@ -270,12 +276,211 @@ int rceng_get_drawn_vertices()
     return g_drawn_vertices;
 }
 
-// Drawing comes with the road's textures; until then the objects stay undrawn.
-void c_obj_main::draw() {}
-void rceng_draw_objects(int, int, int, int)
+namespace
+{
+int channel(std::uint32_t colour, int shift)
+{
+    return static_cast<int>((colour >> shift) & 0xff);
+}
+
+int clamp_channel(float value)
+{
+    // A channel outside 0..255 would spill into its neighbour when packed.
+    if (value < 0.0f) return 0;
+    if (value > 255.0f) return 255;
+    return static_cast<int>(value);
+}
+
+std::uint32_t pack(int r, int g, int b)
+{
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+           static_cast<std::uint32_t>(b);
+}
+
+void paint_mesh(int mesh, std::uint32_t rgb)
+{
+    c_mesh& m = _d3d_mesh_ptr[mesh];
+    if (m.m_type != MESH_TYPE_LVERTEX) return;
+    for (int i = 0; i < m.m_lvertex_count; ++i)
+        m.m_lvertices[i].color = (m.m_lvertices[i].color & 0xff000000u) | rgb;
+}
+
+// The object's colour moves towards the colour of the road triangle under
+// it, faster the faster it drives; the ambient offsets of the stage are
+// added for drawing.
+void recolour(c_obj_main& o)
+{
+    if (o.m_chunk < 0 || o.m_chunk >= g_road.m_chunks.m_size) return;
+    const c_chunk& ch = g_chunks[g_road.m_chunks[o.m_chunk]];
+    const c_3dobject& d = _d3d_objects[o.m_object3d];
+    int index = -1, kind = -1, triangle = -1;
+    ch.find_plane(d.m_position.x, d.m_position.y, d.m_position.z, index, kind, triangle);
+    const std::uint32_t target = ch.get_plane_colour(kind, index);
+    const float k = std::fabs(o.m_velocity[2]) * 0.1f + 1.0f;
+    const float dt = g_timer.get_elapsed();
+    int rgb[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        const int shift = 16 - 8 * c;
+        const float old = static_cast<float>(channel(o.m_colour, shift));
+        rgb[c] = clamp_channel(old + dt * k * (static_cast<float>(channel(target, shift)) - old));
+    }
+    o.m_colour = pack(rgb[0], rgb[1], rgb[2]);
+    const std::uint32_t drawn =
+        pack(clamp_channel(static_cast<float>(rgb[0]) + g_ambient_colour[0]),
+             clamp_channel(static_cast<float>(rgb[1]) + g_ambient_colour[1]),
+             clamp_channel(static_cast<float>(rgb[2]) + g_ambient_colour[2]));
+    paint_mesh(current_mesh(o.m_object3d), drawn);
+    if (d.m_type != OBJ3D_ANIM) return;
+    for (int i = 0; i < o.m_sub_object_count; ++i)
+    {
+        const c_3dobject& s = _d3d_objects[o.m_sub_objects[i]];
+        if (s.m_type == OBJ3D_ANIM && s.m_anim == d.m_anim && s.m_frame == 1)
+        {
+            paint_mesh(frame3d_ptr[anim_frame_slot(d.m_anim, 1)].mesh, drawn);
+            break;
+        }
+    }
+}
+
+void defer_alpha(int object3d)
+{
+    g_alpha_list.m_objects[g_alpha_list.m_count] = object3d;
+    g_alpha_list.m_count += 1;
+    if (g_alpha_list.m_count >= OBJ_MAX_ALPHA)
+    {
+        log_printf("%s;(%d) num alphaobjects > max = %d", SRC_FILE, __LINE__, OBJ_MAX_ALPHA);
+        g_alpha_list.m_count = OBJ_MAX_ALPHA - 1;
+    }
+}
+
+// Draws now or defers to the alpha pass, and counts what it draws.
+void draw_or_defer(int object3d)
+{
+    const c_3dobject& d = _d3d_objects[object3d];
+    if (d.m_blend_mode != 0)
+        defer_alpha(object3d);
+    else if (d.m_visible)
+        obj3d_draw(object3d);
+    const int indices = _d3d_mesh_ptr[obj3d_mesh(object3d)].m_index_count;
+    g_drawn_triangles += indices / 3;
+    g_drawn_vertices += indices;
+}
+
+void set_zwrite(std::uint32_t on)
+{
+    const HRESULT hr = d3d_device.device()->set_render_state(plat::RS_ZWRITEENABLE, on);
+    if (failed(hr))
+        fatal_error(" %s(%d) : *ZBUFFER* error setting render state <%s>\n", SRC_FILE, __LINE__,
+                    d3d_error_text(hr));
+}
+
+void draw_alpha_list()
+{
+    set_zwrite(0);
+    plat::RasterDevice* device = d3d_device.device();
+    for (int i = 0; i < g_alpha_list.m_count; ++i)
+    {
+        const c_3dobject& d = _d3d_objects[g_alpha_list.m_objects[i]];
+        const int mode = d.m_blend_mode >= 0 && d.m_blend_mode <= 2 ? d.m_blend_mode : 1;
+        device->set_render_state(plat::RS_SRCBLEND, g_blend_table[mode].m_source);
+        device->set_render_state(plat::RS_DESTBLEND, g_blend_table[mode].m_destination);
+        if (d.m_visible) obj3d_draw(g_alpha_list.m_objects[i]);
+    }
+    set_zwrite(1);
+    g_alpha_list.m_count = 0;
+}
+
+bool texture_in_accumulator(const c_obj_main& o)
+{
+    const int t = obj3d_texture(o.m_object3d);
+    return t >= 0 && _d3d_texture_ptr[t].m_software != 0;
+}
+
+struct t_visible_ranges
+{
+    int from[2] = {0, 0};
+    int to[2] = {-1, -1};
+    bool contains(int chunk) const
+    {
+        return (chunk >= from[0] && chunk <= to[0]) || (chunk >= from[1] && chunk <= to[1]);
+    }
+};
+
+int last_used_slot()
+{
+    int last = -1;
+    for (int i = 0; i < main_objects.m_size; ++i)
+        if (main_objects.m_used[i]) last = i;
+    return last;
+}
+} // namespace
+
+void c_obj_main::draw()
+{
+    c_3dobject& d = _d3d_objects[m_object3d];
+    const bool damaged = m_damaged_mesh != -1;
+    const int own_mesh = d.m_mesh;
+    if (!damaged)
+        g_txtcache.use_texture(obj3d_texture(m_object3d));
+    else
+        d.m_mesh = m_damaged_mesh;
+    if (m_flags & OBJ_FLAG_RECOLOUR) recolour(*this);
+    draw_or_defer(m_object3d);
+    if (damaged) d.m_mesh = d.m_type == OBJ3D_MESH ? own_mesh : -1;
+    for (int i = 0; i < m_sub_object_count; ++i)
+    {
+        const int sub = m_sub_objects[i];
+        obj3d_calc_matrix(sub);
+        c_3dobject& s = _d3d_objects[sub];
+        const D3DMATRIX local = s.m_world;
+        matrix_multiply(s.m_world, local, d.m_world);
+        draw_or_defer(sub);
+    }
+}
+
+void rceng_draw_objects(int first_chunk, int chunk_count, int, int)
 {
     g_drawn_triangles = 0;
     g_drawn_vertices = 0;
+    if (main_objects.m_state != 1) return;
+    t_visible_ranges r;
+    if (!calc_start_and_end_chunk(first_chunk, chunk_count, r.from[0], r.to[0], r.from[1], r.to[1]))
+    {
+        r.from[1] = 0;
+        r.to[1] = -1;
+    }
+    const int last = last_used_slot();
+    auto visible = [&](int i) -> c_obj_main*
+    {
+        if (!main_objects.m_used[i]) return nullptr;
+        c_obj_main& o = main_objects[i];
+        if (!o.m_active || !o.m_draw || !r.contains(o.m_chunk)) return nullptr;
+        return &o;
+    };
+    if (g_road.m_draw_mode == 1)
+    {
+        log_printf("drawing normal\n");
+        for (int i = 0; i <= last; ++i)
+            if (c_obj_main* o = visible(i); o && o->m_custom_draw != -1)
+                rceng_call_draw_callback(i);
+        for (int i = 0; i <= last; ++i)
+            if (c_obj_main* o = visible(i)) o->draw();
+    }
+    else
+    {
+        log_printf("drawing object textured\n");
+        for (int i = 0; i <= last; ++i)
+            if (c_obj_main* o = visible(i); o && texture_in_accumulator(*o)) o->draw();
+        for (int i = 0; i <= last; ++i)
+            if (c_obj_main* o = visible(i))
+            {
+                if (o->m_custom_draw != -1) rceng_call_draw_callback(i);
+                if (!texture_in_accumulator(*o)) o->draw();
+            }
+    }
+    draw_alpha_list();
+    log_printf("Ready drawing\n");
 }
 
 int rceng_objects_touch(int a, int b)

@@ -25,6 +25,9 @@ int get_texture(const char* name, int software, int whole);
 // The loaded texture of that base name (any case), -1 when none.
 int find_texture_by_name(const char* name);
 
+// A texture's load mode while it shares a pipeline's surface.
+constexpr int TXTCACHE_LOAD_MODE = 4;
+
 class c_txtcache
 {
   public:

@@ -5,8 +5,10 @@
 #include "engine/rd_main.h"
 #include "engine/rd_rail.h"
 #include "libraries/dx3d/math3d.h"
+#include "libraries/dx3d/text.h"
 #include "libraries/dxdraw/msg.h"
 
+#include <algorithm>
 #include <cmath>
 
 T_ARRAY<c_chunk> g_chunks("g_chunks", "c_chunk");
@@ -17,7 +19,6 @@ namespace
 constexpr float k_pi = 3.1415927f;
 constexpr float k_two_pi = 6.2831855f;
 constexpr int k_max_vertices = 32768; // vertex numbers are 16-bit
-
 
 // Reads a count and refuses what does not fit the record.
 int read_count(c_stage_file& file, int max, const char* overflow_format)
@@ -192,8 +193,8 @@ void c_chunk::add_planes(t_plane_kind kind, const int* slots, int count, c_road&
                 b.m_indices[b.m_index_count++] = static_cast<std::int16_t>(n);
                 corner[k] = {b.m_vertices[n].x, b.m_vertices[n].y, b.m_vertices[n].z};
             }
-            const D3DVECTOR normal =
-                vector_normalise(vector_cross(vector_subtract(corner[1], corner[0]), vector_subtract(corner[2], corner[0])));
+            const D3DVECTOR normal = vector_normalise(vector_cross(
+                vector_subtract(corner[1], corner[0]), vector_subtract(corner[2], corner[0])));
             t.normals[triangle] = normal;
             t.distances[triangle] = vector_dot(normal, corner[0]);
             ++triangle;
@@ -233,8 +234,37 @@ void c_chunk::calc_matrix()
     matrix_multiply(m_matrix, back, m_matrix);
 }
 
-t_texture_cell rd_texture_cell(int)
+namespace
 {
-    // Until the texture table exists: the first cell of a 16 x 16 accumulator.
-    return {0.0f, 0.0f, 1.0f / 16.0f, 1.0f / 16.0f};
+// The texel centres of the cell's first and last column (or row): the cell
+// was stretched into whole texels, and a coordinate on its edge would show
+// the neighbouring cell's texels as a seam along the road.
+void inset(float& start, float& step, int size)
+{
+    if (size <= 0) return;
+    const int first = static_cast<int>(static_cast<float>(size) * start);
+    const int end = std::min(static_cast<int>(static_cast<float>(size) * (start + step)), size);
+    if (end - first < 2) return;
+    start = (static_cast<float>(first) + 0.5f) / static_cast<float>(size);
+    step = static_cast<float>(end - first - 1) / static_cast<float>(size);
+}
+} // namespace
+
+t_texture_cell rd_texture_cell(int texture)
+{
+    // The cell size follows the partition the game set before the textures
+    // were loaded; a texture that is not in the accumulator takes its first cell.
+    t_texture_cell cell{0.0f, 0.0f, accumulator_step_u, accumulator_step_v};
+    if (texture < 0 || texture >= _d3d_texture_ptr.m_size || !_d3d_texture_ptr.get_used(texture))
+        return cell;
+    const c_texture& t = _d3d_texture_ptr[texture];
+    if (!t.m_software) return cell;
+    cell.u = t.m_cell[CELL_LEFT];
+    cell.v = t.m_cell[CELL_TOP];
+    if (_d3d_texture_ptr.get_used(0))
+    {
+        inset(cell.u, cell.step_u, _d3d_texture_ptr[0].m_width);
+        inset(cell.v, cell.step_v, _d3d_texture_ptr[0].m_height);
+    }
+    return cell;
 }

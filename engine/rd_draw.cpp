@@ -27,9 +27,8 @@ const std::int32_t* chunk_indices(const c_chunk& c, t_plane_kind kind)
 }
 
 // In draw mode 1 each buffer has its own texture; the rail and extra
-// textures reach the device through the current material. An index that
-// names no loaded texture leaves the device's texture as it is: the road is
-// still drawn in its vertex colours.
+// textures reach the device through the current material. A kind without a
+// loaded texture (a test road) is drawn in its vertex colours.
 void use_texture(const c_road& road, t_plane_kind kind)
 {
     const int t = road.texture(kind);

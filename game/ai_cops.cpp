@@ -186,13 +186,13 @@ void ai_cops_read_tactic_tables()
     }
 }
 
-const t_tactic_stage* ai_cops_choose_tactic(int cop)
+t_tactic_stage* ai_cops_choose_tactic(int cop)
 {
     const int type = ai_cops_cop_type(cop);
-    const t_tactic_table& defaults = g_default_tactics;
+    t_tactic_table& defaults = g_default_tactics;
     if (type >= 0 && g_cop_type_tactics[type].m_count > 0)
     {
-        const t_tactic_table& own = g_cop_type_tactics[type];
+        t_tactic_table& own = g_cop_type_tactics[type];
         if (defaults.m_count == 0 || plat::rand() % 100 < k_own_tactic_percent)
         {
             const int t = plat::rand() % own.m_count;

@@ -66,6 +66,6 @@ void ai_cops_create_roadblock_cars();
 // 0..2, -1 when the car is no police model.
 int ai_cops_cop_type(int object);
 // The tactic a police car follows in the pursuit it starts.
-const t_tactic_stage* ai_cops_choose_tactic(int cop);
+t_tactic_stage* ai_cops_choose_tactic(int cop);
 // An unknown keyword is fatal.
 int ai_cops_stage_type(const char* keyword);

@@ -138,12 +138,21 @@ void read_cams_line(const char* key, char* line)
     fatal_error("%s(%d) : Not the right number of args for cameras", SRC_FILE, line);
 }
 
+// A row holds exactly its fields: extra ones are as wrong as missing ones.
+int field_count(const char* line)
+{
+    int n = 1;
+    for (const char* p = line; *p; ++p)
+        n += *p == ',';
+    return n;
+}
+
 float read_cams_step(int step)
 {
     char key[2] = {static_cast<char>('0' + step), 0}, line[k_line];
     read_cams_line(key, line);
     float v = 0;
-    if (std::sscanf(line, "%f", &v) != 1) wrong_count(__LINE__);
+    if (field_count(line) != 1 || std::sscanf(line, "%f", &v) != 1) wrong_count(__LINE__);
     return v;
 }
 
@@ -152,7 +161,8 @@ D3DVECTOR read_cams_offset()
     char line[k_line];
     read_cams_line("4", line);
     D3DVECTOR v;
-    if (std::sscanf(line, "%f,%f,%f", &v.x, &v.y, &v.z) != 3) wrong_count(__LINE__);
+    if (field_count(line) != 3 || std::sscanf(line, "%f,%f,%f", &v.x, &v.y, &v.z) != 3)
+        wrong_count(__LINE__);
     return v;
 }
 
@@ -175,7 +185,7 @@ D3DMATRIX read_cams_free_camera()
         read_cams_line(key, line);
         float* row = m.m[r];
         const int n = std::sscanf(line, "%f,%f,%f,%f", &row[0], &row[1], &row[2], &row[3]);
-        if (r == 0 && n != 4) wrong_count(__LINE__);
+        if (n != 4 || field_count(line) != 4) wrong_count(__LINE__);
     }
     return m;
 }
@@ -366,12 +376,35 @@ void update_active_chunk(const c_camera& cam)
     g_active_camera_chunk = slot_chunk;
 }
 
+// The view of the camera's own frame (rows right, up, forward): the inverse
+// of a rotation and a translation.
+void view_from_orientation(D3DMATRIX& view, const c_camera& cam)
+{
+    matrix_identity(view);
+    const D3DMATRIX& o = cam.m_orientation;
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            view.m[c][r] = o.m[r][c];
+        view.m[3][r] = -(o.m[r][0] * cam.m_position.x + o.m[r][1] * cam.m_position.y +
+                         o.m[r][2] * cam.m_position.z);
+    }
+}
+
 void set_view(const c_camera& cam)
 {
     if (!d3d_device.m_initialised) return;
-    D3DMATRIX view;
-    matrix_identity(view);
-    d3du_view_matrix(view, cam.m_position, cam.m_target, cam.m_up, 0.0f);
+    // Kept between frames: a view along the up vector keeps the last orientation.
+    static D3DMATRIX view = [] {
+        D3DMATRIX m;
+        matrix_identity(m);
+        return m;
+    }();
+    const D3DVECTOR d = vector_subtract(cam.m_target, cam.m_position);
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+        view_from_orientation(view, cam); // the camera kept its orientation
+    else
+        d3du_view_matrix(view, cam.m_position, cam.m_target, cam.m_up, 0.0f);
     d3d_device.set_view_transform(view);
 }
 

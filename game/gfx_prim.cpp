@@ -10,12 +10,7 @@ void gfx_draw_primitive(std::uint32_t primitive, std::uint32_t vertex_type, cons
     if (failed(hr)) fatal_error(error_format, file, line);
 }
 
-int gfx_anims_ready()
-{
-    return g_anim_system.m_initialised;
-}
-
 int gfx_effects_texture()
 {
-    return gfx_anims_ready() ? g_anim_system.find_texture_index("S_SFX.PCX") : -1;
+    return g_anim_system.find_texture_index("S_SFX.PCX");
 }

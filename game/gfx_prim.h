@@ -18,9 +18,6 @@ void gfx_draw_primitive(std::uint32_t primitive, std::uint32_t vertex_type, cons
     gfx_draw_primitive((primitive), plat::VT_LVERTEX, (vertices), (count), GFX_DRAW_ERROR,         \
                        SRC_FILE, __LINE__)
 
-// 1 once the game's animation system is set up: the effects take their
-// meshes and the effects texture from it.
-int gfx_anims_ready();
-// The texture index of the effects texture "S_SFX.PCX" (-1 while the
-// animation system is not set up: the effects then draw untextured).
+// The texture index of the effects texture "S_SFX.PCX" in the animation
+// system (fatal when no animation names it).
 int gfx_effects_texture();

@@ -114,7 +114,6 @@ void CRadar::set_up_screen(int hires)
 
 void CRadar::init_radar(int hires, int show_opponents)
 {
-    if (!gfx_anims_ready()) return;
     set_up_screen(hires);
     m_hires = hires;
     m_show_opponents = show_opponents;

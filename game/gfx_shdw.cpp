@@ -43,7 +43,6 @@ void shade_and_shape(c_mesh& shadow, const c_obj_main& car, int car_mesh)
 
 void init_car_shadow_object()
 {
-    if (!gfx_anims_ready()) return;
     const int anim = g_anim_system.find_anim_name_index("S_SHADOW");
     g_car_shadow_object = obj3d_add_anim_object(0, 0, 0, 0, 0, 0, anim, 0, nullptr);
     _d3d_objects[g_car_shadow_object].m_matrix_mode = OBJ3D_MATRIX_OWNER;

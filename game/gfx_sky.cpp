@@ -5,6 +5,7 @@
 #include "game/gfx_prim.h"
 #include "game/gm_settings.h"
 #include "game/skelet2d.h"
+#include "game/tr_main.h"
 #include "libraries/dx3d/animsys.h"
 #include "libraries/dx3d/d3dev.h"
 #include "libraries/dx3d/math3d.h"
@@ -41,6 +42,7 @@ void choose_fog()
         d3d_device.set_texture_blend(static_cast<int>(plat::TBLEND_COPY));
         if (g_filter == 2) d3d_device.set_filtering(1);
     }
+    set_fog_on();
 }
 
 void compute_rectangles(t_moving_sky& s)
@@ -89,7 +91,7 @@ void blit_part(plat::Surface* target, int part)
 
 void init_bkg()
 {
-    if (!g_hardware_3d || !gfx_anims_ready()) return;
+    if (!g_hardware_3d) return;
     const int anim = g_anim_system.find_anim_name_index("SKY");
     const frame3d_t& frame = frame3d_ptr[anim_frame_slot(anim, 0)];
     g_sky_object = obj3d_add_mesh_object(0, 0, 0, 0, 0, 0, frame.mesh, frame.texture, nullptr);

@@ -8,6 +8,7 @@
 #include "libraries/dx3d/d3dev.h"
 #include "engine/obj_dmg.h"
 #include "engine/obj_main.h"
+#include "engine/obj_mstx.h"
 #include "game/ai_main.h"
 #include "game/anm_main.h"
 #include "game/car_list.h"
@@ -116,9 +117,12 @@ void init_race()
     g_anim_type_manager.anm_load_anim_types("anmtypes.ini");
     log_printf("check_texture_copy ( )\n");
     log_printf("rceng_init_engine ( )\n");
-    // The texture sets 1, 2, 4, 3 of the track stand for their get_texture
-    // indices until the texture cache exists.
-    rceng_init_engine(2500, 0, 1, 3, 2);
+    const t_track_info& track = g_track_info[g_etappe];
+    const int road = get_texture(track.m_pcx[TRACK_PCX_ROAD], g_hardware_3d, 1);
+    const int land = get_texture(track.m_pcx[TRACK_PCX_LAND], g_hardware_3d, 1);
+    const int rail = get_texture(track.m_pcx[TRACK_PCX_RAIL], g_hardware_3d, 1);
+    const int extra = get_texture(track.m_pcx[TRACK_PCX_EXTRA], g_hardware_3d, 1);
+    rceng_init_engine(2500, road, land, rail, extra);
     handle_progress_bar();
     log_printf("init_track_object_types()\n");
     init_track_object_types();
@@ -136,6 +140,7 @@ void init_race()
     rceng_set_loading_step_callback(handle_progress_bar);
     rceng_set_track_object_creator(tob_create_track_object);
     rceng_load_etappe(g_track_info[g_etappe].m_name);
+    tr_check_time_check_places();
     if (g_start_chunk == 0)
         g_start_chunk = find_start_chunk();
     rceng_set_collision_detection(g_collision_off ? 0 : 1);

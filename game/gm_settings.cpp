@@ -161,7 +161,7 @@ void load_racer(int i)
     const char* empty = "(load_racer_info) %s(%d) : No valid ini settings for racer %d";
     const char* count = "(load_racer_info) %s(%d) : Invalid number of arguments for racer %d";
     char key[16], line[k_line_size];
-    t_racer& r = g_racers[i];
+    t_racer_info& r = g_racers[i];
 
     std::snprintf(key, sizeof key, "%d", i);
     read_line("RACERS", key, line);
@@ -550,7 +550,7 @@ void write_racer_info()
     char key[16];
     for (int i = 0; i < RACER_COUNT; ++i)
     {
-        const t_racer& r = g_racers[i];
+        const t_racer_info& r = g_racers[i];
         std::snprintf(key, sizeof key, "%d", i);
         put_text("RACERS", key,
                  format_string("%d,%d,%d", r.m_first_value, r.m_position, r.m_finish_time));

@@ -143,7 +143,9 @@ void snd_start_music()
 
 void snd_stop_music()
 {
-    if (skelet2d_get_music_volume() == 0) return;
+    // Without sound no music was started, and the shut-down must go on to
+    // save the race's results whatever the music setting names.
+    if (!skelet2d_get_sound() || skelet2d_get_music_volume() == 0) return;
     const int i = snd_find_static_source(music_name());
     if (i < 0)
         fatal_error("%s (%d) Static sound source for music not found!\nName:%s", SRC_FILE,
@@ -207,5 +209,6 @@ int snd_play_object_sound(int object, int loop)
 
 void snd_update_object_sound(int object, int source, int loop)
 {
+    if (!skelet2d_get_sound()) return;
     update_at_object(object, source, loop);
 }

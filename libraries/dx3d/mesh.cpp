@@ -3,6 +3,7 @@
 #include "libraries/dx3d/material.h"
 #include "libraries/dx3d/text.h"
 #include "libraries/dxdraw/fileio.h"
+#include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 
 #include <cmath>
@@ -199,42 +200,38 @@ std::uint32_t pack_colour(const t_mesh_record& r)
            colour_byte(r.b);
 }
 
-void read_exact(std::FILE* f, void* out, size_t bytes, const char* name)
+void read_exact(c_le_file& f, void* out, size_t bytes, const char* name)
 {
-    if (std::fread(out, 1, bytes, f) == bytes) return;
-    if (std::ferror(f)) fatal_error(" %s(%d) : error reading <%s>\n", SRC_FILE, __LINE__, name);
+    if (f.bytes(out, bytes)) return;
+    if (std::ferror(f.file()))
+        fatal_error(" %s(%d) : error reading <%s>\n", SRC_FILE, __LINE__, name);
     fatal_error(" %s(%d) : unexpected end of file in <%s>\n", SRC_FILE, __LINE__, name);
 }
 
-std::int32_t read_int32(std::FILE* f, const char* name)
+std::int32_t read_int32(c_le_file& f, const char* name)
 {
     unsigned char b[4];
     read_exact(f, b, 4, name);
-    return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 |
-                                     static_cast<std::uint32_t>(b[3]) << 24);
+    return le_i32(b);
 }
 
-float float_at(const unsigned char* p)
-{
-    const std::uint32_t bits =
-        p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-t_mesh_record read_vertex_record(std::FILE* f, int version, const char* name)
+int record_floats(int version, const char* name)
 {
     if (version != 0 && version != -1)
         fatal_error(" %s(%d) : unsupported version number (%d) in <%s>\n", SRC_FILE, __LINE__,
                     version, name);
-    const int floats = version == 0 ? k_record_floats_v0 : k_record_floats_v1;
+    return version == 0 ? k_record_floats_v0 : k_record_floats_v1;
+}
+
+t_mesh_record read_vertex_record(c_le_file& f, int version, const char* name)
+{
+    const int floats = record_floats(version, name);
     unsigned char raw[k_record_floats_v1 * 4 + 1];
     read_exact(f, raw, static_cast<size_t>(floats) * 4 + 1, name);
     t_mesh_record r{};
     float* out = &r.x;
     for (int i = 0; i < floats; ++i)
-        out[i] = float_at(raw + 4 * i);
+        out[i] = le_f32(raw + 4 * i);
     return r;
 }
 
@@ -255,10 +252,11 @@ void c_mesh::load(const char* file_name)
     m_name.assign(file_name);
     log_printf("**** LOADING MESH ****\n");
     log_printf("mesh      : [%s]\n", file_name);
-    std::FILE* f = rc_fopen(file_name);
-    if (!f)
+    std::FILE* stream = rc_fopen(file_name);
+    if (!stream)
         fatal_error("%s(%d) : Unable to load object, can't open file %s", SRC_FILE, __LINE__,
                     file_name);
+    c_le_file f(stream);
     int version = 0;
     int vertices = read_int32(f, file_name);
     if (vertices < 0)
@@ -272,6 +270,11 @@ void c_mesh::load(const char* file_name)
     if (triangles < 0 || triangles > 0x7FFFFFFF / 3)
         fatal_error(" %s(%d) : illegal triangle count %d in <%s>\n", SRC_FILE, __LINE__, triangles,
                     file_name);
+    // Nothing is sized from counts the rest of the file cannot hold.
+    const long long record = record_floats(version, file_name) * 4LL + 1;
+    const long long triangle_bytes = triangles * 9LL;
+    if (vertices < 0 || !f.holds(1, vertices * record + triangle_bytes))
+        fatal_error(" %s(%d) : unexpected end of file in <%s>\n", SRC_FILE, __LINE__, file_name);
     allocate(vertices, triangles * 3);
     log_printf("vertices  : %d\n", vertices);
     log_printf("triangles : %d\n", triangles);
@@ -286,7 +289,7 @@ void c_mesh::load(const char* file_name)
         read_exact(f, raw, sizeof raw, file_name);
         for (int k = 0; k < 3; ++k)
         {
-            const auto value = static_cast<std::int16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
+            const std::int16_t value = le_i16(raw + 2 * k);
             if (value < 0 || value >= vertices)
                 fatal_error(" %s(%d) : triangle %d has index %d outside [0..%d] in <%s>\n",
                             SRC_FILE, __LINE__, t, value, vertices - 1, file_name);
@@ -295,7 +298,7 @@ void c_mesh::load(const char* file_name)
     }
     log_printf("}\n");
     calc_bounding_box();
-    rc_fclose(f);
+    rc_fclose(stream);
 }
 
 void c_mesh::copy_from(const c_mesh& source, int source_slot)

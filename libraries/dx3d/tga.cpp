@@ -1,5 +1,6 @@
 #include "libraries/dx3d/tga.h"
 #include "libraries/dxdraw/fileio.h"
+#include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pformat.h"
 #include "libraries/dxdraw/surface.h"
@@ -10,16 +11,13 @@ constexpr int k_tga_header_bytes = 18;
 constexpr int k_tga_true_colour = 2;
 constexpr int k_tga_top_left_origin = 0x20;
 
-int read_u16(const unsigned char* p)
-{
-    return p[0] | p[1] << 8;
-}
 } // namespace
 
 int tga_decode(std::FILE* f, t_tga_image& image)
 {
+    c_le_file file(f);
     unsigned char h[k_tga_header_bytes];
-    if (std::fread(h, 1, sizeof h, f) != sizeof h)
+    if (!file.bytes(h, sizeof h))
     {
         log_printf("ERROR: load_tga - header cannot be read\n");
         return 0;
@@ -28,8 +26,8 @@ int tga_decode(std::FILE* f, t_tga_image& image)
     if (h[1] != 0) fatal_error("%s[%d] : TGA cannot be colormapped\n", SRC_FILE, __LINE__);
     if (h[2] != k_tga_true_colour)
         fatal_error("%s[%d] : No RGB uncompressed TGA!(%d)\n", SRC_FILE, __LINE__, h[2]);
-    const int width = read_u16(h + 12);
-    const int height = read_u16(h + 14);
+    const int width = le_u16(h + 12);
+    const int height = le_u16(h + 14);
     const int depth = h[16];
     const int descriptor = h[17];
     if (depth != 24 && depth != 32)
@@ -38,6 +36,13 @@ int tga_decode(std::FILE* f, t_tga_image& image)
         return 0;
     }
     if (id_length > 0 && std::fseek(f, id_length, SEEK_CUR) != 0) return 0;
+    // Known before a byte of it is read: nothing is sized from a header that
+    // claims more pixels than the file holds.
+    if (!file.holds(static_cast<long long>(width) * height, depth / 8))
+    {
+        log_printf("ERROR: load_tga - file ends inside the pixels\n");
+        return 0;
+    }
     image.width = width;
     image.height = height;
     image.depth = depth;
@@ -46,7 +51,7 @@ int tga_decode(std::FILE* f, t_tga_image& image)
     std::vector<unsigned char> row(static_cast<size_t>(width) * bytes);
     for (int r = 0; r < height; ++r)
     {
-        if (!row.empty() && std::fread(row.data(), 1, row.size(), f) != row.size())
+        if (!row.empty() && !file.bytes(row.data(), row.size()))
         {
             log_printf("ERROR: load_tga - file ends inside the pixels\n");
             return 0;

@@ -18,7 +18,8 @@ struct t_tga_image
 
 // Reads the header and pixels from an open stream. Colour-mapped and
 // compressed files are fatal; another depth than 24 or 32, or a file that
-// ends inside its pixels, logs the reason and returns 0.
+// ends inside its pixels (known from the header, before anything is sized
+// from it), logs the reason and returns 0.
 int tga_decode(std::FILE* f, t_tga_image& image);
 
 // Reads an uncompressed 24- or 32-bit TGA file into a new surface of the

@@ -1,4 +1,5 @@
 #include "libraries/dxdraw/fileio.h"
+#include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/files.h"
 #include "platform/core/part_stream.h"
@@ -32,17 +33,9 @@ std::shared_ptr<plat::SharedFile> g_data;
 
 bool read_le(std::FILE* f, void* out, int n)
 {
-    unsigned char b[4] = {};
-    if (std::fread(b, 1, n, f) != static_cast<std::size_t>(n))
-        return false;
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | b[i];
-    if (n == 2)
-        *static_cast<std::int16_t*>(out) = static_cast<std::int16_t>(v);
-    else
-        *static_cast<std::int32_t*>(out) = static_cast<std::int32_t>(v);
-    return true;
+    c_le_file file(f);
+    return n == 2 ? file.i16(*static_cast<std::int16_t*>(out))
+                  : file.i32(*static_cast<std::int32_t*>(out));
 }
 
 void read_index(const char* index_path)

@@ -1,4 +1,5 @@
 #include "libraries/dxdraw/font.h"
+#include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pformat.h"
@@ -24,11 +25,6 @@ struct t_fnt_entry
     long offset;
 };
 
-int le16(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
-long le32(const unsigned char* p)
-{
-    return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
 
 t_ascii_char& checked_char(int code, const char* action)
 {
@@ -98,7 +94,7 @@ int load_from(std::FILE* f, t_ascii_set* set)
     long largest_size = 0;
     for (int i = 0; i < ASCII_CHAR_COUNT; ++i)
     {
-        entries[i] = {le16(dir + 8 * i), le16(dir + 8 * i + 2), le32(dir + 8 * i + 4)};
+        entries[i] = {le_i16(dir + 8 * i), le_i16(dir + 8 * i + 2), le_i32(dir + 8 * i + 4)};
         const long size = static_cast<long>(entries[i].width) * entries[i].height;
         if (entries[i].width > 0 && entries[i].height > 0 && size > largest_size)
         {
@@ -110,7 +106,7 @@ int load_from(std::FILE* f, t_ascii_set* set)
         return 1000;
     log_printf("\tLargest buffer size of character set found, %ld of char %d.\n", largest_size, largest);
     for (int i = 0; i < 4; ++i)
-        set->header[i] = le16(dir + DIRECTORY_SIZE + 2 * i);
+        set->header[i] = le_i16(dir + DIRECTORY_SIZE + 2 * i);
     set->char_spacing = 0;
     set->line_spacing = 0;
     set->kind = ASCII_SET_KIND;

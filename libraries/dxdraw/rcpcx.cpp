@@ -1,4 +1,5 @@
 #include "libraries/dxdraw/rcpcx.h"
+#include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-int get_le16(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
-
 void read_palette_bytes(std::FILE* stream, unsigned char* buffer)
 {
     if (rc_fseek(stream, -PCX_PALETTE_SIZE, SEEK_END) != 0 ||
@@ -153,11 +152,11 @@ int read_pcx_header(std::FILE* stream, t_pcx_header* header)
         return 1001;
     header->manufacturer = raw[0];
     header->version = raw[1];
-    header->xmin = get_le16(raw + 4);
-    header->ymin = get_le16(raw + 6);
-    header->xmax = get_le16(raw + 8);
-    header->ymax = get_le16(raw + 10);
-    header->bytes_per_line = get_le16(raw + 66);
+    header->xmin = le_i16(raw + 4);
+    header->ymin = le_i16(raw + 6);
+    header->xmax = le_i16(raw + 8);
+    header->ymax = le_i16(raw + 10);
+    header->bytes_per_line = le_i16(raw + 66);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "libraries/dxdraw/sound.h"
+#include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/audio/audio_device.h"
@@ -201,14 +202,6 @@ void free_slot(int slot)
     s.age = 0;
 }
 
-std::uint16_t le16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return le16(p) | static_cast<std::uint32_t>(le16(p + 2)) << 16;
-}
 
 // Fills a slot's buffer from the sample data; a short read leaves the rest
 // silent. Read in pieces: a header may claim far more data than the file has.
@@ -243,11 +236,11 @@ int load_sample(int slot, const char* name)
         rc_fclose(f);
         return SOUND_ERR_FILE_READ;
     }
-    const int channels = le16(h + 22) > 1 ? 2 : 1;
-    const int rate = static_cast<int>(le32(h + 24));
-    const int align = le16(h + 32);
-    const int bits = le16(h + 34);
-    const std::uint32_t length = le32(h + 40);
+    const int channels = le_u16(h + 22) > 1 ? 2 : 1;
+    const int rate = static_cast<int>(le_u32(h + 24));
+    const int align = le_u16(h + 32);
+    const int bits = le_u16(h + 34);
+    const std::uint32_t length = le_u32(h + 40);
     log_printf("file        : %s\n", name);
     log_printf("bufferlength:%d\n", static_cast<int>(length));
     log_printf("samplerate  :%d\n", rate);

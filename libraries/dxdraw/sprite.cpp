@@ -1,4 +1,5 @@
 #include "libraries/dxdraw/sprite.h"
+#include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pformat.h"
 #include "libraries/dxdraw/surface.h"
@@ -31,10 +32,10 @@ void check_index(int image)
 
 bool read_le16(std::FILE* f, int* out)
 {
-    unsigned char b[2];
-    if (std::fread(b, 1, 2, f) != 2)
+    std::int16_t v = 0;
+    if (!c_le_file(f).i16(v))
         return false;
-    *out = static_cast<std::int16_t>(b[0] | (b[1] << 8));
+    *out = v;
     return true;
 }
 
@@ -288,7 +289,7 @@ int load_archive_images(const char* data_path, const char* index_path, const int
                 result = 1001;
                 break;
             }
-            offset = static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<unsigned>(b[3]) << 24));
+            offset = le_i32(b);
         }
         if (std::fseek(data, offset, SEEK_SET) != 0)
             result = 1001;

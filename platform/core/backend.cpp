@@ -26,7 +26,10 @@ void present_frame(const FrameView& frame)
 {
     if (Backend* b = backend())
     {
-        if (!options().no_vsync)
+        // Headless, the vertical blank is the virtual clock's frame step: the
+        // game's time moves by it at every flip, paced or not. --no-vsync
+        // only lifts the real-time pacing of a desktop.
+        if (!options().no_vsync || options().headless)
             b->wait_vblank();
         b->present(frame);
     }

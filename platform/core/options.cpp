@@ -38,7 +38,7 @@ const OptionDef k_defs[] = {
     {"frame-ms", "RARA_FRAME_MS", Kind::Double, "virtual time per flip in headless mode (16.667)"},
     {"input", "RARA_INPUT", Kind::Text, "scripted input: lines 'TIME_MS down|up KEY'"},
     {"audio-out", "RARA_AUDIO_OUT", Kind::Text, "write the mixed sound to a WAV file"},
-    {"no-vsync", "RARA_NO_VSYNC", Kind::Flag, "no frame pacing (benchmarks)"},
+    {"no-vsync", "RARA_NO_VSYNC", Kind::Flag, "no real-time frame pacing (benchmarks); headless game time is unchanged"},
     {"seed", "RARA_SEED", Kind::Seed, "seed of the random generator at start"},
     {"time-limit", "RARA_TIME_LIMIT", Kind::Double,
      "headless: exit 124 once the virtual clock passes S seconds"},

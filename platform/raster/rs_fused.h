@@ -134,8 +134,8 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
                            _mm_set1_epi16(static_cast<short>(fog & 255))};
 
     const std::int32_t z = c.z, dz = c.dz;
-    __m128i z_lo = _mm_setr_epi32(z, z + dz, z + 2 * dz, z + 3 * dz);
-    const __m128i dz4 = _mm_set1_epi32(4 * dz), dz8 = _mm_set1_epi32(8 * dz);
+    __m128i z_lo = _mm_setr_epi32(z, fix_add(z, dz), fix_add(z, fix_mul(dz, 2)), fix_add(z, fix_mul(dz, 3)));
+    const __m128i dz4 = _mm_set1_epi32(fix_mul(dz, 4)), dz8 = _mm_set1_epi32(fix_mul(dz, 8));
     // Colour, alpha and fog in 8.8 within a chunk; each chunk restarts from
     // the exact 16.16 value, so the coarser step costs no visible precision.
     std::int32_t r16 = c.r, g16 = c.g, b16 = c.b, a16 = c.a, f16 = c.f;
@@ -331,11 +331,11 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             if constexpr (ZMode != 0)
                 zrow += 8;
         }
-        r16 += c.dr * len;
-        g16 += c.dg * len;
-        b16 += c.db * len;
-        a16 += c.da * len;
-        f16 += c.df * len;
+        r16 = fix_add(r16, fix_mul(c.dr, len));
+        g16 = fix_add(g16, fix_mul(c.dg, len));
+        b16 = fix_add(b16, fix_mul(c.db, len));
+        a16 = fix_add(a16, fix_mul(c.da, len));
+        f16 = fix_add(f16, fix_mul(c.df, len));
         x += len;
         u0 = u1;
         v0 = v1;

@@ -382,7 +382,15 @@ void Geometry::clipped_triangle(const Vert& a, const Vert& b, const Vert& c)
             raster_line(*m_p, poly[i].s, poly[(i + 1) % n].s);
         return;
     }
-    // Flat shading keeps the first vertex's colour for every piece.
+    // Flat shading keeps the triangle's first vertex's colour for every
+    // piece, though clipping may have cut that vertex away.
+    if (m_p->flat)
+    {
+        poly[0].s.r = a.s.r;
+        poly[0].s.g = a.s.g;
+        poly[0].s.b = a.s.b;
+        poly[0].s.a = a.s.a;
+    }
     for (int i = 1; i + 1 < n; ++i)
         filled(poly[0].s, poly[i].s, poly[i + 1].s);
 }

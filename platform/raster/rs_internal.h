@@ -38,6 +38,19 @@ struct PixelConsts
 };
 
 // One chunk of a span as it travels through the stages.
+// Fixed-point values step with two's-complement wrap-around: a step past a
+// span's end, or the huge gradient of a sliver triangle, may leave the int
+// range and must not be undefined. The pixels inside a span of a proper
+// triangle never wrap, so this changes no picture.
+inline std::int32_t fix_add(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t fix_mul(std::int32_t a, int n)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(n));
+}
+
 struct SpanCtx
 {
     int n; // pixels in this chunk, 1..k_chunk

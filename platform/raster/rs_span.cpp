@@ -232,13 +232,13 @@ template <int Tex, bool Bilinear, bool Modulate, bool Fog, bool Pow2> void colou
         col[i] = (static_cast<std::uint32_t>(a >> 16) << 24) | rgb;
         if constexpr (Tex < 0 || Modulate)
         {
-            r += dr;
-            g += dg;
-            b += db;
+            r = fix_add(r, dr);
+            g = fix_add(g, dg);
+            b = fix_add(b, db);
         }
-        a += da;
+        a = fix_add(a, da);
         if constexpr (Fog)
-            f += df;
+            f = fix_add(f, df);
         if constexpr (Tex >= 0)
         {
             u += du;
@@ -297,7 +297,7 @@ template <std::uint32_t Cmp> std::uint32_t ztest_loop(SpanCtx& c)
         std::uint8_t m = passes<Cmp>(zv, zrow[i]) ? 0xFF : 0;
         mask[i] = m;
         any |= m;
-        z += dz;
+        z = fix_add(z, dz);
     }
     return any;
 }
@@ -454,7 +454,7 @@ template <std::uint32_t Cmp, bool Depth, bool ZWrite> std::uint32_t index_span(S
             }
             u += static_cast<std::uint32_t>(du);
             v += static_cast<std::uint32_t>(dv);
-            z += dz;
+            z = fix_add(z, dz);
         }
         dst += len;
         if constexpr (Depth)

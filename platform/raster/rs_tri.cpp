@@ -40,7 +40,10 @@ struct Grad
 };
 
 // Not-a-number ends at the low bound.
-inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+inline float clampf(float v, float lo, float hi)
+{
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
 
 // Vertex values are spread over the inner part of their integer range
 // (0..255 becomes 0.25..255.75: the same integers at both ends), so that the
@@ -48,29 +51,39 @@ inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v :
 // span start is clamped to that inner range.
 constexpr float k_zlo = 0.25f, k_zhi = 65535.75f;
 constexpr float k_clo = 0.25f, k_chi = 255.75f;
-inline float inner_z(float z, float bias) { return 0.25f + std::max(z - bias, 0.0f) * (65535.5f / 65535.0f); }
-inline float inner_c(float c) { return 0.25f + c * (255.5f / 255.0f); }
+inline float inner_z(float z, float bias)
+{
+    return 0.25f + std::max(z - bias, 0.0f) * (65535.5f / 65535.0f);
+}
+inline float inner_c(float c)
+{
+    return 0.25f + c * (255.5f / 255.0f);
+}
 // ceil(v) held within lo..hi before it becomes an integer.
 inline int clamp_ceil(float v, int lo, int hi)
 {
-    if (!(v > static_cast<float>(lo)))
-        return lo;
-    if (v > static_cast<float>(hi))
-        return hi;
+    if (!(v > static_cast<float>(lo))) return lo;
+    if (v > static_cast<float>(hi)) return hi;
     const int i = static_cast<int>(v);
     return i + (v > static_cast<float>(i) ? 1 : 0);
 }
 
-inline std::int32_t to_fix(float v, float scale) { return static_cast<std::int32_t>(v * scale); }
+// Saturated: a sliver triangle's gradient can be far beyond the int range,
+// and converting such a float is undefined.
+inline std::int32_t to_fix(float v, float scale)
+{
+    const float f = v * scale;
+    if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    return static_cast<std::int32_t>(f);
+}
 
 inline void run_chunk(const Pipeline& p, SpanCtx& c)
 {
-    if (!p.ztest(c))
-        return;
+    if (!p.ztest(c)) return;
     p.colour(c);
     *p.pixel_count += p.write(c);
-    if (p.zwrite)
-        zwrite_stage(c);
+    if (p.zwrite) zwrite_stage(c);
 }
 
 void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
@@ -86,7 +99,8 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
     c.du = c.dv = 0;
     c.tex = &p.tex;
     c.pc = &p.pc;
-    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch + static_cast<std::ptrdiff_t>(xa) * p.bpp;
+    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch +
+            static_cast<std::ptrdiff_t>(xa) * p.bpp;
     if (p.z)
         c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
                                                   static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
@@ -148,14 +162,13 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         }
         run_chunk(p, c);
         c.dst += len * bpp;
-        if (c.zrow)
-            c.zrow += len;
-        c.z += c.dz * len;
-        c.r += c.dr * len;
-        c.g += c.dg * len;
-        c.b += c.db * len;
-        c.a += c.da * len;
-        c.f += c.df * len;
+        if (c.zrow) c.zrow += len;
+        c.z = fix_add(c.z, fix_mul(c.dz, len));
+        c.r = fix_add(c.r, fix_mul(c.dr, len));
+        c.g = fix_add(c.g, fix_mul(c.dg, len));
+        c.b = fix_add(c.b, fix_mul(c.db, len));
+        c.a = fix_add(c.a, fix_mul(c.da, len));
+        c.f = fix_add(c.f, fix_mul(c.df, len));
         x += len;
     }
 }
@@ -167,20 +180,15 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     const ScreenVertex* v0 = &a;
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
-    if (v1->y < v0->y)
-        std::swap(v0, v1);
-    if (v2->y < v1->y)
-        std::swap(v1, v2);
-    if (v1->y < v0->y)
-        std::swap(v0, v1);
+    if (v1->y < v0->y) std::swap(v0, v1);
+    if (v2->y < v1->y) std::swap(v1, v2);
+    if (v1->y < v0->y) std::swap(v0, v1);
 
     for (const ScreenVertex* v : {v0, v1, v2})
-        if (!std::isfinite(v->x) || !std::isfinite(v->y))
-            return;
+        if (!std::isfinite(v->x) || !std::isfinite(v->y)) return;
     const int y_start = clamp_ceil(v0->y, p.sy0, p.sy1);
     const int y_end = clamp_ceil(v2->y, p.sy0, p.sy1);
-    if (y_start >= y_end)
-        return;
+    if (y_start >= y_end) return;
 
     Grad gr;
     gr.e1x = v1->x - v0->x;
@@ -188,8 +196,7 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     gr.e2x = v2->x - v0->x;
     gr.e2y = v2->y - v0->y;
     const float det = gr.e1x * gr.e2y - gr.e2x * gr.e1y;
-    if (det == 0.0f || !std::isfinite(det))
-        return;
+    if (det == 0.0f || !std::isfinite(det)) return;
     gr.inv_det = 1.0f / det;
 
     Setup s;
@@ -252,14 +259,13 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     {
         const float fy = static_cast<float>(y);
         const float xl = v0->x + (fy - v0->y) * long_slope;
-        const float xs = fy < v1->y ? v0->x + (fy - v0->y) * top_slope
-                                    : v1->x + (fy - v1->y) * bot_slope;
+        const float xs =
+            fy < v1->y ? v0->x + (fy - v0->y) * top_slope : v1->x + (fy - v1->y) * bot_slope;
         const float left = long_left ? xl : xs;
         const float right = long_left ? xs : xl;
         const int xa = clamp_ceil(left, p.sx0, p.sx1);
         const int xb = clamp_ceil(right, p.sx0, p.sx1);
-        if (xa < xb)
-            span(p, s, y, xa, xb);
+        if (xa < xb) span(p, s, y, xa, xb);
     }
 }
 
@@ -268,8 +274,7 @@ namespace
 // One pixel with its attributes, through the same stages as the spans.
 void pixel(const Pipeline& p, int x, int y, const ScreenVertex& v)
 {
-    if (x < p.sx0 || x >= p.sx1 || y < p.sy0 || y >= p.sy1)
-        return;
+    if (x < p.sx0 || x >= p.sx1 || y < p.sy0 || y >= p.sy1) return;
     SpanCtx c;
     c.n = 1;
     c.zrow = nullptr;
@@ -278,7 +283,8 @@ void pixel(const Pipeline& p, int x, int y, const ScreenVertex& v)
     c.du = c.dv = 0;
     c.tex = &p.tex;
     c.pc = &p.pc;
-    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch + static_cast<std::ptrdiff_t>(x) * p.bpp;
+    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch +
+            static_cast<std::ptrdiff_t>(x) * p.bpp;
     if (p.z)
         c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
                                                   static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
@@ -325,12 +331,74 @@ ScreenVertex lerp(const ScreenVertex& a, const ScreenVertex& b, float t, bool pe
 }
 } // namespace
 
-void raster_line(const Pipeline& p, const ScreenVertex& a, const ScreenVertex& b)
+namespace
 {
+struct Box
+{
+    double x0, y0, x1, y1;
+};
+
+// Moves end point (px, py) of the line towards (qx, qy) onto the box, edge
+// by edge, by intersection, which keeps its precision however far away the
+// other end lies; false when the line misses the box.
+bool clip_end(double& px, double& py, double qx, double qy, const Box& b)
+{
+    if (px < b.x0 || px > b.x1)
+    {
+        const double x = px < b.x0 ? b.x0 : b.x1;
+        if ((qx < b.x0 && px < b.x0) || (qx > b.x1 && px > b.x1)) return false;
+        py += (qy - py) * ((x - px) / (qx - px));
+        px = x;
+    }
+    if (py < b.y0 || py > b.y1)
+    {
+        const double y = py < b.y0 ? b.y0 : b.y1;
+        if ((qy < b.y0 && py < b.y0) || (qy > b.y1 && py > b.y1)) return false;
+        px += (qx - px) * ((y - py) / (qy - py));
+        py = y;
+    }
+    return px >= b.x0 && px <= b.x1 && py >= b.y0 && py <= b.y1;
+}
+
+// A line is cut to the scissor box (one pixel of margin, so the pixels it
+// keeps are the ones it had): a line far off screen costs nothing, and its
+// steps stay well inside the int range.
+bool clip_line(const Pipeline& p, ScreenVertex& a, ScreenVertex& b)
+{
+    const Box box{p.sx0 - 1.0, p.sy0 - 1.0, static_cast<double>(p.sx1), static_cast<double>(p.sy1)};
+    auto inside = [&](const ScreenVertex& v)
+    { return v.x >= box.x0 && v.x <= box.x1 && v.y >= box.y0 && v.y <= box.y1; };
+    if (inside(a) && inside(b)) return true;
+    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    if (!clip_end(ax, ay, b.x, b.y, box) || !clip_end(bx, by, a.x, a.y, box)) return false;
+    // The attributes at the cut ends, by the position along the longer axis.
+    const bool along_x =
+        std::fabs(static_cast<double>(b.x) - a.x) >= std::fabs(static_cast<double>(b.y) - a.y);
+    const double span = along_x ? static_cast<double>(b.x) - a.x : static_cast<double>(b.y) - a.y;
+    const double start = along_x ? a.x : a.y;
+    auto at = [&](double x, double y)
+    { return static_cast<float>(((along_x ? x : y) - start) / span); };
+    const ScreenVertex from = a, to = b;
+    a = lerp(from, to, at(ax, ay), p.perspective);
+    b = lerp(from, to, at(bx, by), p.perspective);
+    a.x = static_cast<float>(ax);
+    a.y = static_cast<float>(ay);
+    b.x = static_cast<float>(bx);
+    b.y = static_cast<float>(by);
+    return true;
+}
+} // namespace
+
+void raster_line(const Pipeline& p, const ScreenVertex& from, const ScreenVertex& to)
+{
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) ||
+        !std::isfinite(to.y))
+        return;
+    ScreenVertex a = from, b = to;
+    if (!clip_line(p, a, b)) return;
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float len = std::max(std::fabs(dx), std::fabs(dy));
-    if (!std::isfinite(len))
-        return;
+    if (!std::isfinite(len)) return;
     const int steps = static_cast<int>(std::ceil(len));
     if (steps <= 0)
     {
@@ -341,15 +409,16 @@ void raster_line(const Pipeline& p, const ScreenVertex& a, const ScreenVertex& b
     // wireframe edges do not draw shared end points twice.
     for (int i = 0; i < steps; ++i)
     {
-        const ScreenVertex v = lerp(a, b, static_cast<float>(i) / static_cast<float>(steps), p.perspective);
-        pixel(p, static_cast<int>(std::floor(v.x + 0.5f)), static_cast<int>(std::floor(v.y + 0.5f)), v);
+        const ScreenVertex v =
+            lerp(a, b, static_cast<float>(i) / static_cast<float>(steps), p.perspective);
+        pixel(p, static_cast<int>(std::floor(v.x + 0.5f)), static_cast<int>(std::floor(v.y + 0.5f)),
+              v);
     }
 }
 
 void raster_point(const Pipeline& p, const ScreenVertex& v)
 {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y))
-        return;
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
     pixel(p, static_cast<int>(std::floor(v.x + 0.5f)), static_cast<int>(std::floor(v.y + 0.5f)), v);
 }
 } // namespace plat::rs

@@ -36,6 +36,18 @@ void write_file(const std::string& name, const Bytes& bytes)
     std::fclose(f);
 }
 
+Bytes read_file(const std::string& path)
+{
+    Bytes b;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            b.data.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+    }
+    return b;
+}
+
 Bytes mesh_file(int version, const std::vector<MeshVertex>& vertices,
                 const std::vector<int>& indices)
 {

@@ -47,6 +47,7 @@ struct Bytes
 };
 
 void write_file(const std::string& name, const Bytes& bytes);
+Bytes read_file(const std::string& path);
 
 // A mesh file: version 0 (33-byte records) or -1 (49-byte records with the
 // colour r, g, b, a).

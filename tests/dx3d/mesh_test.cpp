@@ -79,6 +79,9 @@ TEST_F(MeshTest, BadFilesAreFatalNamingTheMesh)
     short_vertices.data.resize(12 + 33 * 2 + 10);
     Bytes version_2 = mesh_file(-1, k_triangle, {0, 1, 2});
     version_2.data[0] = 0xFE; // -1 becomes -2
+    Bytes huge_vertices = mesh_file(-1, k_triangle, {0, 1, 2});
+    huge_vertices.data[7] = 0x10; // 3 vertices become 0x10000003
+    const Bytes regression = dx3d_test::read_file(RARA_FIXTURES_DIR "/loaders/mesh-12GB-counts.msh");
     struct Case
     {
         const char* what;
@@ -93,6 +96,9 @@ TEST_F(MeshTest, BadFilesAreFatalNamingTheMesh)
         {"ends in the triangles", truncated, "unexpected end of file in <bad.msh>"},
         {"ends in the vertices", short_vertices, "unexpected end of file in <bad.msh>"},
         {"no vertices", mesh_file(0, {}, {}), "trying to allocate negative or zero vertices 0"},
+        // Counts the rest of the file cannot hold end before anything is sized from them.
+        {"a quarter of a billion vertices", huge_vertices, "unexpected end of file in <bad.msh>"},
+        {"a damaged file asking for 12 GB", regression, "unexpected end of file in <bad.msh>"},
     };
     for (const Case& c : cases)
     {

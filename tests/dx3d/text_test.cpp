@@ -137,6 +137,10 @@ TEST(TgaReader, RowOrderIdFieldAndRefusals)
     write_file("short.tga", tga_file(2, 2, 24, 0, 0, {k_red, k_green, k_blue}));
     EXPECT_EQ(load_tga("short.tga", &w, &h, plat::DDSCAPS_SYSTEMMEMORY, plat::format_rgb565()),
               nullptr);
+    // Refused from its header alone: nothing is sized from what it claims.
+    write_file("huge.tga", dx3d_test::read_file(RARA_FIXTURES_DIR "/loaders/tga-65535x65535-header.tga"));
+    EXPECT_EQ(load_tga("huge.tga", &w, &h, plat::DDSCAPS_SYSTEMMEMORY, plat::format_rgb565()),
+              nullptr);
     write_file("map.tga", tga_file(2, 2, 24, 0, 0, rows, 1, 1));
     EXPECT_EXIT(load_tga("map.tga", &w, &h, 0, plat::format_rgb565()), testing::ExitedWithCode(1),
                 "TGA cannot be colormapped");

@@ -1,6 +1,6 @@
 // The road as a player sees it on the demo stage: a screenshot taken during
-// the race shows the road's grey under the camera, flanked by the land's
-// green and the white rails.
+// the race shows the road's asphalt texture under the camera, with its
+// lane line, flanked by the land's green and the rails.
 #include "tests/e2e/e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,9 @@ TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
     EXPECT_NE(r.log.find("start "), std::string::npos) << "the land range of a road draw is logged";
     const std::string bmp = e2e::read_file(r.dir + "/lvl00_00.bmp");
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
-    const Rgb road{200, 200, 200}, land{140, 190, 110}, rail{255, 255, 255};
+    // The asphalt texel lit by the road's grey vertex colour; the lane line
+    // blends into greys towards the distance.
+    const Rgb road{32, 36, 32};
     long on_road = 0, on_scenery = 0;
     // Bottom-up rows: the first 240 are the lower half of the picture.
     for (int y = 0; y < 240; ++y)
@@ -51,7 +53,7 @@ TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
                 reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + (y * 640 + x) * 3;
             if (near(p, road))
                 ++on_road;
-            else if (near(p, land) || near(p, rail))
+            else if (std::abs(p[0] - p[1]) <= 8 && std::abs(p[1] - p[2]) <= 8)
                 ++on_scenery;
         }
     const long half = 640L * 240L;

@@ -37,6 +37,37 @@ TEST(Startup, RunsAllStepsAndWritesTheResultsAtExit)
     EXPECT_NE(e2e::read_file(dir + "/varno.ini").find("LAST=0\n"), std::string::npos);
 }
 
+// Without sound the music is never looked up, so a music name that is no
+// sound type cannot stop the shut-down before the results are saved.
+TEST(Startup, WithSoundOffAnUnknownMusicNameStillSavesTheResults)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    std::string varno = e2e::read_file(dir + "/varno.ini");
+    varno.replace(varno.find("\nON=1\n"), 6, "\nON=0\n");
+    varno.replace(varno.find("0=MUSIC1.WAV"), 12, "0=NO_SUCH_TUNE");
+    varno.replace(varno.find("1=MUSIC2.WAV"), 12, "1=NO_SUCH_TUNE");
+    std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+    std::string game = e2e::read_file(dir + "/game.ini");
+    game.replace(game.find("finished=0"), 10, "finished=7"); // so the game's write shows
+    std::ofstream(dir + "/game.ini", std::ios::binary) << game;
+    e2e::Run r = e2e::run_rara(dir, "--frames 60");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_NE(r.log.find("Entry write_player_info"), std::string::npos);
+    EXPECT_NE(e2e::read_file(dir + "/game.ini").find("finished=0\n"), std::string::npos);
+}
+
+// The demo carries the developer camera settings that tweak mode reads.
+TEST(Startup, TweakModeStartsOnTheDemoData)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    std::string varno = e2e::read_file(dir + "/varno.ini");
+    varno.replace(varno.find("tweak_mode=0"), 12, "tweak_mode=1");
+    std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+    e2e::Run r = e2e::run_rara(dir, "--frames 60");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_NE(r.log.find("Entry write_player_info"), std::string::npos);
+}
+
 TEST(Startup, BadSettingStopsWithItsText)
 {
     const std::string dir = e2e::fresh_demo_copy();

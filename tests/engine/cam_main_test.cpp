@@ -102,6 +102,54 @@ TEST_F(Camera, FollowingShowsTheObjectFiveUpdatesAgo)
     }
 }
 
+// A camera with no direction to look in (its target on itself, or a view
+// straight along its up vector) keeps the orientation it had, and the view
+// built from it afterwards is a real one.
+TEST_F(Camera, WithoutADirectionTheOrientationIsKept)
+{
+    cam->m_use_orientation_up = 0;
+    cam->set_position(0, 0, 0);
+    cam->set_target_lock(-1, 10, 0, 10); // look right and ahead
+    cam->update();
+    const D3DMATRIX looking = cam->m_orientation;
+    struct Case
+    {
+        const char* what;
+        D3DVECTOR target;
+    };
+    for (const Case& c : {Case{"target on the camera", {0, 0, 0}}, Case{"along up", {0, 7, 0}}})
+    {
+        SCOPED_TRACE(c.what);
+        cam->set_target_lock(-1, c.target.x, c.target.y, c.target.z);
+        cam->update();
+        cam->release_target_lock();
+        cam->update();
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_FLOAT_EQ(cam->m_orientation.m[r][k], looking.m[r][k]) << r << "," << k;
+        D3DMATRIX view;
+        matrix_identity(view);
+        d3du_view_matrix(view, cam->m_position, cam->m_target, cam->m_up, 0.0f);
+        EXPECT_NEAR(view._13, std::sqrt(0.5f), 1e-5); // the view still looks right and ahead
+    }
+}
+
+// Following the same object again after a pause starts from its state now,
+// not from the trail it left.
+TEST_F(Camera, FollowingAgainRefillsTheTrail)
+{
+    cam->m_follow = 1;
+    cam->m_follow_object = 0;
+    _d3d_objects[0].m_position = {1, 0, 0};
+    cam->update();
+    cam->m_follow = 0;
+    cam->update();
+    _d3d_objects[0].m_position = {50, 0, 0};
+    cam->m_follow = 1;
+    cam->update();
+    expect_vector(cam->m_position, 50, 0, 0);
+}
+
 TEST_F(Camera, ModeConflictsAreFatalAndNameTheFlags)
 {
     cam->set_target_lock(-1, 0, 0, 0);

@@ -265,17 +265,32 @@ TEST_F(GameCameras, BadCamsSettingsAreFatal)
         {"[CAMS]\n0=1\n1=1\n3=1\n", "No \\(valid\\) ini settings for Cameras"},
         {"[CAMS]\n0=1\n1=\n2=1\n3=1\n", "No \\(valid\\) ini settings for Cameras"},
         {"[CAMS]\n0=1\n1=x\n2=1\n3=1\n", "Not the right number of args for cameras"},
+        {"[CAMS]\n0=1\n1=1,2\n2=1\n3=1\n", "Not the right number of args for cameras"},
     };
     for (const auto& c : cases)
     {
         write_file("game.ini", c[0]);
         EXPECT_EXIT(init_game_cameras(), testing::ExitedWithCode(1), c[1]) << c[0];
     }
-    write_file("game.ini", "[CAMS]\n0=1\n1=1\n2=1\n3=1\n4=1,2\n");
+    for (const char* offset : {"4=1,2\n", "4=1,2,3,4\n"})
+    {
+        write_file("game.ini", std::string("[CAMS]\n0=1\n1=1\n2=1\n3=1\n") + offset);
+        init_game_cameras();
+        plat::set_key('R', true);
+        EXPECT_EXIT(handle_game_cameras(), testing::ExitedWithCode(1),
+                    "Not the right number of args for cameras")
+            << offset;
+        plat::set_key('R', false);
+    }
+    // Every row of the free camera is checked, the last three too.
+    write_file("game.ini", "[CAMS]\n0=1\n1=1\n2=1\n3=1\n4=0,0,0\n5=1,0,0,0\n6=0,1,0,0\n"
+                           "7=0,0,1\n8=0,0,0,1\n");
     init_game_cameras();
+    set_player_camera_mode(9);
     plat::set_key('R', true);
     EXPECT_EXIT(handle_game_cameras(), testing::ExitedWithCode(1),
                 "Not the right number of args for cameras");
+    plat::set_key('R', false);
 }
 
 // Without a car the player camera looks along the road from the start chunk.

@@ -90,12 +90,27 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
         std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                    std::string("SPRINT.") + ext);
-    for (const char* file : {"pallow.pcx", "palhigh.pcx", "Resource.ind", "Resource.img", "rc.img", "rc.ind"})
-        std::filesystem::copy_file(demo / file, file);
-    // The head-up display's fonts.
+    // The track's road textures, under the names its [MAPS] entry gives.
+    const std::pair<const char*, const char*> textures[] = {
+        {"RW_ROAD", "R2"}, {"RW_LAND", "L2"}, {"RW_EXTRA", "E2"}, {"RW_RAIL", "A2"}};
+    for (const auto& [from, to] : textures)
+        for (const char* ext : {".pcx", ".tga"})
+            std::filesystem::copy_file(demo / (std::string(from) + ext), std::string(to) + ext);
+    // Every other data file of the demo (pictures, fonts, archives, the 3D
+    // animations with their meshes and textures); the settings files are the fixture's.
     for (const auto& entry : std::filesystem::directory_iterator(demo))
-        if (entry.path().extension() == ".fnt")
-            std::filesystem::copy_file(entry.path(), entry.path().filename());
+    {
+        const std::string name = entry.path().filename().string();
+        const std::string ext = entry.path().extension().string();
+        const bool settings = ext == ".ini" || ext == ".INI";
+        if ((!settings || name.rfind("anim_", 0) == 0 || name == "anmtypes.ini") &&
+            !std::filesystem::exists(name))
+            std::filesystem::copy_file(entry.path(), name);
+    }
+    // The general animations once; the track and the league add none.
+    set("varno.ini", "3D Anims", "general", "anim_gen.ini");
+    set("varno.ini", "3D Anims", "1", "anim_trk.ini");
+    set("varno.ini", "3D Anims", "League1", "anim_lg.ini");
     // The skeleton sections the start of the system library reads.
     set("varno.ini", "PROGRAM", "FOCUS", "0");
     set("varno.ini", "MOUSE", "TYPE", "1");

@@ -113,6 +113,7 @@ TEST_F(SndMain, NamesDifferingInCaseAreTwoEntries)
 TEST_F(SndMain, WithSoundOffTheSettingsAreReadAndNothingPlays)
 {
     set_sound(0, 80, 40);
+    std::strcpy(g_music_info.m_names[0], "NOT_A_TYPE"); // not looked up, not even at exit
     InitSndFxEngine();
     EXPECT_EQ(g_static_sound_count, 5);
     EXPECT_EQ(g_snd_engine.m_Sources.m_Count, 5);
@@ -253,6 +254,10 @@ TEST_F(SndMainObjects, AnObjectsRangeReachesTenTimesItsTypeRangeInWorldUnits)
 
     set_sound(0, 80, 40);
     EXPECT_EQ(snd_play_object_sound(near_object, 1), 0);
+    const std::string before = read_file("debug.txt");
+    snd_update_object_sound(near_object, near_source, 1);
+    EXPECT_FALSE(source(near_source).IsPlaying());
+    EXPECT_EQ(read_file("debug.txt"), before); // not even looked at
 }
 
 using SndMainDeath = SndMain;

@@ -1,4 +1,5 @@
 #include "game/ai_race.h"
+#include "game/ai_traffic.h"
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/lan_main.h"
@@ -19,7 +20,7 @@ namespace
 {
 class MkdemoTest : public TempDirTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
@@ -143,5 +144,35 @@ TEST_F(MkdemoTest, OutputIsDeterministic)
                 << e.path();
         }
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(MkdemoTest, TrafficTypesLoadWithSharesOfAHundredAndEvenLimits)
+{
+    g_etappe = 0;
+    ai_nwtrf_load_traffic_types();
+    ASSERT_GT(g_traffic_count, 0);
+    int sum = 0;
+    for (int i = 0; i < g_traffic_count; ++i)
+    {
+        sum += g_traffic_types[i].m_share;
+        set_ini_filename("car_cfg.ini");
+        bool model = false;
+        for (int k = 0; k < read_ini_value_setting("traffic", "COUNT"); ++k)
+        {
+            char line[256];
+            read_ini_string_setting("traffic", std::to_string(k).c_str(), line, sizeof line);
+            model |= std::string(line).rfind(std::string(g_traffic_types[i].m_name) + ",", 0) == 0;
+        }
+        EXPECT_TRUE(model) << g_traffic_types[i].m_name;
+    }
+    EXPECT_EQ(g_traffic_random, 1);
+    EXPECT_EQ(sum, 100);
+    EXPECT_GT(g_max_traffic_right, 0);
+    EXPECT_GT(g_max_traffic_left, 0);
+    EXPECT_EQ(g_max_traffic_right % 2, 0);
+    EXPECT_EQ(g_max_traffic_left % 2, 0);
 }
 } // namespace

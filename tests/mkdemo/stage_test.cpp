@@ -4,7 +4,6 @@
 #include "engine/rd_rail.h"
 #include "engine/rceng_main.h"
 #include "game/gfx_progress.h"
-#include "game/tob_main.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dxdraw/msg.h"
 #include "tools/mkdemo/mk_stage.h"
@@ -113,15 +112,26 @@ Stage make_loop(std::int32_t colour_mode)
     return s;
 }
 
+// Stands for the game's track-object creator: records what reached it.
+void record_track_object(int type, char* name, char* path, float rot_x, float rot_y, float rot_z,
+                         float pos_x, float pos_y, float pos_z, int sound_type, int chunk,
+                         int draw_mode)
+{
+    log_printf(
+        "track object %d <%s> from %s rot (%g,%g,%g) pos (%g,%g,%g) sound %d chunk %d mode %d\n",
+        type, name, path, rot_x, rot_y, rot_z, pos_x, pos_y, pos_z, sound_type, chunk, draw_mode);
+}
+
 void prepare_engine(int draw_mode)
 {
     math3d_init(4096);
     g_road.m_road_texture = g_road.m_land_texture = g_road.m_rail_texture = 1;
     g_road.m_extra_texture = -1;
     g_road.m_draw_mode = draw_mode;
-    // The game's hooks, as its start-up installs them.
+    // The game's loading step, as its start-up installs it, and a creator
+    // that records the objects.
     rceng_set_loading_step_callback(handle_progress_bar);
-    rceng_set_track_object_creator(tob_create_track_object);
+    rceng_set_track_object_creator(record_track_object);
 }
 
 // Loads the stage the way the game does and returns the log of it.

@@ -1,3 +1,4 @@
+#include "platform/core/backend.h"
 #include "platform/core/clock.h"
 #include "platform/core/keys.h"
 #include "platform/core/options.h"
@@ -126,5 +127,23 @@ TEST(Clock, VirtualClockMovesOnlyWhenTold)
     EXPECT_EQ(plat::tick_count() - t0, 250u);
     EXPECT_EQ(plat::perf_counter() - p0, 250 * plat::perf_frequency() / 1000);
     EXPECT_GE(plat::tick_count(), plat::TICK_OFFSET);
+}
+// --no-vsync lifts the pacing, not the game's time: a headless flip still
+// moves the virtual clock by the frame step.
+TEST(Clock, HeadlessFlipsStepTheClockWithOrWithoutPacing)
+{
+    plat::clock_set_virtual(true);
+    plat::options().headless = true;
+    plat::options().frame_ms = 20.0;
+    plat::set_backend(plat::make_headless_backend({}));
+    for (bool no_vsync : {false, true})
+    {
+        SCOPED_TRACE(no_vsync);
+        plat::options().no_vsync = no_vsync;
+        const std::uint32_t t0 = plat::tick_count();
+        plat::present_frame(plat::FrameView{});
+        EXPECT_EQ(plat::tick_count() - t0, 20u);
+    }
+    plat::set_backend(nullptr);
 }
 } // namespace

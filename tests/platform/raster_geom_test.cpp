@@ -183,6 +183,42 @@ TEST(RasterGeometry, GouraudInterpolatesAndFlatTakesTheFirstVertex)
     }
 }
 
+// The near plane cuts the first vertex away; the pieces keep its colour.
+TEST(RasterGeometry, FlatShadingAfterClippingKeepsTheFirstVertexColour)
+{
+    Scene s;
+    s.dev->set_render_state(RS_SHADEMODE, SHADE_FLAT);
+    RasterLVertex v[3] = {lv(0, -2, -5, 0xFFFF0000), lv(-8, -2, 30, 0xFF00FF00),
+                          lv(8, -2, 30, 0xFF0000FF)};
+    ASSERT_EQ(s.dev->draw_primitive(PT_TRIANGLELIST, VT_LVERTEX, v, 3, 0), RS_OK);
+    int drawn = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (s.rgb(x, y) != 0)
+            {
+                ++drawn;
+                EXPECT_EQ(s.rgb(x, y), 0xFF0000u) << x << "," << y;
+            }
+    EXPECT_GT(drawn, 20);
+}
+
+// Lines reaching far off the screen draw the pixels they cross on it, and
+// only those (a line to 1e12 is beyond what an int can count).
+TEST(RasterGeometry, LinesFarOffScreenDrawTheirVisiblePart)
+{
+    for (float end : {8.0f, 1e8f, 1e12f, 3e38f})
+    {
+        SCOPED_TRACE(end);
+        Target t(8, 3);
+        RasterTLVertex v[4] = {tl(0, 1, 0xFF00FF00), tl(end, 1, 0xFF00FF00), tl(-end, 2, 0xFFFF0000),
+                               tl(end, 2, 0xFFFF0000)};
+        ASSERT_EQ(t.dev->draw_primitive(PT_LINELIST, VT_TLVERTEX, v, 4, 0), RS_OK);
+        EXPECT_EQ(t.coverage(), "........\n########\n########\n");
+        EXPECT_EQ(t.rgb(7, 1), 0x00FF00u);
+        EXPECT_EQ(t.rgb(0, 2), 0xFF0000u);
+    }
+}
+
 TEST(RasterGeometry, WireframeAndPointFillDrawEdgesAndCorners)
 {
     Target wire(8, 8);

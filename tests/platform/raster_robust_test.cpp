@@ -111,3 +111,18 @@ TEST(RasterRobust, RandomPrimitivesNeverWriteOutsideTheViewport)
         EXPECT_GT(d.stats().pixels, 0u);
     }
 }
+
+// A sliver whose depth and colour change by far more than the fixed-point
+// range per pixel: its steps saturate instead of overflowing (the sanitizer
+// run checks that nothing undefined happens), and it stays in its viewport.
+TEST(RasterRobust, SliverGradientsBeyondTheIntRange)
+{
+    Target t(16, 16);
+    t.dev->set_render_state(RS_SHADEMODE, SHADE_GOURAUD);
+    RasterTLVertex v[3] = {tl(0.5f, 0.5f, 0xFF000000, 0.0f), tl(15.5f, 15.5f, 0xFFFFFFFF, 1.0f),
+                           tl(0.5f, 0.5f + 1e-6f, 0xFF00FF00, 0.999f)};
+    ASSERT_EQ(t.dev->draw_primitive(PT_TRIANGLELIST, VT_TLVERTEX, v, 3, 0), RS_OK);
+    RasterTLVertex w[3] = {tl(0, 4, 0xFF000000, 0.0f), tl(16, 4.00001f, 0xFFFFFFFF, 1.0f),
+                           tl(0, 4.00002f, 0xFF0000FF, 1.0f)};
+    ASSERT_EQ(t.dev->draw_primitive(PT_TRIANGLELIST, VT_TLVERTEX, w, 3, 0), RS_OK);
+}

@@ -86,6 +86,18 @@ std::string game_ini()
     s += "EXTRA2=" + std::to_string(k_vk_alt) + "\n";
     s += "EXTRA3=" + std::to_string(k_vk_h) + "\n";
     s += "SENSITIVITY=50\n";
+    // The developer camera settings, read only in tweak mode: the four steps,
+    // the player camera's offset and the free camera's matrix rows.
+    s += "\n[CAMS]\n"
+         "0=0.500000\n"
+         "1=0.100000\n"
+         "2=0.500000\n"
+         "3=16.000000\n"
+         "4=0.000000,25.000000,-60.000000\n"
+         "5=1.000000,0.000000,0.000000,0.000000\n"
+         "6=0.000000,1.000000,0.000000,0.000000\n"
+         "7=0.000000,0.000000,1.000000,0.000000\n"
+         "8=0.000000,100.000000,0.000000,1.000000\n";
     s += "\n[BEST TIMES]\n";
     s += "\n[RACERS]\nCOUNT=6\n";
     for (int i = 0; i < 6; ++i)
@@ -169,7 +181,8 @@ std::string intel_ini()
 // The demo track's own intel file.
 std::string track_intel_ini()
 {
-    return "; Police, racers and traffic of the demo track.\n" + cop_intel_sections();
+    return "; Police, racers and traffic of the demo track.\n" + cop_intel_sections() +
+           racer_intel_sections() + traffic_intel_sections();
 }
 
 // Vehicle lists: RefName, AnimName, DriverName, SoundType, Mass, CarType, Price.

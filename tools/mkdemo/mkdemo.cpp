@@ -80,6 +80,9 @@ bool write_all(const std::string& dir)
         {"3D animations", write_anims},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
+        // The launcher's files are none of the game's data: not packed.
+        {"intro movie", write_intro_movie},
+        {"launcher pictures", write_launcher_pictures},
     };
     for (const Writer& w : writers)
         if (!w.fn(dir))
