@@ -1,4 +1,6 @@
 #include "game/ai_race.h"
+#include "engine/obj_main.h"
+#include "game/ai_main.h"
 #include "engine/rd_main.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
@@ -15,10 +17,14 @@ namespace
 {
 constexpr int k_clock_duration = 268435455; // ms: a clock that never runs out
 
-// Chunks the racer's car has driven since the start.
-int racer_progress(int)
+// Chunks the racer's car has driven since the start; a car without a
+// driver state has driven none.
+int racer_progress(int object)
 {
-    return 0;
+    if (object < 0 || main_objects.m_state == 0 || object >= main_objects.m_size ||
+        !main_objects.get_used(object) || main_objects[object].m_ai_state < 0)
+        return 0;
+    return ai_state_of(object).m_progress;
 }
 
 // The time the racer would have needed for the whole race at the pace it
@@ -58,11 +64,6 @@ void rank_racers()
         g_racers[i].m_position = positions[i] + (positions[i] >= g_player_race_position ? 1 : 0);
 }
 } // namespace
-
-int ai_row_object(int row)
-{
-    return g_racers[row].m_object;
-}
 
 void init_racer_clocks()
 {

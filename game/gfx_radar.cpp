@@ -2,6 +2,7 @@
 #include "engine/obj_main.h"
 #include "engine/rd_chunk.h"
 #include "engine/rd_main.h"
+#include "game/ai_fsm.h"
 #include "game/ai_race.h"
 #include "game/anm_main.h"
 #include "game/gfx_prim.h"

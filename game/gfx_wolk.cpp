@@ -187,23 +187,3 @@ void draw_clouds()
     }
     if (g_hardware_3d) d3d_device.set_alpha_blending(0);
 }
-
-void update_player_tyre_smoke()
-{
-    const int car = g_player_object;
-    if (car < 0 || g_tyre_squeal < 1) return;
-    const std::uint32_t now = plat::tick_count();
-    if (now - g_last_smoke_tick < k_smoke_interval_ms) return;
-    g_last_smoke_tick = now;
-    const D3DVECTOR wheel = _d3d_objects[rceng_get_sub_object(car, 2)].m_position;
-    const c_obj_main& o = main_objects[car];
-    const int h = static_cast<int>(_d3d_objects[o.m_object3d].m_rotation[1]);
-    const float c = table_cos(h), s = table_sin(h);
-    const float vx = 0.6f * o.m_velocity[0], vz = 0.6f * o.m_velocity[2];
-    const float dx = c * vx - s * vz, dz = s * vx + c * vz;
-    for (float side : {1.0f, -1.0f})
-    {
-        const D3DVECTOR p = car_point(car, side * wheel.x, wheel.z);
-        add_cloud(p.x, p.y + 3.0f, p.z, dx, 0.0f, dz);
-    }
-}

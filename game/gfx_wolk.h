@@ -23,6 +23,3 @@ void init_clouds();
 // Two puffs at (x, y, z) drifting along (dx, dz) (dy is not used).
 void add_cloud(float x, float y, float z, float dx, float dy, float dz);
 void draw_clouds();
-// The player car's wheel smoke, every frame: the squeal sound, and two puffs
-// behind the rear wheels every 100 ms while the tyres squeal.
-void update_player_tyre_smoke();

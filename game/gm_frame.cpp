@@ -27,6 +27,7 @@
 #include "game/pth_main.h"
 #include "game/skelet2d.h"
 #include "game/snd_main.h"
+#include "game/ai_fsm.h"
 #include "game/ai_race.h"
 #include "game/ev_arrest.h"
 #include "game/winmain.h"
@@ -338,7 +339,7 @@ void render_game()
         d3dlib_bind_default_texture();
     rceng_draw_objects(first, g_visible_chunks, g_car_shadow_object, 1);
     DrawParticleSystems();
-    draw_waypoint_view(first, g_visible_chunks);
+    draw_waypoints();
     if (g_gfx_radar && g_gfx_overlay_detail > 0)
         g_radar.draw_radar();
     draw_skidmarks();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -473,6 +474,35 @@ TEST(DemoStage, PassesItsChecks)
     EXPECT_NE(log.find("Currently loaded objects: 6 of 6\n"), std::string::npos) << log;
 }
 
+// The computer drivers see speed sections of 60, 80 and 120 and a stretch
+// where the right side has two lanes instead of three.
+TEST(DemoStage, SpeedAndLaneSections)
+{
+    const Stage s = make_demo_stage(150);
+    std::vector<int> speed, lanes;
+    for (const StageChunk& c : s.chunks)
+        for (int t : c.triggers)
+        {
+            if (t == 4 || t == 5 || t == 6 || t == 8) speed.push_back(t);
+            if (t >= 18 && t <= 21) lanes.push_back(t);
+        }
+    for (int t : {4, 5, 6, 8})
+        EXPECT_NE(std::find(speed.begin(), speed.end(), t), speed.end()) << t;
+    EXPECT_NE(std::find(lanes.begin(), lanes.end(), 19), lanes.end());
+    EXPECT_NE(std::find(lanes.begin(), lanes.end(), 20), lanes.end());
+    int closed = 0;
+    for (const StageChunk& c : s.chunks)
+    {
+        const StageWaypoint& outer = s.waypoints[c.right.back()];
+        if (outer.trigger == 2)
+        {
+            ++closed;
+            EXPECT_EQ(outer.type & 4, 4);
+        }
+    }
+    EXPECT_GE(closed, 10);
+}
+
 TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
 {
     using Edit = std::function<void(Stage&, std::string & base)>;
@@ -527,6 +557,13 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"no lane trigger on the last chunk",
          [](Stage& s, std::string&) { s.chunks[149].triggers[1] = 0; },
          "chunk 149 needs a speed sign and a lane trigger"},
+        {"every right lane closed",
+         [](Stage& s, std::string&)
+         {
+             for (int w : s.chunks[44].right)
+                 s.waypoints[w].trigger = 2;
+         },
+         "chunk 44: every lane of side 1 is closed"},
         {"an object on the road",
          [](Stage& s, std::string&)
          {

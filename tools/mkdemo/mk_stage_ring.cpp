@@ -195,6 +195,24 @@ void add_triggers(Stage& s)
     set(17 * n / 20, 6, 0);
 }
 
+// A stretch of the second straight where the outer right lane is closed:
+// the right side has two lanes there and three everywhere else. The closed
+// lane's waypoints are marked as a lane not to be entered (type 4) and as a
+// closed lane (trigger 2); the lane triggers start and end the section.
+void add_lane_sections(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    const int from = 38 * n / 150, to = 55 * n / 150;
+    for (int k = from; k <= to; ++k)
+    {
+        StageWaypoint& w = s.waypoints[s.chunks[k].right.back()];
+        w.type |= 4;
+        w.trigger = 2;
+    }
+    s.chunks[from].triggers[1] = 19;   // two lanes on the right side
+    s.chunks[to + 1].triggers[1] = 20; // three lanes again
+}
+
 void add_objects(Stage& s)
 {
     const int n = static_cast<int>(s.chunks.size());
@@ -247,6 +265,7 @@ Stage make_demo_stage(int chunks)
     add_geometry(s);
     add_lanes(s);
     add_triggers(s);
+    add_lane_sections(s);
     add_objects(s);
     return s;
 }

@@ -68,6 +68,7 @@ bool write_all(const std::string& dir)
     // per writer; the order matters where a writer packs what others wrote.
     const Writer writers[] = {
         {"ini files", write_ini_files},
+        {"vehicle data", write_car_files},
         {"language texts", write_language_file},
         {"stage", write_stage},
         {"sounds", write_sound_files},

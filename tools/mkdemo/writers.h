@@ -13,7 +13,8 @@ struct Writer
     bool (*fn)(const std::string& dir);
 };
 
-bool write_ini_files(const std::string& dir);     // game.ini, varno.ini, INTEL.INI, car_cfg.ini
+bool write_ini_files(const std::string& dir);     // game.ini, varno.ini, INTEL.INI
+bool write_car_files(const std::string& dir);     // car_cfg.ini, CAR_SND.INI, PHYS%d.DAT, CARS%d.DAT
 bool write_language_file(const std::string& dir); // LANGUAGE.INI
 bool write_palette_files(const std::string& dir); // pallow.pcx, palhigh.pcx
 bool write_images(const std::string& dir);        // rc.img, rc.ind
