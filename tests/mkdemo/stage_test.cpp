@@ -471,7 +471,10 @@ TEST(DemoStage, PassesItsChecks)
     g_road.load_objects((dir + "/" + k_stage_base_name + ".omp").c_str());
     const std::string log = testing::internal::GetCapturedStderr();
     set_log_output(0, 0);
-    EXPECT_NE(log.find("Currently loaded objects: 6 of 6\n"), std::string::npos) << log;
+    const std::string all = std::to_string(s.objects.size());
+    EXPECT_GE(s.objects.size(), 12u); // the start's gantry, signs and blocks, and the trees
+    EXPECT_NE(log.find("Currently loaded objects: " + all + " of " + all + "\n"), std::string::npos)
+        << log;
 }
 
 // The computer drivers see speed sections of 60, 80 and 120 and a stretch

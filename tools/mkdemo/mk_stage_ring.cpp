@@ -1,6 +1,7 @@
 // The demo circuit: a rounded rectangle turned off the axes, about 80 units
 // between chunks, curves of radius 700, with lanes, rails, triggers and a few
 // objects beside the road.
+#include "tools/mkdemo/mk_objects.h"
 #include "tools/mkdemo/mk_stage.h"
 
 #include <cmath>
@@ -267,6 +268,7 @@ Stage make_demo_stage(int chunks)
     add_triggers(s);
     add_lane_sections(s);
     add_objects(s);
+    add_start_objects(s);
     return s;
 }
 } // namespace mkdemo
