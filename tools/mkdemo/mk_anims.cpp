@@ -62,6 +62,9 @@ std::vector<Anim> general_anims()
         // The track objects of the demo stage.
         {"TREE", {{"TREE.MSH", "TREE.PCX"}}},
         {"BLOCK", {{"BLOCK.MSH", "BLOCK.PCX"}}},
+        // The traffic light's frames: green, amber, red.
+        {"TRAFLITE", {{"PILON.MSH", "RW_LAND.PCX"}, {"PILON.MSH", "FLIGHT.PCX"},
+                      {"PILON.MSH", "RLIGHT.PCX"}}},
     };
 }
 

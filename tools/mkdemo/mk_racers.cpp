@@ -2,6 +2,7 @@
 // types (one skill each, a mix of attack habits and boosts), the largest gaps
 // between neighbouring race positions, and the traffic types with their
 // shares of the "car_cfg.ini" [traffic] models.
+#include "tools/mkdemo/mk_stage.h"
 #include "tools/mkdemo/writers.h"
 
 #include <string>
@@ -52,5 +53,34 @@ std::string traffic_intel_sections()
     for (int i = 0; i < count; ++i)
         s += std::to_string(i) + "=" + k_traffic_types[i] + "\n";
     return s + "\n";
+}
+} // namespace mkdemo
+
+namespace mkdemo
+{
+void add_traffic_lights(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    // On the far straight, away from the start: right-side traffic stops at
+    // chunk `at`, left-side traffic (driving against the chunk order) one on.
+    const int at = 2 * n / 3;
+    for (std::int32_t w : s.chunks[at].right)
+        s.waypoints[w].trigger = 10;
+    for (std::int32_t w : s.chunks[at + 1].left)
+        s.waypoints[w].trigger = 10;
+    float sx = 0, sz = 0;
+    chunk_side(s, at, sx, sz);
+    // Half way along the chunk, on the land beyond the right rail.
+    const StageChunk& a = s.chunks[at];
+    const StageChunk& b = s.chunks[at + 1];
+    StageObject o;
+    o.chunk = at;
+    o.type = 4;
+    o.name = "TRAFLITE";
+    o.position[0] = (a.x + b.x) / 2 + 150.0f * sx;
+    o.position[1] = (a.y + b.y) / 2;
+    o.position[2] = (a.z + b.z) / 2 + 150.0f * sz;
+    s.objects.push_back(o);
+    s.definitions.push_back({"PILON.MSH", "RLIGHT.PCX", "TRAFLITE"});
 }
 } // namespace mkdemo

@@ -86,6 +86,8 @@ bool write_stage_files(const std::string& dir, const std::string& base, const St
 
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
+// A crossing with traffic lights: stop lines on both sides' lanes and a light post.
+void add_traffic_lights(Stage& stage);
 
 // The side vector of chunk i as the engine computes it from the neighbours
 // (the last chunk takes the one of the chunk before it).

@@ -268,6 +268,7 @@ Stage make_demo_stage(int chunks)
     add_triggers(s);
     add_lane_sections(s);
     add_objects(s);
+    add_traffic_lights(s);
     add_start_objects(s);
     return s;
 }
