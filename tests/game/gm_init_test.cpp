@@ -111,8 +111,6 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
             !std::filesystem::exists(name))
             std::filesystem::copy_file(entry.path(), name);
     }
-    // The track and league files add no animations: loaded three times, the
-    // general one would not fit the frame table.
     set("varno.ini", "3D Anims", "general", "anim_gen.ini");
     set("varno.ini", "3D Anims", "1", "anim_trk.ini");
     set("varno.ini", "3D Anims", "League1", "anim_lg.ini");

@@ -58,29 +58,15 @@ std::string traffic_intel_sections()
 
 namespace mkdemo
 {
-void add_traffic_lights(Stage& s)
+void add_stop_lines(Stage& s)
 {
     const int n = static_cast<int>(s.chunks.size());
-    // On the far straight, away from the start: right-side traffic stops at
-    // chunk `at`, left-side traffic (driving against the chunk order) one on.
-    const int at = 2 * n / 3;
+    // At the traffic lights of the track objects: right-side traffic stops in
+    // their chunk, left-side traffic (driving against the chunk order) one on.
+    const int at = k_traffic_light_chunk * n / 150;
     for (std::int32_t w : s.chunks[at].right)
         s.waypoints[w].trigger = 10;
     for (std::int32_t w : s.chunks[at + 1].left)
         s.waypoints[w].trigger = 10;
-    float sx = 0, sz = 0;
-    chunk_side(s, at, sx, sz);
-    // Half way along the chunk, on the land beyond the right rail.
-    const StageChunk& a = s.chunks[at];
-    const StageChunk& b = s.chunks[at + 1];
-    StageObject o;
-    o.chunk = at;
-    o.type = 4;
-    o.name = "TRAFLITE";
-    o.position[0] = (a.x + b.x) / 2 + 150.0f * sx;
-    o.position[1] = (a.y + b.y) / 2;
-    o.position[2] = (a.z + b.z) / 2 + 150.0f * sz;
-    s.objects.push_back(o);
-    s.definitions.push_back({"PILON.MSH", "RLIGHT.PCX", "TRAFLITE"});
 }
 } // namespace mkdemo

@@ -86,8 +86,12 @@ bool write_stage_files(const std::string& dir, const std::string& base, const St
 
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
-// A crossing with traffic lights: stop lines on both sides' lanes and a light post.
-void add_traffic_lights(Stage& stage);
+// The stop lines of the traffic lights (chunk 90 of 150): road traffic
+// waits there while the lights are red.
+constexpr int k_traffic_light_chunk = 90;
+void add_stop_lines(Stage& stage);
+// The track objects of the demo circuit (150 chunks) and their definitions.
+void add_track_objects(Stage& s);
 
 // The side vector of chunk i as the engine computes it from the neighbours
 // (the last chunk takes the one of the chunk before it).
