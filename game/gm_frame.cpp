@@ -28,6 +28,7 @@
 #include "game/ai_race.h"
 #include "game/ev_arrest.h"
 #include "game/winmain.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/ascii.h"
 #include "libraries/dxdraw/font.h"
@@ -171,7 +172,7 @@ void developer_projection_keys()
         g_fov_factor *= static_cast<float>(1.0 / 1.1); // the float nearest to 1/1.1
     if (!(g_fov_factor > 0.0f))
         g_fov_factor = 0.01f;
-    d3dlib_set_game_projection(0.5f / g_fov_factor, 12500.0f, g_fov_factor * 3.14159265f);
+    d3dlib_set_game_projection(0.5f / g_fov_factor, 12500.0f, g_fov_factor * k_math_pi);
 }
 
 // The two developer combinations: Shift+F5 on a point-to-point track gives a
