@@ -52,15 +52,13 @@ constexpr int k_mixer_line = 4;
 
 void wait_released(int key)
 {
-    while (key_is_down(key))
-    {
-    }
+    wait_key_released(key);
 }
 
 // Every key that was down is released again.
 void wait_any_key_press_and_release()
 {
-    for (;;)
+    for (;; wait_key_poll())
         for (int k = 0; k < 256; ++k)
             if (key_is_down(k))
             {
@@ -115,7 +113,7 @@ void resume_race_clocks()
 void quit_question()
 {
     wait_released(plat::vk::ESCAPE);
-    for (;;)
+    for (;; wait_key_poll())
     {
         const bool yes = key_is_down('J') || key_is_down('Y');
         const bool no = key_is_down(plat::vk::ESCAPE) || key_is_down('N');
