@@ -392,6 +392,10 @@ void draw_alpha_list()
         if (d.m_visible) obj3d_draw(g_alpha_list.m_objects[i]);
     }
     set_zwrite(1);
+    // The road of the next frame is drawn opaque, with the states it expects.
+    d3d_device.set_alpha_blending(0);
+    device->set_render_state(plat::RS_SRCBLEND, g_blend_table[0].m_source);
+    device->set_render_state(plat::RS_DESTBLEND, g_blend_table[0].m_destination);
     g_alpha_list.m_count = 0;
 }
 
