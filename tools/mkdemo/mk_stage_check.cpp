@@ -334,6 +334,17 @@ void check_triggers(Problems& p)
     if (has(chunk(0), {1, 14})) p.add("chunk 0 carries a trigger that checks the direction");
 }
 
+// Only track objects that the player's car knocks over or touches (cones,
+// posts, a fence, a speed-camera post, a newspaper box, flocks) and the start
+// gantry above the road may stand on it: the cars would drive through any
+// other and stop at the physics step's obstacles.
+bool blocks_the_road(int type)
+{
+    for (int t : {2, 3, 7, 13, 18, 22, 23, 24})
+        if (type == t) return false;
+    return true;
+}
+
 void check_objects(Problems& p, const Stage& s)
 {
     for (const StageObject& o : s.objects)
@@ -349,7 +360,8 @@ void check_objects(Problems& p, const Stage& s)
             p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k,
                   o.chunk);
         else if (const float w = lateral(k, o.position[0], o.position[2]);
-                 w > RoadLayout::left_edge - 20 && w < RoadLayout::right_edge + 20)
+                 blocks_the_road(o.type) && w > RoadLayout::left_edge - 20 &&
+                 w < RoadLayout::right_edge + 20)
             p.add("object <%s> stands on the road", o.name.c_str());
     }
 }
