@@ -8,11 +8,40 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace e2e
 {
+namespace
+{
+std::vector<std::string> g_copies; // the demo copies of the running test
+
+// A passing test's copies of the demo data are removed when it ends (each
+// is tens of megabytes, and every run makes new ones); a failing test's
+// copies stay for a look.
+class RemoveCopies : public testing::EmptyTestEventListener
+{
+    void OnTestEnd(const testing::TestInfo& info) override
+    {
+        if (info.result()->Passed())
+            for (const std::string& dir : g_copies)
+            {
+                std::error_code ec;
+                fs::remove_all(dir, ec);
+            }
+        g_copies.clear();
+    }
+};
+
+const bool g_remove_copies = []
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new RemoveCopies);
+    return true;
+}();
+} // namespace
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -43,13 +72,14 @@ void expect_in_order(const std::string& log, std::initializer_list<const char*> 
 std::string fresh_demo_copy()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::temp_directory_path() /
-                   ("rara_e2e_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
-                    info->name());
+    fs::path dir = fs::temp_directory_path() / ("rara_e2e_" + std::to_string(getpid()) + "_" +
+                                                info->test_suite_name() + "_" + info->name());
     fs::remove_all(dir);
     // rara.dat stays a link to the game program, not a copy of it.
-    fs::copy(fs::path(RARA_DEMO_DIR), dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::copy(fs::path(RARA_DEMO_DIR), dir,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove(dir / "debug.txt");
+    g_copies.push_back(dir.string());
     return dir.string();
 }
 
@@ -57,8 +87,8 @@ Run run_rara(const std::string& dir, const std::string& args, const std::string&
 {
     Run r;
     r.dir = dir;
-    std::string cmd = "cd '" + dir + "' && '" + std::string(RARA_BINARY_DIR) +
-                      "/rara' --headless " + args;
+    std::string cmd =
+        "cd '" + dir + "' && '" + std::string(RARA_BINARY_DIR) + "/rara' --headless " + args;
     if (!script.empty())
     {
         std::ofstream(dir + "/input.txt") << script;
