@@ -16,28 +16,28 @@ namespace e2e
 {
 namespace
 {
-std::vector<std::string> g_copies; // the demo copies of the running test
+// The copies made during the current test. A test that passed leaves none
+// behind (thousands of runs would fill the disk); a failed test keeps its
+// copy for a look.
+std::vector<fs::path> g_copies;
 
-// A passing test's copies of the demo data are removed when it ends (each
-// is tens of megabytes, and every run makes new ones); a failing test's
-// copies stay for a look.
-class RemoveCopies : public testing::EmptyTestEventListener
+class RemoveCopies : public ::testing::EmptyTestEventListener
 {
-    void OnTestEnd(const testing::TestInfo& info) override
+    void OnTestEnd(const ::testing::TestInfo& info) override
     {
-        if (info.result()->Passed())
-            for (const std::string& dir : g_copies)
-            {
-                std::error_code ec;
-                fs::remove_all(dir, ec);
-            }
+        const bool passed = !info.result() || info.result()->Passed() || info.result()->Skipped();
+        for (const fs::path& dir : g_copies)
+        {
+            std::error_code ec;
+            if (passed) fs::remove_all(dir, ec);
+        }
         g_copies.clear();
     }
 };
 
 const bool g_remove_copies = []
 {
-    testing::UnitTest::GetInstance()->listeners().Append(new RemoveCopies);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RemoveCopies);
     return true;
 }();
 } // namespace
@@ -79,7 +79,7 @@ std::string fresh_demo_copy()
     fs::copy(fs::path(RARA_DEMO_DIR), dir,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove(dir / "debug.txt");
-    g_copies.push_back(dir.string());
+    g_copies.push_back(dir);
     return dir.string();
 }
 
