@@ -1,4 +1,5 @@
 #include "tests/e2e/e2e_util.h"
+#include "tests/common/stale_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,7 @@ std::string fresh_demo_copy()
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     fs::path dir = fs::temp_directory_path() / ("rara_e2e_" + std::to_string(getpid()) + "_" +
                                                 info->test_suite_name() + "_" + info->name());
+    remove_stale_test_dirs("rara_e2e_");
     fs::remove_all(dir);
     // rara.dat stays a link to the game program, not a copy of it.
     fs::copy(fs::path(RARA_DEMO_DIR), dir,
