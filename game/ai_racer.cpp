@@ -6,6 +6,7 @@
 #include "game/ai_ctrl.h"
 #include "game/ai_fsm.h"
 #include "game/ai_lane.h"
+#include "game/car_light.h"
 #include "game/ai_main.h"
 #include "game/ai_map.h"
 #include "game/car_drive.h"
@@ -133,9 +134,7 @@ void read_racer_distances()
 
 void wait_for_release(int key)
 {
-    while (key_is_down(key))
-    {
-    }
+    wait_key_released(key);
 }
 
 void toggle_freeze()

@@ -86,6 +86,10 @@ bool write_stage_files(const std::string& dir, const std::string& base, const St
 
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
+// The stop lines of the traffic lights (chunk 90 of 150): road traffic
+// waits there while the lights are red.
+constexpr int k_traffic_light_chunk = 90;
+void add_stop_lines(Stage& stage);
 // The track objects of the demo circuit (150 chunks) and their definitions.
 void add_track_objects(Stage& s);
 
