@@ -96,13 +96,12 @@ struct Mode
 };
 
 // The sky covers the top of the screen in every colour mode (the dome with
-// the hardware renderer, the scrolling picture with BACKGROUND 0 on the
-// software one); driving moves the radar's marker.
+// the hardware renderer, the scrolling picture of the demo's BACKGROUND 0 on
+// the software one); driving moves the radar's marker.
 void sky_and_radar(const Mode& m)
 {
     const std::string dir = e2e::fresh_demo_copy();
     edit(dir + "/varno.ini", "RESOLUTION=2", std::string("RESOLUTION=") + m.resolution);
-    edit(dir + "/game.ini", "BACKGROUND=1", "BACKGROUND=0");
     const std::string keys = screenshot_at(3000) + "3100 down UP\n" + screenshot_at(9000);
     const e2e::Run r = e2e::run_rara(dir, "--frames 560", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
