@@ -1,5 +1,11 @@
 #include "game/ai_cops.h"
+#include "engine/obj_main.h"
 #include "game/anm_main.h"
+#include "game/car_data.h"
+#include "game/car_dmg.h"
+#include "game/car_light.h"
+#include "game/car_phys.h"
+#include "game/snd_main.h"
 #include "game/gm_settings.h"
 #include "libraries/dx3d/animsys.h"
 #include "libraries/dxdraw/inifile.h"
@@ -25,6 +31,9 @@ constexpr int k_car_line_size = 200;
 constexpr int k_car_name_size = 32;
 constexpr int k_vehicle_values = 7;
 constexpr int k_own_tactic_percent = 75;
+constexpr float k_roadblock_mass = 1300;
+// The roadblock cars sound the siren's static source.
+constexpr const char* k_siren_sound = "POLITIE_SIRENE";
 
 const char* const k_stage_keywords[AI_STAGE_TYPES] = {
     "BESIDE", "SIGN", "INTO", "MEGAPHONE", "HANDBRAKE", "FRONT", "ROAD_BLOCK", "PUSHING", "STATUS"};

@@ -21,7 +21,6 @@ extern t_racer_info g_racers[RACER_COUNT];
 // Racer i's race clock (game timer).
 extern const int g_racer_clocks[RACER_COUNT];
 
-int ai_row_object(int row);
 // The grid, the clocks and the racer cars ("RACER_%d" with 5 - i).
 void init_racers();
 // The six race clocks; each does nothing unless racers take part.
