@@ -34,9 +34,6 @@ constexpr int k_own_tactic_percent = 75;
 constexpr float k_roadblock_mass = 1300;
 // The roadblock cars sound the siren's static source.
 constexpr const char* k_siren_sound = "POLITIE_SIRENE";
-constexpr float k_roadblock_mass = 1300;
-// The roadblock cars sound the siren's static source.
-constexpr const char* k_siren_sound = "POLITIE_SIRENE";
 
 const char* const k_stage_keywords[AI_STAGE_TYPES] = {
     "BESIDE", "SIGN", "INTO", "MEGAPHONE", "HANDBRAKE", "FRONT", "ROAD_BLOCK", "PUSHING", "STATUS"};
