@@ -2,7 +2,8 @@
 # Sourced, not run.
 
 RARA_PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev libsdl2-dev libfltk1.3-dev \
-libfreetype-dev fonts-dejavu-core espeak-ng xvfb"
+libfreetype-dev fonts-dejavu-core espeak-ng xvfb pkg-config libavformat-dev libavcodec-dev \
+libswscale-dev libswresample-dev xdotool"
 
 rara_install_packages() {
   local missing=()

@@ -64,15 +64,15 @@ namespace
 constexpr int TEXT_BUFFER = 400;
 constexpr int WAIT_TGA_NAME = 14;
 
-// The item's screen position: 8-bit pictures at 640 x 480 sit in the right
-// half of the screen.
+// The item (its animation) and its screen position: 8-bit pictures at
+// 640 x 480 sit in the right half of the screen.
 const t_layout_item& layout_item(int item, int dx, int dy, int& x, int& y)
 {
-    const t_layout_item& it = g_display_layout[g_8bit_mode ? 0 : 1][item];
-    x = dx + it.x;
-    y = dy + it.y;
+    const t_layout_item& at = g_display_layout[layout_position_set()][item];
+    x = dx + at.x;
+    y = dy + at.y;
     if (g_8bit_mode && g_screen_res == 1) x += 320;
-    return it;
+    return g_display_layout[layout_picture_set()][item];
 }
 
 void load_wait_tga(int focus, const char* name)
@@ -97,13 +97,13 @@ int init_2d_graphics()
     log_printf(g_8bit_mode ? "\tLoading anims for 8 bit mode\n"
                            : "\tLoading anims for 16 bit mode\n");
     init_anims(2);
-    return g_8bit_mode ? menuanim_load_hud_set_8bit() : menuanim_load_hud_set_16bit();
+    return layout_picture_set() == 0 ? menuanim_load_hud_set_8bit() : menuanim_load_hud_set_16bit();
 }
 
 void exit_2d_graphics()
 {
     log_printf(g_8bit_mode ? "Freeing anims for 8 bit mode\n" : "Freeing anims for 16 bit mode\n");
-    if (g_8bit_mode)
+    if (layout_picture_set() == 0)
         menuanim_free_hud_set_8bit();
     else
         menuanim_free_hud_set_16bit();
@@ -127,6 +127,16 @@ plat::Surface* get_focus_surface(int focus)
     }
     fatal_error("%s (%d) Unknown surface : focus=%d!\n", SRC_FILE, __LINE__, focus);
     return nullptr;
+}
+
+int layout_picture_set()
+{
+    return g_8bit_mode || g_screen_res == 0 ? 0 : 1;
+}
+
+int layout_position_set()
+{
+    return g_8bit_mode || g_screen_res == 0 ? 0 : 1;
 }
 
 void draw_wait_screen(int focus, int index)

@@ -17,6 +17,14 @@ struct t_layout_item
 };
 extern t_layout_item g_display_layout[LAYOUT_SET_COUNT][LAYOUT_ITEM_COUNT];
 
+// The set whose animations the display draws: the 8-bit pictures, or the
+// pictures of the deeper screens.
+int layout_picture_set();
+// The set whose positions it draws at: the 320 x 200 positions on a screen of
+// that size, whatever its depth, and on the 8-bit 640 x 480 screen (whose
+// pictures sit in its right half); the 640 x 480 positions otherwise.
+int layout_position_set();
+
 // 0, or the HUD set's load failure (2000).
 int init_2d_graphics();
 void exit_2d_graphics();

@@ -65,12 +65,18 @@ t_ascii_set* get_font(int n)
 
 void init_ascii_fonts()
 {
-    g_font_set = g_8bit_mode ? 0 : 1;
+    g_font_set = g_8bit_mode || g_screen_res == 0 ? 0 : 1;
     fill_file_names();
     for (int n = 0; n < FONT_COUNT; ++n)
     {
-        if (Load_new_ascii_set(get_font(n)) == 1000)
+        const int result = Load_new_ascii_set(get_font(n));
+        if (result == 1000)
             fatal_error("%s (%d): Cannot open font file! Index = %d", SRC_FILE, __LINE__, n);
+        // A font that cannot be read would end the race at its first text:
+        // refused here, where the file is known.
+        if (result != 0)
+            fatal_error("%s (%d): Cannot read font file %s! Index = %d", SRC_FILE, __LINE__,
+                        get_font(n)->file_name, n);
     }
     for (const t_font_spacing& f : k_spacings)
     {

@@ -47,7 +47,7 @@ int focus() { return skelet2d_get_renderfocus(); }
 const char* text(int i) { return g_language_texts[lan_check_text_index(i)]; }
 int frame_count(int item)
 {
-    return xvga_anims[g_display_layout[g_8bit_mode ? 0 : 1][item].anim].frame_count;
+    return xvga_anims[g_display_layout[layout_picture_set()][item].anim].frame_count;
 }
 
 // The software renderer draws its view in one quarter of the screen; the

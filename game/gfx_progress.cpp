@@ -128,7 +128,7 @@ void end_progress_bar()
 
 void draw_progress_bar(int percent)
 {
-    const t_layout_item& bar = g_display_layout[g_8bit_mode ? 0 : 1][BAR_ITEM];
+    const t_layout_item& bar = g_display_layout[layout_picture_set()][BAR_ITEM];
     const t_layout_item& at = g_display_layout[g_screen_res == 0 ? 0 : 1][BAR_ITEM];
     const int image = get_anim_frame_image(SRC_FILE, __LINE__, bar.anim, 0);
     const int w = mem_image[image].mem_xsize;

@@ -8,3 +8,4 @@ void exit_skidmarks() {}
 void init_skidmarks() {}
 void init_sparks() {}
 void init_clouds() {}
+void add_cloud(float, float, float, float, float, float) {}

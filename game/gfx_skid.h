@@ -8,3 +8,5 @@ void exit_skidmarks();
 void init_skidmarks();
 void init_sparks();
 void init_clouds();
+// Two smoke puffs at the point, drifting along the direction (y not used).
+void add_cloud(float x, float y, float z, float dx, float dy, float dz);

@@ -335,7 +335,7 @@ void render_game()
         d3dlib_bind_default_texture();
     rceng_draw_objects(first, g_visible_chunks, g_car_shadow_object, 1);
     DrawParticleSystems();
-    draw_waypoint_view(first, g_visible_chunks);
+    draw_waypoints();
     if (g_gfx_radar && g_gfx_overlay_detail > 0)
         g_radar.draw_radar();
     draw_skidmarks();

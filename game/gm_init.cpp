@@ -11,7 +11,9 @@
 #include "engine/obj_mstx.h"
 #include "game/ai_main.h"
 #include "game/anm_main.h"
+#include "game/car_data.h"
 #include "game/car_list.h"
+#include "game/car_snd.h"
 #include "game/cm_main.h"
 #include "game/ev_main.h"
 #include "game/gfx_2d.h"
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 
 unsigned g_alpha_src_blend_caps = 0, g_alpha_dst_blend_caps = 0;
 int g_max_traffic_right = 5, g_max_traffic_left = 7;
@@ -80,6 +83,14 @@ void set_traffic_limits()
     }
 }
 
+// The engine sounds of the player's model ("RACER_%d") by its car type.
+void load_player_engine_sound()
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "RACER_%d", g_player_car);
+    g_car_sound.Load(vehicle_data_get(g_vehicle_data, name).CarType, "CAR_SND.INI");
+}
+
 // Steps 9 to 16: the 2D layer, the sky, the game actions and the sounds.
 void init_presentation()
 {
@@ -98,9 +109,8 @@ void init_presentation()
     init_game_actions();
     log_printf("InitSndFxEngine()\n");
     InitSndFxEngine();
-    // The player car's engine sounds ("RACER_%d" of PLAYER CAR in the vehicle
-    // list, its CarType in "CAR_SND.INI") and the police speech groups come
-    // with the vehicle list and the engine sound.
+    load_player_engine_sound();
+    // The police speech groups come with the police radio.
     handle_progress_bar();
 }
 

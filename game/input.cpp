@@ -4,12 +4,12 @@
 #include "platform/core/pointer.h"
 
 int g_input_keys[8] = {};
+int g_input_device = INPUT_KEYBOARD;
+int g_input_sensitivity = 0;
 
 namespace
 {
-int g_input_device = INPUT_KEYBOARD;
 int g_input_mask = 1; // the device mask of keyispressed
-int g_input_sensitivity = 0;
 int g_input_initialised = 0;
 
 enum

@@ -10,6 +10,10 @@ constexpr int INPUT_EXTRA1 = 0x10, INPUT_EXTRA2 = 0x20, INPUT_EXTRA3 = 0x40, INP
 // Devices of set_input_devices.
 constexpr int INPUT_KEYBOARD = 1, INPUT_JOYSTICK = 2, INPUT_STEERING_WHEEL = 3, INPUT_NONE = 4;
 
+// The device set_input_devices chose, and the steering-wheel sensitivity (0..100).
+extern int g_input_device;
+extern int g_input_sensitivity;
+
 // Action keys in the order left, right, up, down, extra1, extra2, extra3, spare.
 extern int g_input_keys[8];
 

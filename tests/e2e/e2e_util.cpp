@@ -47,7 +47,8 @@ std::string fresh_demo_copy()
                    ("rara_e2e_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
                     info->name());
     fs::remove_all(dir);
-    fs::copy(fs::path(RARA_DEMO_DIR), dir, fs::copy_options::recursive);
+    // rara.dat stays a link to the game program, not a copy of it.
+    fs::copy(fs::path(RARA_DEMO_DIR), dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove(dir / "debug.txt");
     return dir.string();
 }

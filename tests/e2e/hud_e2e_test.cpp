@@ -26,6 +26,44 @@ int lit_pixels(const std::string& bmp, int x, int y, int w, int h)
     return lit;
 }
 
+// Pixels of [x, x + w) x [y, y + h) that differ between two 24-bit bottom-up
+// screenshots of `width` x `height`.
+int differing_pixels(const std::string& a, const std::string& b, int width, int height, int x,
+                     int y, int w, int h)
+{
+    int n = 0;
+    for (int row = y; row < y + h; ++row)
+        for (int col = x; col < x + w; ++col)
+        {
+            const std::size_t at =
+                54 + static_cast<std::size_t>(height - 1 - row) * width * 3 + col * 3;
+            n += a.compare(at, 3, b, at, 3) != 0;
+        }
+    return n;
+}
+
+// Two screenshots of the same race, with the overlay detail at 0 and at 3.
+void shots_with_and_without_panels(const char* resolution, std::string shots[2])
+{
+    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    for (int detail = 0; detail < 2; ++detail)
+    {
+        const std::string dir = e2e::fresh_demo_copy();
+        std::string ini = e2e::read_file(dir + "/game.ini");
+        const size_t at = ini.find("overlay_detail=3");
+        ASSERT_NE(at, std::string::npos);
+        if (detail == 0)
+            ini.replace(at, 16, "overlay_detail=0");
+        std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
+        std::string varno = e2e::read_file(dir + "/varno.ini");
+        varno.replace(varno.find("RESOLUTION=2"), 12, std::string("RESOLUTION=") + resolution);
+        std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+        const e2e::Run r = e2e::run_rara(dir, "--frames 60", keys);
+        ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+        shots[detail] = e2e::read_file(r.dir + "/lvl00_00.bmp");
+    }
+}
+
 TEST(Hud, ScreenshotShowsThePanelsWhereTheLayoutPutsThem)
 {
     const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
@@ -61,36 +99,30 @@ TEST(Hud, ScreenshotShowsThePanelsWhereTheLayoutPutsThem)
 // where the panels are.
 TEST(Hud, OverlayDetailZeroLeavesTheRaceWithoutPanels)
 {
-    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
     std::string shots[2];
-    for (int detail = 0; detail < 2; ++detail)
-    {
-        const std::string dir = e2e::fresh_demo_copy();
-        std::string ini = e2e::read_file(dir + "/game.ini");
-        const size_t at = ini.find("overlay_detail=3");
-        ASSERT_NE(at, std::string::npos);
-        if (detail == 0)
-            ini.replace(at, 16, "overlay_detail=0");
-        std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
-        const e2e::Run r = e2e::run_rara(dir, "--frames 60", keys);
-        ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-        shots[detail] = e2e::read_file(r.dir + "/lvl00_00.bmp");
-        ASSERT_EQ(shots[detail].size(), 921654u);
-    }
-    const auto differing = [&](int x, int y, int w, int h)
-    {
-        int n = 0;
-        for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col)
-            {
-                const std::size_t at = 54 + static_cast<std::size_t>(479 - row) * 640 * 3 + col * 3;
-                n += shots[0].compare(at, 3, shots[1], at, 3) != 0;
-            }
-        return n;
-    };
+    shots_with_and_without_panels("2", shots);
+    ASSERT_EQ(shots[0].size(), 921654u);
+    ASSERT_EQ(shots[1].size(), 921654u);
+    auto differing = [&](int x, int y, int w, int h)
+    { return differing_pixels(shots[0], shots[1], 640, 480, x, y, w, h); };
     EXPECT_EQ(differing(0, 0, 470, 480), 0) << "the race itself";
     EXPECT_GT(differing(474, 15, 166, 210), 1000) << "time panel";
     EXPECT_GT(differing(484, 340, 156, 140), 1000) << "speed panel";
+}
+
+// The 320 x 200 screen of 16 bits shows the small panels at their 320 x 200
+// places, as the 8-bit one does.
+TEST(Hud, TheSmallScreenOfSixteenBitsShowsTheSmallPanels)
+{
+    std::string shots[2];
+    shots_with_and_without_panels("5", shots);
+    ASSERT_EQ(shots[0].size(), 192054u);
+    ASSERT_EQ(shots[1].size(), 192054u);
+    auto differing = [&](int x, int y, int w, int h)
+    { return differing_pixels(shots[0], shots[1], 320, 200, x, y, w, h); };
+    EXPECT_EQ(differing(0, 30, 230, 170), 0) << "the race itself";
+    EXPECT_GT(differing(235, 5, 85, 105), 500) << "time panel";
+    EXPECT_GT(differing(236, 140, 84, 60), 500) << "speed panel";
 }
 
 TEST(Hud, LoadingShowsTheWaitScreenAtEveryStepAndACalculationRunCalibrates)

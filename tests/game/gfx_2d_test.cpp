@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -179,5 +181,12 @@ TEST_F(Display2d, AMissingFontFileIsFatal)
     std::filesystem::remove("hi_bts.fnt");
     EXPECT_EXIT(init_ascii_fonts(), testing::ExitedWithCode(1),
                 ": Cannot open font file! Index = 5");
+}
+
+TEST_F(Display2d, AFontFileThatCannotBeReadIsFatalNamingIt)
+{
+    std::ofstream("hi_bts.fnt", std::ios::binary) << "short";
+    EXPECT_EXIT(init_ascii_fonts(), testing::ExitedWithCode(1),
+                ": Cannot read font file hi_bts.fnt! Index = 5");
 }
 } // namespace

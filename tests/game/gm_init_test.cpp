@@ -97,13 +97,17 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
         for (const char* ext : {".pcx", ".tga"})
             std::filesystem::copy_file(demo / (std::string(from) + ext), std::string(to) + ext);
     // Every other data file of the demo (pictures, fonts, archives, the 3D
-    // animations with their meshes and textures); the settings files are the fixture's.
+    // animations with their meshes and textures, the vehicles and the sounds);
+    // the settings files are the fixture's.
     for (const auto& entry : std::filesystem::directory_iterator(demo))
     {
         const std::string name = entry.path().filename().string();
         const std::string ext = entry.path().extension().string();
         const bool settings = ext == ".ini" || ext == ".INI";
-        if ((!settings || name.rfind("anim_", 0) == 0 || name == "anmtypes.ini") &&
+        const bool data_ini = name.rfind("anim_", 0) == 0 || name == "anmtypes.ini" ||
+                              name == "car_cfg.ini" || name == "CAR_SND.INI" ||
+                              name == "SOUND.INI";
+        if ((!settings || data_ini) &&
             !std::filesystem::exists(name))
             std::filesystem::copy_file(entry.path(), name);
     }

@@ -185,33 +185,12 @@ std::string track_intel_ini()
            racer_intel_sections() + traffic_intel_sections();
 }
 
-// Vehicle lists: RefName, AnimName, DriverName, SoundType, Mass, CarType, Price.
-std::string car_cfg_ini()
-{
-    const char* const drivers[] = {"Joost",  "Anna",  "Pieter", "Greta",
-                                   "Willem", "Sanne", "Speler", "Speler"};
-    std::string s = "[league0]\nCOUNT=8\n";
-    for (int i = 0; i < 8; ++i)
-    {
-        std::string n = std::to_string(i);
-        s += n + "=RACER_" + n + ",CAR_" + n + "," + drivers[i] + ",MOTOR," +
-             std::to_string(1100 + 50 * i) + "," + std::to_string(i % 3) + "," +
-             std::to_string(20000 + 5000 * i) + "\n";
-    }
-    s += "\n[traffic]\nCOUNT=4\n"
-         "0=VAN,TRF_VAN,-,MOTOR,1800,4,0\n"
-         "1=SEDAN,TRF_SEDAN,-,MOTOR,1300,5,0\n"
-         "2=POLICE,COP_CAR,-,POLITIE_SIRENE,1400,6,0\n"
-         "3=ROADBLOCK,COP_CAR,-,POLITIE_SIRENE,1300,6,0\n";
-    return s;
-}
 } // namespace
 
 bool write_ini_files(const std::string& dir)
 {
     return write_file(dir, "game.ini", game_ini()) && write_file(dir, "varno.ini", varno_ini()) &&
            write_file(dir, "INTEL.INI", intel_ini()) &&
-           write_file(dir, k_track_intel_file, track_intel_ini()) &&
-           write_file(dir, "car_cfg.ini", car_cfg_ini());
+           write_file(dir, k_track_intel_file, track_intel_ini());
 }
 } // namespace mkdemo

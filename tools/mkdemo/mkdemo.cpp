@@ -68,6 +68,7 @@ bool write_all(const std::string& dir)
     // per writer; the order matters where a writer packs what others wrote.
     const Writer writers[] = {
         {"ini files", write_ini_files},
+        {"vehicle data", write_car_files},
         {"language texts", write_language_file},
         {"stage", write_stage},
         {"sounds", write_sound_files},
@@ -80,6 +81,9 @@ bool write_all(const std::string& dir)
         {"3D animations", write_anims},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},
+        // The launcher's files are none of the game's data: not packed.
+        {"intro movie", write_intro_movie},
+        {"launcher pictures", write_launcher_pictures},
     };
     for (const Writer& w : writers)
         if (!w.fn(dir))

@@ -1,0 +1,194 @@
+// The physics step on a straight road without a renderer: box cars against
+// one rail and against each other.
+#include "tests/engine/obj_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace obj_test;
+
+constexpr float k_rail_x = 60.0f; // the rail's slab is x 50 .. 60
+constexpr float k_face = k_rail_x - 10.0f;
+
+class Physics : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        reset_world(1);
+        make_rail(k_rail_x, -100.0f, 1300.0f);
+        m_mesh = box_mesh(9, 22);
+    }
+    int m_mesh = -1;
+};
+
+TEST_F(Physics, NoCornerCrossesTheRailAtAnyAngleSpeedOrFrameTime)
+{
+    for (const bool player : {false, true})
+        for (const float angle : {5.0f, 30.0f, 90.0f})
+            for (const float speed : {5.0f, 50.0f, 120.0f})
+                for (const float dt : {0.1f, 0.0167f, 0.002f})
+                {
+                    main_objects.free_all();
+                    for (auto& e : g_physics_list)
+                        e = t_physics_entry{};
+                    // Its nearest corner half a metre from the rail, heading into it.
+                    const int car = add_car(m_mesh, 0, 200, -angle, speed);
+                    _d3d_objects[main_objects[car].m_object3d].m_position.x +=
+                        k_face - 5 - max_corner_x(car);
+                    const int p = player ? car : -1;
+                    float worst = -1e30f;
+                    // Twice the time it needs to reach the rail.
+                    const float path = 5.0f / std::sin(angle / 57.29578f);
+                    const int frames = static_cast<int>(2 * path / (10 * speed) / dt) + 20;
+                    for (int f = 0; f < frames; ++f)
+                    {
+                        frame(car, p, dt);
+                        worst = std::fmax(worst, max_corner_x(car));
+                    }
+                    SCOPED_TRACE(testing::Message() << "player " << player << " angle " << angle
+                                                    << " speed " << speed << " dt " << dt);
+                    EXPECT_LE(worst, k_face + 0.01f);
+                    // It did meet the rail: it no longer drives into it. (The
+                    // player's push-back turns it away a sub-step before contact.)
+                    EXPECT_LE(world_velocity(car).x, 0.0f);
+                    if (!player) EXPECT_GT(worst, k_face - 2.0f);
+                }
+}
+
+TEST_F(Physics, APlayerSlidesAlongTheRailUnderASteadyInwardForce)
+{
+    const float dt = 1.0f / 60.0f, speed = 30.0f;
+    float progress[2] = {0, 0};
+    for (const int rail : {0, 1})
+    {
+        main_objects.free_all();
+        for (auto& e : g_physics_list)
+            e = t_physics_entry{};
+        // Touching the rail, 5 degrees into it, without bounce.
+        const int car = add_car(m_mesh, 0, 100, -5, speed, 0.0f);
+        _d3d_objects[main_objects[car].m_object3d].m_position.x += k_face - max_corner_x(car);
+        main_objects[car].m_on_track = rail ? 0 : 1;
+        const float z0 = _d3d_objects[main_objects[car].m_object3d].m_position.z;
+        for (int f = 0; f < 120; ++f)
+        {
+            // A steady push towards the rail, in the car's own frame.
+            rceng_clear_object_forces(car);
+            rceng_add_object_force(car, 8000.0f, 0, 0, 0, 0, 0);
+            frame(car, car, dt);
+        }
+        progress[rail] = _d3d_objects[main_objects[car].m_object3d].m_position.z - z0;
+        if (rail) EXPECT_LE(max_corner_x(car), k_face + 0.01f);
+    }
+    // Well over half: a push-back that skipped contacts at parameter 0 would
+    // let the car stick to the rail for a fifth of the way.
+    EXPECT_GT(progress[1], 0.9f * progress[0]) << "free " << progress[0];
+}
+
+TEST_F(Physics, HeadOnEqualMassesReverseWithRestitutionOneAndStopWithZero)
+{
+    for (const float e : {1.0f, 0.0f})
+    {
+        main_objects.free_all();
+        for (auto& entry : g_physics_list)
+            entry = t_physics_entry{};
+        const int a = add_car(m_mesh, 0, 300, 0, 20, e);
+        const int b = add_car(m_mesh, 0, 380, 180, 20, e);
+        for (int f = 0; f < 60; ++f)
+            frame(a, -1, 1.0f / 60.0f);
+        SCOPED_TRACE(testing::Message() << "restitution " << e);
+        const D3DVECTOR va = world_velocity(a), vb = world_velocity(b);
+        const float expected = e == 1.0f ? -20.0f : 0.0f;
+        EXPECT_NEAR(va.z, expected, 0.5f);
+        EXPECT_NEAR(vb.z, -expected, 0.5f);
+        // They never pass through each other.
+        const float za = _d3d_objects[main_objects[a].m_object3d].m_position.z;
+        const float zb = _d3d_objects[main_objects[b].m_object3d].m_position.z;
+        EXPECT_GE(zb - za, 44.0f - 0.01f);
+    }
+}
+
+TEST_F(Physics, IntegrateKeepsTheWorldDirectionOfTheVelocityThroughATurn)
+{
+    g_collision_detection = 0;
+    const int car = add_car(m_mesh, 0, 200, 0, 10);
+    main_objects[car].m_angular_velocity[1] = 1.0f; // radians per second
+    // A quarter turn at 60 frames a second.
+    for (int f = 0; f < 94; ++f)
+        frame(car, -1, 1.0f / 60.0f);
+    const D3DVECTOR v = world_velocity(car);
+    const float heading = _d3d_objects[main_objects[car].m_object3d].m_rotation[1];
+    EXPECT_GT(heading, 1000.0f); // it did turn
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), 10.0f, 0.05f);
+    // The turn-back goes by whole table units: a few degrees are lost at 60 Hz.
+    EXPECT_GT(v.z, 10.0f * std::cos(10.0f / 57.3f));
+}
+
+TEST_F(Physics, AnObjectOutOfThePhysicsListIsNotMoved)
+{
+    const int car = add_car(m_mesh, 0, 200, 0, 10);
+    frame(car, -1, 0.05f);
+    const D3DVECTOR moved = _d3d_objects[main_objects[car].m_object3d].m_position;
+    EXPECT_GT(moved.z, 200.0f);
+    g_physics_list[0].m_in_use = 0;
+    frame(car, -1, 0.05f);
+    EXPECT_EQ(_d3d_objects[main_objects[car].m_object3d].m_position.z, moved.z);
+}
+
+TEST_F(Physics, StandingStillIsNotTestedAndTinyVelocitiesAreCut)
+{
+    const int car = add_car(m_mesh, 0, 200, 0, 0);
+    int no_turn = 0;
+    EXPECT_EQ(bbox_test(car, no_turn, 0.1f), 0.0f);
+    EXPECT_EQ(no_turn, 1);
+    main_objects[car].m_velocity[0] = 0.00009f;
+    frame(car, -1, 0.1f);
+    EXPECT_EQ(main_objects[car].m_velocity[0], 0.0f);
+}
+
+TEST_F(Physics, ARailHitCallsTheCollisionHandlerOncePerContact)
+{
+    static int calls = 0;
+    static c_collision seen;
+    static float strongest = 0;
+    calls = 0;
+    strongest = 0;
+    const int car = add_car(m_mesh, 0, 200, -30, 20);
+    _d3d_objects[main_objects[car].m_object3d].m_position.x += k_face - 3 - max_corner_x(car);
+    main_objects[car].m_collision_handler = [](int)
+    {
+        ++calls;
+        seen = g_collision;
+        strongest = std::fmax(strongest, g_collision.m_impulse);
+    };
+    for (int f = 0; f < 30; ++f)
+        frame(car, car, 1.0f / 60.0f);
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, 3);
+    EXPECT_EQ(seen.m_kind, 0);
+    EXPECT_EQ(seen.m_object1, car);
+    EXPECT_GT(strongest, 0.0f);
+    // The car's own corner, in its frame: on its right side (+x).
+    EXPECT_GT(seen.m_point.x, 0.0f);
+}
+
+TEST_F(Physics, ImpulsesAndInvalidValues)
+{
+    // An immovable object keeps its velocity against a rail.
+    const int wall = add_car(m_mesh, k_face - 10, 200, -90, 5, 0.5f, 0.05f);
+    EXPECT_EQ(main_objects[wall].m_inverse_mass, 0.0f);
+    for (int f = 0; f < 30; ++f)
+        frame(wall, -1, 1.0f / 60.0f);
+    EXPECT_EQ(main_objects[wall].m_velocity[2], 5.0f);
+    EXPECT_EXIT(rceng_init_object_physics(wall, 0, 0, 0, 0, 1, 1.01f, 1, 1),
+                testing::ExitedWithCode(1), "Invalid coef. of restitution \\[1.010000\\]");
+    EXPECT_EXIT(main_objects[wall].integrate(-0.1f, 1, 0, 0, D3DVECTOR{}),
+                testing::ExitedWithCode(1), "Illegal dt \\[-0.100000\\] while integrating");
+    g_collision.m_collided = 1;
+    g_collision.m_kind = 2;
+    EXPECT_EXIT(collision_response(), testing::ExitedWithCode(1), "Unknown collision type \\[2\\]");
+}
+} // namespace

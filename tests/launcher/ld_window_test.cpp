@@ -1,0 +1,297 @@
+// The launcher under a real X server (Xvfb), driven by xdotool as a player
+// would drive it with the keyboard: the keys it writes into game.ini and
+// varno.ini, its messages, the controls note, the game it starts and waits
+// for, the full-version dialog, and the movie window. Without Xvfb or
+// xdotool the tests are skipped.
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/profile.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+pid_t spawn(const std::string& dir, const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::string>>& env,
+            const std::string& err_file = "")
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        for (const auto& [k, v] : env)
+            setenv(k.c_str(), v.c_str(), 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+        if (!err_file.empty())
+        {
+            const int fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            dup2(fd, 1);
+            close(fd);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+class LauncherWindow : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+            GTEST_SKIP() << "no Xvfb or no xdotool";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        m_server = spawn("",
+                         {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                          "1024x768x24", "-nolisten", "tcp"},
+                         {});
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        m_display = ":" + number;
+        m_dir = e2e::fresh_demo_copy();
+        // The note is switched off unless a test wants it.
+        plat::profile_write_string("Demo", "ShowControlsMessage", "0", m_dir + "/varno.ini");
+    }
+    void TearDown() override
+    {
+        if (m_launcher > 0)
+        {
+            kill(m_launcher, SIGKILL);
+            waitpid(m_launcher, nullptr, 0);
+        }
+        if (m_server > 0)
+        {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+    }
+
+    // The game started by the launcher runs headless for a short race.
+    void start(std::vector<std::pair<std::string, std::string>> env = {{"RARA_HEADLESS", "1"},
+                                                                       {"RARA_FRAMES", "120"}})
+    {
+        env.push_back({"DISPLAY", m_display});
+        m_launcher = spawn(m_dir, {std::string(RARA_BINARY_DIR) + "/Q8XDemoApp"}, env,
+                           m_dir + "/launcher.txt");
+        ASSERT_FALSE(wait_window("Zarvex Demo").empty()) << output();
+    }
+
+    std::string xdotool(const std::string& args)
+    {
+        const std::string cmd =
+            "DISPLAY=" + m_display + " /usr/bin/xdotool " + args + " 2>/dev/null";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r"))
+        {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p))
+                out += buf;
+            pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+            out.pop_back();
+        return out;
+    }
+    // The id of the shown window of that title; empty when none came in 20 s.
+    std::string wait_window(const std::string& title, int ms = 20000)
+    {
+        for (int waited = 0; waited < ms; waited += 50)
+        {
+            std::string id = xdotool("search --onlyvisible --name '^" + title + "$'");
+            if (!id.empty()) return id.substr(0, id.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+    bool window_gone(const std::string& title, int ms = 10000)
+    {
+        for (int waited = 0; waited < ms; waited += 50)
+        {
+            if (xdotool("search --onlyvisible --name '^" + title + "$'").empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Keys to the window of that title, as a window manager gives new
+    // windows the focus.
+    void keys(const std::string& title, const std::string& what)
+    {
+        const std::string id = wait_window(title);
+        ASSERT_FALSE(id.empty()) << "no window " << title << "\n" << output();
+        xdotool("mousemove --window " + id + " 3 3 windowfocus --sync " + id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        xdotool(what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The next message box: its text as the launcher also wrote it on
+    // stderr; then closed with Enter.
+    void expect_message(const std::string& text)
+    {
+        const std::string want = "Q8XDemoApp: " + text + "\n";
+        std::string out;
+        for (int waited = 0; waited < 20000 && messages(out) <= m_answered; waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_GT(messages(out), m_answered) << "no message " << text << "\n" << out;
+        size_t at = 0;
+        for (int i = 0; i < m_answered; ++i)
+            at = out.find("Q8XDemoApp: ", at) + 1;
+        EXPECT_EQ(out.compare(out.find("Q8XDemoApp: ", at), want.size(), want), 0) << out;
+        keys("Q8XDemoApp", "key Return");
+        ++m_answered;
+        // Closed, or the next message is already there.
+        for (int waited = 0; waited < 10000; waited += 50)
+        {
+            if (messages(out) > m_answered ||
+                xdotool("search --onlyvisible --name '^Q8XDemoApp$'").empty())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the message box stayed: " << text;
+    }
+    int messages(std::string& out)
+    {
+        out = output();
+        return e2e::count(out, "Q8XDemoApp: ");
+    }
+    // Quit: the full-version dialog, then the program ends.
+    void quit()
+    {
+        keys("Zarvex Demo", "key Escape");
+        ASSERT_FALSE(wait_window("Full version").empty()) << output();
+        keys("Full version", "key Return");
+        int status = -1;
+        for (int i = 0; i < 200 && waitpid(m_launcher, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(WIFEXITED(status)) << "the launcher did not end";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        m_launcher = -1;
+    }
+    std::string output() { return e2e::read_file(m_dir + "/launcher.txt"); }
+    int game_ini(const char* section, const char* key)
+    {
+        return plat::profile_get_int(section, key, -99, m_dir + "/game.ini");
+    }
+
+    std::string m_display, m_dir;
+    pid_t m_server = -1, m_launcher = -1;
+    int m_answered = 0;
+};
+
+TEST_F(LauncherWindow, EachCarWritesItsKeysAndAMissingGameIsShown)
+{
+    fs::remove(m_dir + "/rara.dat");
+    start();
+    struct Case
+    {
+        const char* keys;
+        int car, league;
+    } cases[] = {{"key Down", 1, 2}, {"key Up", 0, 0}};
+    for (const Case& c : cases)
+    {
+        keys("Zarvex Demo", c.keys);
+        keys("Zarvex Demo", "key Return");
+        expect_message("File or path is not found");
+        EXPECT_EQ(game_ini("Player", "Car"), c.car) << c.keys;
+        EXPECT_EQ(game_ini("League", "League"), c.league) << c.keys;
+        EXPECT_EQ(game_ini("Player", "Damage"), 0);
+    }
+    // The dialog stayed open through both; Quit shows the full version first.
+    quit();
+}
+
+TEST_F(LauncherWindow, ATypedNameIsAnIllegalSelectionAndPlaysDore)
+{
+    fs::remove(m_dir + "/rara.dat");
+    plat::profile_write_string("PLAYER", "CAR", "6", m_dir + "/game.ini");
+    start();
+    keys("Zarvex Demo", "key Down ctrl+a type Zoom");
+    keys("Zarvex Demo", "key Return");
+    expect_message("Illegal car selection, using Dore as default.");
+    expect_message("File or path is not found");
+    EXPECT_EQ(game_ini("Player", "Car"), 0);
+    EXPECT_EQ(game_ini("League", "League"), 0);
+    quit();
+}
+
+TEST_F(LauncherWindow, TheControlsNoteShowsUntilItsBoxIsTicked)
+{
+    fs::remove(m_dir + "/rara.dat");
+    fs::remove(m_dir + "/varno.ini");
+    start();
+    keys("Zarvex Demo", "key Return");
+    ASSERT_FALSE(wait_window("Controls").empty()) << output();
+    keys("Controls", "key space Return");
+    ASSERT_TRUE(window_gone("Controls"));
+    expect_message("File or path is not found");
+    EXPECT_EQ(plat::profile_get_string("Demo", "ShowControlsMessage", "", m_dir + "/varno.ini"),
+              "0");
+    // Not again: the next start goes straight to the game.
+    keys("Zarvex Demo", "key Return");
+    expect_message("File or path is not found");
+    EXPECT_TRUE(xdotool("search --onlyvisible --name '^Controls$'").empty());
+    EXPECT_EQ(e2e::count(output(), "File or path is not found"), 2);
+    quit();
+}
+
+TEST_F(LauncherWindow, PlayDemoStartsTheGameAndWaitsForIt)
+{
+    // The game reads its options from the launcher's environment: a short
+    // headless race.
+    start();
+    keys("Zarvex Demo", "key Return");
+    // Pressed while the game runs: the launcher answers only after the game ended.
+    keys("Zarvex Demo", "key Escape");
+    ASSERT_FALSE(wait_window("Full version", 60000).empty()) << output();
+    const std::string log = e2e::read_file(m_dir + "/debug.txt");
+    e2e::expect_in_order(log, {"==== Entry init_game ====", "Entry write_player_info",
+                               "-===CSndEngine Exit done===-"});
+    EXPECT_EQ(game_ini("Player", "Car"), 0);
+    EXPECT_EQ(game_ini("PLAYER", "finished"), 0);
+    keys("Full version", "key Return");
+    int status = -1;
+    for (int i = 0; i < 200 && waitpid(m_launcher, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(WIFEXITED(status));
+    m_launcher = -1;
+}
+
+TEST_F(LauncherWindow, PlayIntroShowsTheMovieInItsOwnWindow)
+{
+    start({});
+    keys("Zarvex Demo", "key alt+i");
+    const std::string movie = wait_window("Zarvex Intro");
+    ASSERT_FALSE(movie.empty()) << output();
+    const std::string geometry = xdotool("getwindowgeometry " + movie);
+    EXPECT_NE(geometry.find("320x240"), std::string::npos) << geometry;
+    // Not waited for: the dialog answers while the movie plays.
+    quit();
+    const std::string pid = xdotool("getwindowpid " + movie);
+    if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+    EXPECT_TRUE(window_gone("Zarvex Intro"));
+}
+} // namespace
