@@ -1,8 +1,10 @@
 // The police of the demo track: the intel file's cop names and tactics. The
 // first name is the police car the stage places, the second the roadblock car;
 // both are "car_cfg.ini" [traffic] models.
+#include "tools/mkdemo/mk_stage.h"
 #include "tools/mkdemo/writers.h"
 
+#include <cmath>
 #include <string>
 
 namespace mkdemo
@@ -28,7 +30,44 @@ std::string tactic_section(const std::string& name, const char* const* lines, in
         s += std::to_string(i) + "=" + lines[i] + "\n";
     return s + "\n";
 }
+constexpr double k_pi = 3.14159265358979323846;
+constexpr int k_police_car_type = 9;
+// The police cars wait in the outer lane of the driving side: one on the
+// straight after the start (a 120 km/h section), one in the 60 km/h section.
+const double k_police_at[] = {0.12, 0.74};
+constexpr float k_outer_lane = 2.5f * RoadLayout::lane_width;
+
+// Heading in degrees of the direction (dx, dz), as the engine turns objects
+// (a quarter turn from the x axis).
+float heading_degrees(double dx, double dz)
+{
+    if (dx == 0) dx = 0.1;
+    return static_cast<float>(std::atan(dz / dx) * 180 / k_pi + (dx > 0 ? 270 : 90));
+}
 } // namespace
+
+void add_police_cars(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    s.definitions.push_back({"COPCBODY.MSH", "COPC.PCX", "POLICE_CAR"});
+    for (double at : k_police_at)
+    {
+        const int chunk = static_cast<int>(at * n);
+        const StageChunk& a = s.chunks[chunk];
+        const StageChunk& b = s.chunks[(chunk + 1) % n];
+        float sx, sz;
+        chunk_side(s, chunk, sx, sz);
+        StageObject o;
+        o.chunk = chunk;
+        o.type = k_police_car_type;
+        o.name = "POLICE_CAR";
+        o.position[0] = a.x + 0.3f * (b.x - a.x) + sx * k_outer_lane;
+        o.position[2] = a.z + 0.3f * (b.z - a.z) + sz * k_outer_lane;
+        o.rotation[1] = heading_degrees(b.x - a.x, b.z - a.z);
+        o.sound_type = -1;
+        s.objects.push_back(o);
+    }
+}
 
 std::string cop_intel_sections()
 {

@@ -329,6 +329,9 @@ void check_triggers(Problems& p)
     if (has(chunk(0), {1, 14})) p.add("chunk 0 carries a trigger that checks the direction");
 }
 
+// Police cars wait on the road; every other object stands beside it.
+constexpr int k_police_car_type = 9;
+
 void check_objects(Problems& p, const Stage& s)
 {
     for (const StageObject& o : s.objects)
@@ -344,7 +347,8 @@ void check_objects(Problems& p, const Stage& s)
             p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k,
                   o.chunk);
         else if (const float w = lateral(k, o.position[0], o.position[2]);
-                 w > RoadLayout::left_edge - 20 && w < RoadLayout::right_edge + 20)
+                 o.type != k_police_car_type && w > RoadLayout::left_edge - 20 &&
+                 w < RoadLayout::right_edge + 20)
             p.add("object <%s> stands on the road", o.name.c_str());
     }
 }

@@ -193,6 +193,11 @@ void add_triggers(Stage& s)
     set(2 * n / 5, 8, 45);
     set(7 * n / 10, 4, 45);
     set(17 * n / 20, 6, 0);
+    // The places the police radio names: '0', '1', '2' and '3'.
+    set(10, 48, 0);
+    set(45, 49, 0);
+    set(90, 50, 0);
+    set(120, 51, 0);
 }
 
 void add_objects(Stage& s)
@@ -248,6 +253,7 @@ Stage make_demo_stage(int chunks)
     add_lanes(s);
     add_triggers(s);
     add_objects(s);
+    add_police_cars(s);
     return s;
 }
 } // namespace mkdemo
