@@ -32,10 +32,11 @@ std::string tactic_section(const std::string& name, const char* const* lines, in
 }
 constexpr double k_pi = 3.14159265358979323846;
 constexpr int k_police_car_type = 9;
-// The police cars wait in the outer lane of the driving side: one on the
-// straight after the start (a 120 km/h section), one in the 60 km/h section.
+// The police cars wait in the outer oncoming lane, clear of the lanes the
+// player and the racers start in: one on the straight after the start (a
+// 120 km/h section), one in the 60 km/h section.
 const double k_police_at[] = {0.12, 0.74};
-constexpr float k_outer_lane = 2.5f * RoadLayout::lane_width;
+constexpr float k_waiting_lane = -1.5f * RoadLayout::lane_width;
 
 // Heading in degrees of the direction (dx, dz), as the engine turns objects
 // (a quarter turn from the x axis).
@@ -61,8 +62,8 @@ void add_police_cars(Stage& s)
         o.chunk = chunk;
         o.type = k_police_car_type;
         o.name = "POLICE_CAR";
-        o.position[0] = a.x + 0.3f * (b.x - a.x) + sx * k_outer_lane;
-        o.position[2] = a.z + 0.3f * (b.z - a.z) + sz * k_outer_lane;
+        o.position[0] = a.x + 0.3f * (b.x - a.x) + sx * k_waiting_lane;
+        o.position[2] = a.z + 0.3f * (b.z - a.z) + sz * k_waiting_lane;
         o.rotation[1] = heading_degrees(b.x - a.x, b.z - a.z);
         o.sound_type = -1;
         s.objects.push_back(o);
