@@ -186,6 +186,8 @@ bool c_txtcache::add_to_pipeline(int pipeline, int texture)
         log_printf("Texture cache not yet filled while adding\n");
         return false;
     }
+    // The owner itself (a second object of the owner's name) already has it.
+    if (texture == p.m_owner) return true;
     c_texture& t = _d3d_texture_ptr[texture];
     const c_texture& owner = _d3d_texture_ptr[p.m_owner];
     if (t.m_width != owner.m_width || t.m_height != owner.m_height)

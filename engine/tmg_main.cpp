@@ -76,6 +76,11 @@ void c_timer::UpdateTimes()
     g_elapsed_index = (i + 1) % k_history;
 }
 
+float c_timer::last_raw_time() const
+{
+    return g_elapsed_buffer[(g_elapsed_index + k_history - 1) % k_history];
+}
+
 void c_timer::reset()
 {
     read_clock("reset");

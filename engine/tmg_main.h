@@ -25,6 +25,9 @@ class c_timer
         return m_elapsed;
     }
 
+    // The unsmoothed time between the last two readings of UpdateTimes.
+    float last_raw_time() const;
+
   private:
     void read_clock(const char* operation);
 };

@@ -30,9 +30,13 @@ constexpr int k_clock_duration = 268435455; // ms: a clock that never runs out
 
 const int k_traffic_behaviours[12] = {2, 3, 2, 3, 2, 3, 2, 2, 2, 3, 2, 3};
 
-// Chunks the racer's car has driven since the start.
+// Chunks the racer's car has driven since the start; a car without a
+// driver state has driven none.
 int racer_progress(int object)
 {
+    if (object < 0 || main_objects.m_state == 0 || object >= main_objects.m_size ||
+        !main_objects.get_used(object) || main_objects[object].m_ai_state < 0)
+        return 0;
     return ai_state_of(object).m_progress;
 }
 

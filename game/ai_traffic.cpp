@@ -1,6 +1,20 @@
 #include "game/ai_traffic.h"
+#include "engine/obj_main.h"
+#include "engine/rceng_main.h"
+#include "engine/rd_chunk.h"
+#include "engine/rd_drmap.h"
+#include "engine/rd_main.h"
+#include "engine/rd_query.h"
+#include "game/ai_fsm.h"
+#include "game/ai_main.h"
+#include "game/ai_map.h"
+#include "game/ai_trfdrv.h"
+#include "game/car_drive.h"
+#include "game/car_list.h"
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
+#include "game/snd_main.h"
+#include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/inifile.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/process.h"
@@ -188,5 +202,168 @@ void ai_nwtrf_reset_table()
         e = t_traffic_entry{};
 }
 
-// Recycling comes with the traffic cars.
-void ai_check_cars_outside_handling_range(int) {}
+namespace
+{
+constexpr int k_recycle_odds = 10; // rand() % 100 at most this: 11 frames in 100
+
+const c_chunk& chunk_of(int chunk)
+{
+    return g_chunks[g_road.m_chunks[chunk]];
+}
+
+int side_lane_count(const c_chunk& c, int side)
+{
+    return side == 0 ? c.m_left_count : c.m_right_count;
+}
+
+const std::int32_t* side_lanes(const c_chunk& c, int side)
+{
+    return side == 0 ? c.m_left_waypoints : c.m_right_waypoints;
+}
+
+// Chunk direction (1) or against it (0) of the lanes on a side.
+int side_heading(int side)
+{
+    const int left_along =
+        (g_direction == 0 && g_british == 1) || (g_direction != 0 && g_british != 1);
+    return side == 0 ? left_along : !left_along;
+}
+
+// Near the target nothing may stand; two and three chunks off only cars
+// without a state-machine row block (racers and police pass through).
+bool chunk_clear(int chunk, int side, bool near)
+{
+    const c_chunk& c = chunk_of(chunk);
+    for (int lane = 0; lane < side_lane_count(c, side); ++lane)
+    {
+        const c_waypoint& w = g_driver_map[side_lanes(c, side)[lane]];
+        for (int i = 0; i < w.m_obstacle_count; ++i)
+        {
+            const int o = w.get_obstacle(i);
+            if (o >= 0 && (near || ai_fsm_find_row(o) == -1)) return false;
+        }
+    }
+    return true;
+}
+
+void place_at(int object, int chunk, int lane, int side, int w)
+{
+    c_obj_main& m = main_objects[object];
+    rceng_remove_object_in_waypoint_obstacle_list(object);
+    _d3d_objects[m.m_object3d].m_position = g_driver_map[w].m_position;
+    rceng_set_object_to_chunk_angle(object, chunk, side_heading(side));
+    m.m_previous_chunk = chunk;
+    m.m_chunk = chunk;
+    ai_reset_triggers(object, lane);
+    m.m_obstacle_waypoint = w;
+    t_ai_state& s = ai_state_of(object);
+    s.m_target_waypoint = w;
+    s.m_previous_waypoint = w;
+    rceng_add_object_in_waypoint_obstacle_list(object);
+    m.m_active = 1;
+}
+
+bool recyclable(const t_car_list_entry& e, int player_object)
+{
+    return e.used && e.object != player_object && e.kind != CAR_KIND_RACER &&
+           e.kind != CAR_KIND_POLICE;
+}
+} // namespace
+
+bool ai_nwtrf_add_traffic(int object, int type, int state, int side, int path)
+{
+    int i = 0;
+    for (; i < TRAFFIC_TABLE_SIZE && g_traffic_table[i].m_object != -1; ++i)
+    {
+    }
+    if (i == TRAFFIC_TABLE_SIZE) return false;
+    if (type < 0 || type >= TRAFFIC_TYPE_COUNT)
+        fatal_error("(%s):%d Illegal traffic type %d", SRC_FILE, __LINE__, type);
+    c_obj_main& m = main_objects[object];
+    t_traffic_entry& e = g_traffic_table[i];
+    e = t_traffic_entry{};
+    e.m_object = object;
+    e.m_state = state;
+    e.m_side = side;
+    e.m_path = path;
+    e.m_chunk = m.m_chunk;
+    e.m_flags = g_traffic_types[type].m_flags;
+    m.m_on_track = 1;
+    int speed_trigger = 0, lane_trigger = 0;
+    ai_backtrack_triggers(object, speed_trigger, lane_trigger);
+    e.m_target_speed = ai_nwtrf_target_speed(speed_trigger, e.m_flags);
+    m.m_velocity[2] = e.m_target_speed;
+    if (g_traffic_horn_source == -1)
+        g_traffic_horn_source = g_snd_engine.m_Sources.AddByName("TOETER");
+    return true;
+}
+
+void ai_traffic_handler(int object)
+{
+    car_drive_pitch_wobble(object);
+    car_drive_roll_wobble(object);
+    ai_nwtrf_step(object);
+    snd_play_object_sound(object, 1);
+    const c_obj_main& m = main_objects[object];
+    for (int i = 0; i < m.m_sub_object_count; ++i)
+        obj3d_calc_matrix(m.m_sub_objects[i]);
+}
+
+int ai_nwtrf_road_clear(int target_chunk, int side)
+{
+    for (int d = -3; d <= 3; ++d)
+    {
+        const int c = rceng_wrap_chunk(target_chunk + d);
+        if (!chunk_clear(c, side, d >= -1 && d <= 1)) return 0;
+    }
+    return 1;
+}
+
+void ai_nwtrf_recycle_car(int object, int target_chunk)
+{
+    if (plat::rand() % 100 > k_recycle_odds) return;
+    const int index = ai_nwtrf_traffic_index(object);
+    if (index < 0 || (g_traffic_table[index].m_flags & TRF_POLICE_CAR)) return;
+    c_obj_main& m = main_objects[object];
+    if (m.m_ai_state == -1 || (m.m_side != 0 && m.m_side != 1)) return;
+    const int chunk = rceng_wrap_chunk(target_chunk);
+    const int lanes = side_lane_count(chunk_of(chunk), m.m_side);
+    if (lanes < 2) return;
+    const int lane = plat::rand() % lanes;
+    const int w = rceng_get_waypoint_index(chunk, lane, m.m_side);
+    if ((g_driver_map[w].m_type & WMAP_TYPE_CLOSED) || !ai_nwtrf_road_clear(chunk, m.m_side))
+    {
+        m.m_active = 0;
+        return;
+    }
+    place_at(object, chunk, lane, m.m_side, w);
+    g_traffic_table[index].m_state = TRF_STATE_DRIVE;
+    g_traffic_table[index].m_timer = 0;
+}
+
+void ai_check_cars_outside_handling_range(int player_object)
+{
+    if (player_object < 0) return;
+    const int n = g_road.m_chunks.m_size;
+    int lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+    const int wrapped = calc_chunk_range(main_objects[player_object].m_chunk, g_visible_chunks - 1,
+                                         lo, hi, lo2, hi2);
+    for (const t_car_list_entry& e : g_car_list)
+    {
+        if (!recyclable(e, player_object)) continue;
+        const int c = main_objects[e.object].m_chunk;
+        if (!wrapped)
+        {
+            if (c < lo)
+                ai_nwtrf_recycle_car(e.object, hi);
+            else if (c > hi)
+                ai_nwtrf_recycle_car(e.object, lo);
+            continue;
+        }
+        const int h = n / 2;
+        if (c < h && c > hi2)
+            ai_nwtrf_recycle_car(e.object, lo);
+        else if (c >= h && c < lo)
+            ai_nwtrf_recycle_car(e.object, hi2);
+    }
+}

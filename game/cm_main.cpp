@@ -352,7 +352,10 @@ void copy_view_to_free_camera()
     D3DMATRIX o = active.m_orientation;
     const D3DVECTOR p = active.m_position;
     if (active.m_position_lock_object > 0) g_free_attach_object = active.m_position_lock_object;
-    // The offset keeps the copied position, so the next frame shows the same view.
+    // The offset is the copied position against the attach object, not the
+    // zero offset of a fresh free camera: a zero offset would put the camera
+    // onto its attach object in the next frame, and the copied view would jump.
+    // Here the next frame shows the same view.
     g_free_offset = free_offset_for(p);
     c_camera& cam = slot_camera(CAM_FREE);
     cam.release_position_lock();

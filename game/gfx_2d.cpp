@@ -193,14 +193,13 @@ void draw_2d_text(int focus, int item, t_ascii_set* font, int centred, int dx, i
 void draw_2d_item(int focus, int item, int frame, int keep_hot_spot, int dx, int dy)
 {
     if (item < 0 || item >= LAYOUT_ITEM_COUNT)
-        fatal_error("%s (%d) (draw_2d_item) illegal info index", SRC_FILE, __LINE__);
+        fatal_error("(draw_2d_item) illegal info index");
     if (focus != FOCUS_BACK_SCREEN && focus != FOCUS_BUFFER_SCREEN)
-        fatal_error("%s (%d) (draw_2d_item) illegal focus", SRC_FILE, __LINE__);
+        fatal_error("(draw_2d_item) illegal focus");
     int x, y;
     const t_layout_item& it = layout_item(item, dx, dy, x, y);
     if (it.anim < 0 || frame < 0 || frame >= xvga_anims[it.anim].frame_count)
-        fatal_error("%s (%d) (draw_2d_item) Frame(%d) is not in the anim (%d)", SRC_FILE, __LINE__,
-                    frame, it.anim);
+        fatal_error("(draw_2d_item) Frame(%d) is not in the anim (%d)", frame, it.anim);
     const int image = get_anim_frame_image(SRC_FILE, __LINE__, it.anim, frame);
     blit_mem_image(focus, image, x, y,
                    keep_hot_spot ? MEMIMG_CLIP : MEMIMG_CLIP | MEMIMG_NO_HOTSPOT);

@@ -24,6 +24,7 @@
 #include "game/pth_main.h"
 #include "game/skelet2d.h"
 #include "game/snd_main.h"
+#include "game/ai_fsm.h"
 #include "game/ai_race.h"
 #include "game/ev_arrest.h"
 #include "game/winmain.h"
@@ -69,22 +70,11 @@ void wait_any_key_press_and_release()
 
 void set_state_overlay(int on) { g_event_overlay = on; }
 
-// The last raw frame time, measured here for the developer lines.
-float g_last_raw_frame_time = 0.0f;
-double g_last_render_ms = 0.0;
-
-void measure_raw_frame_time()
-{
-    const double now = plat::now_ms();
-    g_last_raw_frame_time = static_cast<float>((now - g_last_render_ms) / 1000.0);
-    g_last_render_ms = now;
-}
-
 void draw_developer_lines()
 {
     const int focus = skelet2d_get_renderfocus();
     const float smooth = g_timer.get_elapsed();
-    const float raw = g_last_raw_frame_time;
+    const float raw = g_timer.last_raw_time();
     focus_printf(focus, 10, 80, "frameRate: %f Real: %f", 1.0f / smooth, raw > 0 ? 1.0f / raw : 0.0f);
     focus_printf(focus, 10, 100, "vchunks: %d", g_visible_chunks);
     focus_printf(focus, 10, 120, "road tris/verts: [%d]/[%d]", g_road.m_drawn_triangles,
@@ -178,7 +168,7 @@ void developer_projection_keys()
     if (plus)
         g_fov_factor *= 1.1f;
     else
-        g_fov_factor *= 1.0f / 1.1f;
+        g_fov_factor *= static_cast<float>(1.0 / 1.1); // the float nearest to 1/1.1
     if (!(g_fov_factor > 0.0f))
         g_fov_factor = 0.01f;
     d3dlib_set_game_projection(0.5f / g_fov_factor, 12500.0f, g_fov_factor * 3.14159265f);
@@ -319,7 +309,6 @@ void handle_game()
 
 void render_game()
 {
-    measure_raw_frame_time();
     if (g_waitvbl)
         wait_for_vertical_blank_end();
     if (!g_hardware_3d)

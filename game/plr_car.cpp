@@ -1,4 +1,5 @@
 #include "game/plr_car.h"
+#include "game/ai_rank.h"
 #include "engine/obj_main.h"
 #include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
@@ -264,6 +265,7 @@ void handle_player_car(int car)
     rceng_clear_object_forces(car);
     g_car_sound.Update(plr_get_gear(), static_cast<int>(g_engine_rpm), g_player_speed);
     rceng_check_chunk_triggers(car);
+    ai_update_race_positions();
     car_update_player_wheels_and_lights(car, g_player_lights);
     if (!g_player_car_free)
     {

@@ -104,8 +104,9 @@ void InitSndFxEngine()
     if (!g_snd_engine.Init(k_max_sources, k_max_types, skelet2d_get_sound_buffers(),
                            sound_on ? 0 : 1))
     {
+        // The line has no line end of its own: the next log line follows it.
         log_printf("Warning: Could not init SndEngine (sound card busy?) -> disabling all "
-                   "sound.\n");
+                   "sound.");
         skelet2d_set_sound(0);
     }
     // Read and checked also without sound: the sources exist either way.

@@ -203,8 +203,11 @@ void c_animsys::animsys_exit()
     {
         if (!anims3d_ptr.m_used[i]) continue;
         log_printf("%s[%d] : \n", SRC_FILE, __LINE__);
+        // The animation keeps its slot but no frames, so nothing reaches the
+        // freed table.
         delete[] anims3d_ptr.m_data[i].frames;
         anims3d_ptr.m_data[i].frames = nullptr;
+        anims3d_ptr.m_data[i].frame_count = 0;
     }
     log_printf("%s[%d] : \n", SRC_FILE, __LINE__);
     Meshlist.delete_array();

@@ -1,6 +1,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/mouse.h"
+#include "platform/core/pointer.h"
 #include "platform/core/files.h"
 #include "platform/core/process.h"
 
@@ -119,7 +120,8 @@ plat::LRESULT xvga_window_proc(plat::HWND hwnd, std::uint32_t message, plat::WPA
     case plat::WM_ERASEBKGND:
         return 1;
     case plat::WM_SETCURSOR:
-        return 1; // the program shows no cursor over its window
+        plat::set_cursor_shown(false); // the program shows no cursor over its window
+        return 1;
     case plat::WM_QUIT:
         log_printf(" %s(%d) : QUIT MESSAGE\n", k_msg_source, 406);
         return plat::def_window_proc(hwnd, message, wparam, lparam);

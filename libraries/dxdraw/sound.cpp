@@ -76,7 +76,8 @@ void enumerate_drivers()
             log_printf("sb16 driver found %d\n", g_sound_driver_count);
             g_sb16_driver = g_sound_driver_count;
         }
-        else if (ends_with_vxd(rec.module))
+        // Its module ends in ".VXD" too: it is also the secondary driver.
+        if (ends_with_vxd(rec.module))
         {
             log_printf("secondary driver found %d\n", g_sound_driver_count);
             g_secondary_driver = g_sound_driver_count;
@@ -520,6 +521,14 @@ const char* ds_error_name(plat::SoundResult result)
         return "specified format is not supported";
     case SoundResult::no_driver:
         return "no sound driver is installed/available";
+    case SoundResult::no_aggregation:
+        return "object doesn't support aggregation";
+    case SoundResult::allocated:
+        return "request failed because resources (like priority level) were already allocated";
+    case SoundResult::priority_level_needed:
+        return "caller doesn't have the priority level needed for this function";
+    case SoundResult::uninitialised:
+        return "unitialized error ; call the initialize function first";
     default:
         return "error unidentified";
     }

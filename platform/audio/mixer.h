@@ -30,6 +30,10 @@ enum class SoundResult
     no_driver,
     invalid_call,
     unsupported,
+    no_aggregation,
+    allocated,
+    priority_level_needed,
+    uninitialised,
 };
 
 // Status bits as a buffer reports them.

@@ -63,6 +63,8 @@ class Backend
     // Joysticks 0 and 1 (platform/core/joystick.h); by default none is there.
     virtual int joystick_position(int, JoystickState&) { return JOYERR_UNPLUGGED; }
     virtual int joystick_caps(int, JoystickCaps&) { return MMSYSERR_NODRIVER; }
+    // The system's mouse cursor over the window; a backend without one ignores it.
+    virtual void show_cursor(bool) {}
 };
 
 Backend* backend();

@@ -63,4 +63,18 @@ void set_cursor_position(int x, int y)
     g_cursor_x = x;
     g_cursor_y = y;
 }
+
+namespace
+{
+bool g_cursor_shown = true;
+} // namespace
+
+void set_cursor_shown(bool shown)
+{
+    g_cursor_shown = shown;
+    if (Backend* b = backend())
+        b->show_cursor(shown);
+}
+
+bool cursor_shown() { return g_cursor_shown; }
 } // namespace plat

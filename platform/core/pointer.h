@@ -25,6 +25,10 @@ std::int32_t mouse_acquire();
 // GetCursorPos: the cursor in logical screen pixels.
 void cursor_position(int& x, int& y);
 
+// SetCursor: the system cursor over the window on or off (on at start).
+void set_cursor_shown(bool shown);
+bool cursor_shown();
+
 // Backends (and tests) feed movement, focus loss and the cursor through these.
 void add_mouse_motion(int dx, int dy, int dz);
 void set_mouse_input_lost();

@@ -155,6 +155,8 @@ class SdlBackend : public Backend
         clear_and_show();
     }
 
+    void show_cursor(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
     void set_logical_size(int width, int height) override
     {
         if (!m_renderer || (width == m_w && height == m_h && m_texture))

@@ -155,3 +155,13 @@ TEST_F(AnimTest, ObjectsDrawTheirFrameAndBuildTheirMatrix)
     EXPECT_EQ(o.m_mesh, -1);
     EXPECT_EQ(o.m_type, OBJ3D_ANIM);
 }
+
+TEST_F(AnimTest, AfterExitNoFrameTableIsReachable)
+{
+    const int car = anims.animsys_add_anim("CAR", 1);
+    anims.animsys_add_frame(car, "ONE.MSH", "SKIN.PCX");
+    anims.animsys_exit();
+    EXPECT_EQ(anims3d_ptr[car].frames, nullptr);
+    EXPECT_EXIT(anim_frame_slot(car, 0), testing::ExitedWithCode(1),
+                "frame 0 outside the 0 frames of anim");
+}

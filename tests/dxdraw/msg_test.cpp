@@ -1,4 +1,5 @@
 #include "libraries/dxdraw/msg.h"
+#include "platform/core/pointer.h"
 #include "platform/core/app.h"
 #include "platform/core/msg.h"
 
@@ -95,7 +96,9 @@ TEST(WindowMessages, QuitStopsThePumpAndLeavesLaterMessagesQueued)
 TEST(WindowMessages, WindowProcedureAnswers)
 {
     EXPECT_EQ(xvga_window_proc(1, plat::WM_ERASEBKGND, 0, 0), 1);
+    plat::set_cursor_shown(true);
     EXPECT_EQ(xvga_window_proc(1, plat::WM_SETCURSOR, 0, 0), 1);
+    EXPECT_FALSE(plat::cursor_shown()); // the cursor is switched off
     xvga_window_proc(1, plat::WM_ACTIVATEAPP, 0x10001, 0);
     EXPECT_EQ(app_active, 1);
     xvga_window_proc(1, plat::WM_ACTIVATEAPP, 0x10000, 0);

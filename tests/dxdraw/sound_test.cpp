@@ -213,6 +213,29 @@ TEST_F(Sound, EveryCallDoesNothingWhileSoundIsOff)
     EXPECT_EQ(get_sound_user_value(99), -1);
 }
 
+// Every answer of the sound layer has its own text in the messages.
+TEST(SoundResults, EachResultHasItsText)
+{
+    using plat::SoundResult;
+    const std::pair<SoundResult, const char*> cases[] = {
+        {SoundResult::unsupported, "this function is not supported at this time"},
+        {SoundResult::no_aggregation, "object doesn't support aggregation"},
+        {SoundResult::out_of_memory, "not enough memory free for the direct sound subsystem"},
+        {SoundResult::invalid_param, "invalid parameters passed to this function"},
+        {SoundResult::allocated,
+         "request failed because resources (like priority level) were already allocated"},
+        {SoundResult::invalid_call, "this function is not valid for the current state of the object"},
+        {SoundResult::priority_level_needed,
+         "caller doesn't have the priority level needed for this function"},
+        {SoundResult::bad_format, "specified format is not supported"},
+        {SoundResult::no_driver, "no sound driver is installed/available"},
+        {SoundResult::uninitialised, "unitialized error ; call the initialize function first"},
+        {SoundResult::ok, "error unidentified"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ds_error_name(c.first), c.second);
+}
+
 TEST_F(SoundDeath, RangeChecksOfTheSetters)
 {
     ASSERT_EQ(init_xvga_sound(4), 1);

@@ -52,6 +52,8 @@ TEST_F(TimerTest, SmoothsTheLastFourFrames)
         float smoothed = run_frames(timer, c.frames_ms);
         EXPECT_NEAR(smoothed, c.smoothed, 1e-5);
         EXPECT_NEAR(timer.get_elapsed(), c.handed_out, 1e-5);
+        // The developer lines' "Real" rate: the last frame as it was measured.
+        EXPECT_NEAR(timer.last_raw_time(), c.frames_ms.back() / 1000.0, 1e-5);
     }
 }
 

@@ -156,13 +156,13 @@ TEST_F(Display2d, BadIndexesAndFociAreFatal)
     EXPECT_EXIT(draw_2d_text(FOCUS_SCREEN, 0, font, 0, 0, 0, "x"), ex,
                 "\\(draw_2d_text\\) illegal focus");
     EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 84, 0, 0, 0, 0), ex,
-                "\\(draw_2d_item\\) illegal info index");
-    EXPECT_EXIT(draw_2d_item(3, 51, 0, 0, 0, 0), ex, "\\(draw_2d_item\\) illegal focus");
+                "Fout: \\(draw_2d_item\\) illegal info index");
+    EXPECT_EXIT(draw_2d_item(3, 51, 0, 0, 0, 0), ex, "Fout: \\(draw_2d_item\\) illegal focus");
     EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 51, 1, 0, 0, 0), ex,
-                "\\(draw_2d_item\\) Frame\\(1\\) is not in the anim \\(9\\)");
+                "Fout: \\(draw_2d_item\\) Frame\\(1\\) is not in the anim \\(9\\)");
     // A text-only item has no frames to draw.
     EXPECT_EXIT(draw_2d_item(FOCUS_BUFFER_SCREEN, 0, 0, 0, 0, 0), ex,
-                "\\(draw_2d_item\\) Frame\\(0\\) is not in the anim \\(-1\\)");
+                "Fout: \\(draw_2d_item\\) Frame\\(0\\) is not in the anim \\(-1\\)");
     EXPECT_EXIT(check_font_index(17), ex, "Incorrect font index: 17");
     EXPECT_EXIT(check_font_set_index(2), ex, "Incorrect resolution index: 2");
     EXPECT_EXIT(get_focus_surface(3), ex, "Unknown surface : focus=3!");

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -470,7 +471,39 @@ TEST(DemoStage, PassesItsChecks)
     g_road.load_objects((dir + "/" + k_stage_base_name + ".omp").c_str());
     const std::string log = testing::internal::GetCapturedStderr();
     set_log_output(0, 0);
-    EXPECT_NE(log.find("Currently loaded objects: 6 of 6\n"), std::string::npos) << log;
+    const std::string all = std::to_string(s.objects.size());
+    EXPECT_GE(s.objects.size(), 12u); // the start's gantry, signs and blocks, and the trees
+    EXPECT_NE(log.find("Currently loaded objects: " + all + " of " + all + "\n"), std::string::npos)
+        << log;
+}
+
+// The computer drivers see speed sections of 60, 80 and 120 and a stretch
+// where the right side has two lanes instead of three.
+TEST(DemoStage, SpeedAndLaneSections)
+{
+    const Stage s = make_demo_stage(150);
+    std::vector<int> speed, lanes;
+    for (const StageChunk& c : s.chunks)
+        for (int t : c.triggers)
+        {
+            if (t == 4 || t == 5 || t == 6 || t == 8) speed.push_back(t);
+            if (t >= 18 && t <= 21) lanes.push_back(t);
+        }
+    for (int t : {4, 5, 6, 8})
+        EXPECT_NE(std::find(speed.begin(), speed.end(), t), speed.end()) << t;
+    EXPECT_NE(std::find(lanes.begin(), lanes.end(), 19), lanes.end());
+    EXPECT_NE(std::find(lanes.begin(), lanes.end(), 20), lanes.end());
+    int closed = 0;
+    for (const StageChunk& c : s.chunks)
+    {
+        const StageWaypoint& outer = s.waypoints[c.right.back()];
+        if (outer.trigger == 2)
+        {
+            ++closed;
+            EXPECT_EQ(outer.type & 4, 4);
+        }
+    }
+    EXPECT_GE(closed, 10);
 }
 
 TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
@@ -527,6 +560,13 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"no lane trigger on the last chunk",
          [](Stage& s, std::string&) { s.chunks[149].triggers[1] = 0; },
          "chunk 149 needs a speed sign and a lane trigger"},
+        {"every right lane closed",
+         [](Stage& s, std::string&)
+         {
+             for (int w : s.chunks[44].right)
+                 s.waypoints[w].trigger = 2;
+         },
+         "chunk 44: every lane of side 1 is closed"},
         {"an object on the road",
          [](Stage& s, std::string&)
          {

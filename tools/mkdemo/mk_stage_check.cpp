@@ -258,6 +258,11 @@ void check_lanes(Problems& p)
         {
             const int lanes = side ? c.m_right_count : c.m_left_count;
             const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+            // A car on a closed lane (trigger 2) moves to an open one of its chunk.
+            int open = 0;
+            for (int lane = 0; lane < lanes; ++lane)
+                open += g_driver_map[ids[lane]].m_trigger != 2;
+            if (lanes > 0 && open == 0) p.add("chunk %d: every lane of side %d is closed", k, side);
             float last = 0;
             for (int lane = 0; lane < lanes; ++lane)
             {

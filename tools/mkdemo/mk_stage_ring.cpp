@@ -1,6 +1,7 @@
 // The demo circuit: a rounded rectangle turned off the axes, about 80 units
 // between chunks, curves of radius 700, with lanes, rails, triggers and a few
 // objects beside the road.
+#include "tools/mkdemo/mk_objects.h"
 #include "tools/mkdemo/mk_stage.h"
 
 #include <cmath>
@@ -194,10 +195,28 @@ void add_triggers(Stage& s)
     set(7 * n / 10, 4, 45);
     set(17 * n / 20, 6, 0);
     // The places the police radio names: '0', '1', '2' and '3'.
-    set(10, 48, 0);
+    set(10, 48, 4); // and a 60 km/h section to the 80 sign
     set(45, 49, 0);
     set(90, 50, 0);
     set(120, 51, 0);
+}
+
+// A stretch of the second straight where the outer right lane is closed:
+// the right side has two lanes there and three everywhere else. The closed
+// lane's waypoints are marked as a lane not to be entered (type 4) and as a
+// closed lane (trigger 2); the lane triggers start and end the section.
+void add_lane_sections(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    const int from = 38 * n / 150, to = 55 * n / 150;
+    for (int k = from; k <= to; ++k)
+    {
+        StageWaypoint& w = s.waypoints[s.chunks[k].right.back()];
+        w.type |= 4;
+        w.trigger = 2;
+    }
+    s.chunks[from].triggers[1] = 19;   // two lanes on the right side
+    s.chunks[to + 1].triggers[1] = 20; // three lanes again
 }
 
 void add_objects(Stage& s)
@@ -252,7 +271,9 @@ Stage make_demo_stage(int chunks)
     add_geometry(s);
     add_lanes(s);
     add_triggers(s);
+    add_lane_sections(s);
     add_objects(s);
+    add_start_objects(s);
     add_police_cars(s);
     return s;
 }

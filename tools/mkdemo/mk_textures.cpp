@@ -133,6 +133,11 @@ bool write_textures(const std::string& dir)
         {"PILON", 16, 16, stripes(pal::ORANGE, pal::WHITE, 4, false)},
         {"TREE", 32, 32, stripes(pal::DARK_GREEN, wood, 8, false)},
         {"BLOCK", 32, 32, stripes(pal::GREY, pal::GREY_LIGHT, 8, true)},
+        // The start gantry's banner and two signs of one size (they share a
+        // texture-cache surface).
+        {"GANTRY", 64, 32, stripes(pal::WHITE, pal::BLACK, 8, true)},
+        {"SIGN_A", 32, 32, disc(pal::RED, pal::WHITE)},
+        {"SIGN_B", 32, 32, stripes(pal::BLUE, pal::YELLOW, 8, false)},
         {"RW_ROAD", 64, 64,
          [=](int x, int, int w, int)
          { return x >= w / 2 - 1 && x <= w / 2 ? pal::WHITE : asphalt; }},

@@ -1,4 +1,5 @@
 #include "tools/mkdemo/mkdemo.h"
+#include "tools/mkdemo/mk_objects.h"
 #include "tools/mkdemo/writers.h"
 
 #include <algorithm>
@@ -76,6 +77,7 @@ bool write_all(const std::string& dir)
         {"image archive", write_images},
         {"fonts", write_fonts},
         {"meshes", write_meshes},
+        {"track object art", write_object_art}, // after the meshes: reads the car bodies
         {"textures", write_textures},
         {"wait screens", write_wait_screens},
         {"3D animations", write_anims},
