@@ -68,8 +68,9 @@ int driving_side()
     return (g_direction == 0) != (g_british == 1) ? 1 : 0;
 }
 
-// In racer order each racer takes the lowest start place still free.
-void take_grid_places()
+} // namespace
+
+void init_racer_grid()
 {
     int taken = 1 << g_player_race_position;
     for (t_racer_info& r : g_racers)
@@ -82,6 +83,8 @@ void take_grid_places()
             }
 }
 
+namespace
+{
 void add_racer_car(int i, int side)
 {
     t_racer_info& r = g_racers[i];
@@ -211,7 +214,7 @@ void init_racers()
         log_printf("Opponents are disabled!\n");
         return;
     }
-    take_grid_places();
+    init_racer_grid();
     init_racer_clocks();
     const int side = driving_side();
     for (int i = 0; i < RACER_COUNT; ++i)

@@ -111,6 +111,9 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
             !std::filesystem::exists(name))
             std::filesystem::copy_file(entry.path(), name);
     }
+    // The police, racers and traffic of the demo track.
+    std::filesystem::copy_file(demo / "ETAPPE0.INI", "TRACK1.INI",
+                               std::filesystem::copy_options::overwrite_existing);
     for (const char* key : {"general", "1", "League1"})
         set("varno.ini", "3D Anims", key, "anim_gen.ini");
     // The skeleton sections the start of the system library reads.
