@@ -434,7 +434,8 @@ void c_obj_main::draw()
         obj3d_calc_matrix(sub);
         c_3dobject& s = _d3d_objects[sub];
         const D3DMATRIX local = s.m_world;
-        matrix_multiply(s.m_world, local, d.m_world);
+        // Its own transform first, then the owner's (matrix_multiply(r, a, b) is b x a).
+        matrix_multiply(s.m_world, d.m_world, local);
         draw_or_defer(sub);
     }
 }

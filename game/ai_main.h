@@ -7,6 +7,10 @@
 #include "libraries/dx3d/array.hpp"
 
 constexpr int AI_BEHAVIOURS = 16;
+constexpr int AI_STATE_COUNT = 50; // the states the game's start-up allocates
+// Every traffic car takes a state beside the six racers: the most traffic
+// cars that MAX_TRAFFIC_LEFT and MAX_TRAFFIC_RIGHT may ask for together.
+constexpr int AI_MAX_TRAFFIC = AI_STATE_COUNT - 6;
 constexpr float AI_NO_LIMIT = 500.0f; // m/s: max speed allowed without a limit
 
 // Road trigger ids read here.

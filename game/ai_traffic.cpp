@@ -1,4 +1,5 @@
 #include "game/ai_traffic.h"
+#include "game/ai_main.h"
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
 #include "engine/rd_chunk.h"
@@ -116,6 +117,11 @@ void ai_nwtrf_load_traffic_types()
     g_traffic_count = read_ini_value_setting("TRAFFIC TYPES", "COUNT");
     g_max_traffic_right = read_ini_value_setting("TRAFFIC TYPES", "MAX_TRAFFIC_RIGHT");
     g_max_traffic_left = read_ini_value_setting("TRAFFIC TYPES", "MAX_TRAFFIC_LEFT");
+    if (g_max_traffic_left < 0 || g_max_traffic_right < 0 ||
+        g_max_traffic_left + g_max_traffic_right > AI_MAX_TRAFFIC)
+        fatal_error("(%s):%d MAX_TRAFFIC_LEFT %d and MAX_TRAFFIC_RIGHT %d: 0 to %d traffic cars "
+                    "in all",
+                    SRC_FILE, __LINE__, g_max_traffic_left, g_max_traffic_right, AI_MAX_TRAFFIC);
     if (g_traffic_count < 0 || g_traffic_count > TRAFFIC_TYPE_COUNT)
         fatal_error("(%s):%d Illegal number of traffic types %d (0..%d)", SRC_FILE, __LINE__,
                     g_traffic_count, TRAFFIC_TYPE_COUNT);

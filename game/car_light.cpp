@@ -347,7 +347,7 @@ void car_set_cop_lights(int car, int on)
         light.m_scale[0] = light.m_scale[1] = light.m_scale[2] = 1;
         obj3d_calc_matrix(o.m_sub_objects[i]);
         D3DMATRIX world;
-        matrix_multiply(world, light.m_world, body(car).m_world);
+        matrix_multiply(world, body(car).m_world, light.m_world); // the light's, then the car's
         const float g = std::max(0.0f, (std::fabs(vector_dot(c, forward_of(world))) - 0.6f) * 12);
         light.m_scale[0] = light.m_scale[1] = light.m_scale[2] = g;
         obj3d_calc_matrix(o.m_sub_objects[i]);

@@ -2,10 +2,11 @@
 #include "engine/obj_main.h"
 #include "engine/rd_drmap.h"
 #include "game/anm_main.h"
+#include "game/ai_race.h"
+#include "game/car_cops.h"
 #include "game/car_data.h"
 #include "game/car_phys.h"
 #include "game/gm_settings.h"
-#include "game/gm_timer.h"
 #include "game/plr_car.h"
 #include "game/snd_main.h"
 #include "libraries/dx3d/math3d.h"
@@ -64,14 +65,13 @@ int add_game_car(const char* ref_name, int chunk, int lane, int side, int direct
     return car;
 }
 
-// The racers' clocks stand for the race field's set-up (the pause handling
-// pauses them when racers take part).
+// The cars of a race, in the order the race field needs them.
 void init_game_cars()
 {
-    if (!g_opponents) return;
-    constexpr int k_racer_clocks[6] = {8, 9, 10, 12, 13, 14};
-    for (int clock : k_racer_clocks)
-        gm_init_timer(clock, 0xFFFFFFF, 0);
+    init_player_car();
+    init_traffic();
+    init_racers();
+    init_cops();
 }
 
 void clear_car_list()

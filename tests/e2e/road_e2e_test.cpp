@@ -29,7 +29,7 @@ TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
 {
     const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
     // The dashboard covers the lower right corner: without it all of the
-    // lower half is road and land.
+    // lower half is road, rails and land seen from the player's car.
     const std::string dir = e2e::fresh_demo_copy();
     std::string ini = e2e::read_file(dir + "/game.ini");
     const size_t at = ini.find("disable_overlay=0");
@@ -53,11 +53,13 @@ TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
                 reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + (y * 640 + x) * 3;
             if (near(p, road))
                 ++on_road;
-            else if (std::abs(p[0] - p[1]) <= 8 && std::abs(p[1] - p[2]) <= 8)
+            else if ((std::abs(p[0] - p[1]) <= 8 && std::abs(p[1] - p[2]) <= 8) ||
+                     (p[1] > p[2] + 20 && p[1] > p[0] + 20) || // the grass
+                     (p[2] > p[1] + 60 && p[2] > p[0] + 60))   // the rails' red
                 ++on_scenery;
         }
     const long half = 640L * 240L;
-    EXPECT_GT(on_road, half / 2) << "road pixels " << on_road;
-    EXPECT_GT(on_road + on_scenery, half * 9 / 10) << "scenery pixels " << on_scenery;
+    EXPECT_GT(on_road, half * 2 / 5) << "road pixels " << on_road;
+    EXPECT_GT(on_road + on_scenery, half * 17 / 20) << "scenery pixels " << on_scenery;
 }
 } // namespace

@@ -48,6 +48,19 @@ TEST_F(TrafficTypesTest, ReadsFlagsNamesSharesAndLimits)
     EXPECT_EQ(g_traffic_types[2].m_flags, 1 + TRF_BLIND + TRF_RED_LIGHT);
 }
 
+// Each traffic car takes one of the 50 driver states, six of which are the racers'.
+TEST_F(TrafficTypesTest, TrafficLimitsFitTheDriverStates)
+{
+    types("RANDOM=0\nCOUNT=1\nMAX_TRAFFIC_LEFT=22\nMAX_TRAFFIC_RIGHT=22\n0=VAN,44\n");
+    ai_nwtrf_load_traffic_types();
+    EXPECT_EQ(g_max_traffic_left + g_max_traffic_right, 44);
+    types("RANDOM=0\nCOUNT=1\nMAX_TRAFFIC_LEFT=24\nMAX_TRAFFIC_RIGHT=22\n0=VAN,46\n");
+    EXPECT_FATAL(ai_nwtrf_load_traffic_types(),
+                 "MAX_TRAFFIC_LEFT 24 and MAX_TRAFFIC_RIGHT 22: 0 to 44 traffic cars in all");
+    types("RANDOM=0\nCOUNT=1\nMAX_TRAFFIC_LEFT=-2\n0=VAN,1\n");
+    EXPECT_FATAL(ai_nwtrf_load_traffic_types(), "MAX_TRAFFIC_LEFT -2 and MAX_TRAFFIC_RIGHT 0");
+}
+
 TEST_F(TrafficTypesTest, AShareIsStoredInOneSignedByte)
 {
     types("RANDOM=0\nCOUNT=1\n0=VAN,200\n");

@@ -56,19 +56,20 @@ struct Positions
     float front[3], rear[3];
 };
 
-// Wheels: the +x wheel of each axle, centred on its axle; axles 1.3 m from
-// the centre. Only the racers' body types have wheels.
+// Wheels: the +x wheel of each axle, centred on its axle just outside the
+// widest body of the type; axles 1.3 m from the centre. Only the racers'
+// body types have wheels.
 const Positions k_wheels[] = {
-    {0, {8.0f, 3.3f, 13.0f}, {8.0f, 3.3f, -13.0f}},
-    {1, {8.0f, 3.3f, 13.0f}, {8.0f, 3.3f, -13.0f}},
-    {2, {8.0f, 3.3f, 13.0f}, {8.0f, 3.3f, -13.0f}},
+    {0, {9.9f, 3.3f, 13.0f}, {9.9f, 3.3f, -13.0f}},
+    {1, {9.4f, 3.3f, 13.0f}, {9.4f, 3.3f, -13.0f}},
+    {2, {9.4f, 3.3f, 13.0f}, {9.4f, 3.3f, -13.0f}},
 };
 
-// Lights: just outside the front and the back of each body.
+// Lights: just outside the front and the back of the longest body of the type.
 const Positions k_lights[] = {
-    {0, {6.0f, 5.0f, 23.0f}, {6.0f, 5.5f, -23.0f}}, {1, {6.0f, 5.0f, 22.5f}, {6.0f, 5.5f, -22.5f}},
-    {2, {6.0f, 5.0f, 22.0f}, {6.0f, 5.5f, -22.0f}}, {4, {7.0f, 7.0f, 25.5f}, {7.0f, 9.0f, -25.5f}},
-    {5, {6.5f, 5.5f, 24.5f}, {6.5f, 6.0f, -24.5f}}, {6, {6.0f, 5.5f, 23.5f}, {6.0f, 6.0f, -23.5f}},
+    {0, {6.0f, 5.0f, 23.3f}, {6.0f, 5.5f, -23.3f}}, {1, {6.0f, 5.0f, 22.8f}, {6.0f, 5.5f, -22.8f}},
+    {2, {6.0f, 5.0f, 22.3f}, {6.0f, 5.5f, -22.3f}}, {4, {7.0f, 7.0f, 25.3f}, {7.0f, 9.0f, -25.3f}},
+    {5, {6.5f, 5.5f, 24.3f}, {6.5f, 6.0f, -24.3f}}, {6, {6.0f, 5.5f, 23.3f}, {6.0f, 6.0f, -23.3f}},
 };
 
 std::string number(float f)

@@ -85,11 +85,12 @@ void car_windows(MeshFile& m, const CarStyle& s)
                glass.b, glass.a, inside, true);
 }
 
-// One light, centred on its own origin, facing +z (the car places and turns it).
+// One light, centred on its own origin, facing -z: a rear light shines
+// backwards as placed, a front light is turned half a turn by the car.
 void car_light(MeshFile& m, Colour c)
 {
     m.quad({-2.0f, -1.0f, 0.0f}, {2.0f, -1.0f, 0.0f}, {2.0f, 1.0f, 0.0f}, {-2.0f, 1.0f, 0.0f}, c.r,
-           c.g, c.b, c.a, {0.0f, 0.0f, -1.0f}, true);
+           c.g, c.b, c.a, {0.0f, 0.0f, 1.0f}, true);
 }
 
 // A wheel centred on its axle (the x axis): a short cylinder.
