@@ -4,6 +4,7 @@
 #include "game/car_data.h"
 #include "game/car_drive.h"
 #include "game/car_phys.h"
+#include "game/car_twk.h"
 #include "game/gm_settings.h"
 #include "game/winmain.h"
 #include "libraries/dx3d/object3d.h"
@@ -71,6 +72,7 @@ void plr_drive_car(int car, float steer, float throttle, float brake)
 {
     if (g_turbo_active) throttle = 100;
     plr_drive_step(car, throttle, brake, steer);
+    twk_check_keys();
 }
 
 void plr_drive_step(int car, float throttle, float brake, float steer)

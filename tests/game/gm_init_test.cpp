@@ -114,8 +114,9 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     // The police, racers and traffic of the demo track.
     std::filesystem::copy_file(demo / "ETAPPE0.INI", "TRACK1.INI",
                                std::filesystem::copy_options::overwrite_existing);
-    for (const char* key : {"general", "1", "League1"})
-        set("varno.ini", "3D Anims", key, "anim_gen.ini");
+    set("varno.ini", "3D Anims", "general", "anim_gen.ini");
+    set("varno.ini", "3D Anims", "1", "anim_trk.ini");
+    set("varno.ini", "3D Anims", "League1", "anim_lg.ini");
     // The skeleton sections the start of the system library reads.
     set("varno.ini", "PROGRAM", "FOCUS", "0");
     set("varno.ini", "MOUSE", "TYPE", "1");

@@ -65,6 +65,20 @@ std::vector<Anim> general_anims()
     };
 }
 
+// The general animations and those of the track objects.
+std::vector<Anim> all_general_anims()
+{
+    std::vector<Anim> all = general_anims();
+    for (const AnimFiles& a : track_object_anims())
+    {
+        Anim anim{a.name, {}};
+        for (const AnimFrameFiles& f : a.frames)
+            anim.frames.push_back({f.mesh, f.texture});
+        all.push_back(anim);
+    }
+    return all;
+}
+
 std::string anim_ini(const std::vector<Anim>& anims)
 {
     std::ostringstream s;
@@ -127,8 +141,9 @@ bool write_anims(const std::string& dir)
     // The settings writer may come to write the section itself: the first
     // section of a name is the one that counts, so it is added only once.
     const bool has_section = old.str().find("[3D Anims]") != std::string::npos;
-    if (!names_fit(general_anims())) return false;
-    if (!write_text(dir + "/anim_gen.ini", anim_ini(general_anims()), false) ||
+    const std::vector<Anim> general = all_general_anims();
+    if (!names_fit(general)) return false;
+    if (!write_text(dir + "/anim_gen.ini", anim_ini(general), false) ||
         !write_text(dir + "/anim_trk.ini", anim_ini({}), false) ||
         !write_text(dir + "/anim_lg.ini", anim_ini({}), false) ||
         (!has_section && !write_text(varno, anims_section(), true)))

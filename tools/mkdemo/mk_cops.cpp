@@ -33,9 +33,9 @@ std::string tactic_section(const std::string& name, const char* const* lines, in
 constexpr double k_pi = 3.14159265358979323846;
 constexpr int k_police_car_type = 9;
 // The police cars wait in the outer oncoming lane, clear of the lanes the
-// player and the racers start in: one on the second straight (an 80 km/h
-// section), one in the 60 km/h section.
-const double k_police_at[] = {0.3, 0.74};
+// player and the racers start in: one on the first straight, one on the
+// fourth, both in 60 km/h sections.
+const double k_police_at[] = {0.11, 0.74};
 constexpr float k_waiting_lane = -1.5f * RoadLayout::lane_width;
 
 // Heading in degrees of the direction (dx, dz), as the engine turns objects

@@ -89,6 +89,8 @@ void add_police_cars(Stage& stage);
 
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
+// The track objects of the demo circuit (150 chunks) and their definitions.
+void add_track_objects(Stage& s);
 
 // The side vector of chunk i as the engine computes it from the neighbours
 // (the last chunk takes the one of the chunk before it).

@@ -334,8 +334,16 @@ void check_triggers(Problems& p)
     if (has(chunk(0), {1, 14})) p.add("chunk 0 carries a trigger that checks the direction");
 }
 
-// Police cars wait on the road; every other object stands beside it.
-constexpr int k_police_car_type = 9;
+// Only track objects that the player's car knocks over or touches (cones,
+// posts, a fence, a speed-camera post, a newspaper box, flocks) the start
+// gantry above the road and the police cars waiting for speeders may stand on it: the cars would
+// drive through any other and stop at the physics step's obstacles.
+bool blocks_the_road(int type)
+{
+    for (int t : {2, 3, 7, 9, 13, 18, 22, 23, 24})
+        if (type == t) return false;
+    return true;
+}
 
 void check_objects(Problems& p, const Stage& s)
 {
@@ -352,7 +360,7 @@ void check_objects(Problems& p, const Stage& s)
             p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k,
                   o.chunk);
         else if (const float w = lateral(k, o.position[0], o.position[2]);
-                 o.type != k_police_car_type && w > RoadLayout::left_edge - 20 &&
+                 blocks_the_road(o.type) && w > RoadLayout::left_edge - 20 &&
                  w < RoadLayout::right_edge + 20)
             p.add("object <%s> stands on the road", o.name.c_str());
     }

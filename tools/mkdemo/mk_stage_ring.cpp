@@ -189,16 +189,23 @@ void add_triggers(Stage& s)
     set(0, 6, 20);     // speed sign and three lanes on the right side
     set(n - 1, 6, 41); // speed sign and two lanes on the left side
     set(start_finish, 13, 14);
-    set(start_finish + n / 2, 15, 0); // arms the finish
-    set(n / 5, 5, 45);                // speed limits along the lap, with time checks
+    set(start_finish + n / 2, 15, 49); // arms the finish; the police radio's place '1'
+    set(n / 5, 5, 45);                 // speed limits along the lap, with time checks
     set(2 * n / 5, 8, 45);
     set(7 * n / 10, 4, 45);
-    set(17 * n / 20, 6, 0);
-    // The places the police radio names: '0', '1', '2' and '3'.
-    set(10, 48, 4); // and a 60 km/h section to the 80 sign
-    set(45, 49, 0);
-    set(90, 50, 0);
-    set(120, 51, 0);
+    set(17 * n / 20, 6, 45);
+    // Time checks, speed cameras (the first within reach of its post's
+    // knock-down), the radio's places and the traffic light's stop line.
+    set(2 * n / 15, 45, 48);
+    set(3 * n / 10, 1, 45);
+    set(3 * n / 5, 10, 45);
+    set(23 * n / 30, 1, 50);
+    set(14 * n / 15, 45, 51);
+    for (int lane : s.chunks[3 * n / 5].right)
+        s.waypoints[lane].trigger = 10;
+    for (int lane : s.chunks[3 * n / 5].left)
+        s.waypoints[lane].trigger = 10;
+    set(10, 4, 0); // a 60 km/h section up to the 80 sign
 }
 
 // A stretch of the second straight where the outer right lane is closed:
@@ -239,6 +246,7 @@ void add_objects(Stage& s)
         o.rotation[1] = 30.0f * k;
         s.objects.push_back(o);
     }
+    add_track_objects(s);
 }
 } // namespace
 

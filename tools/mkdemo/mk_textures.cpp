@@ -101,6 +101,18 @@ struct Texture
 };
 } // namespace
 
+bool write_texture_files(const std::string& dir, const char* name, int w, int h,
+                         const std::vector<std::uint8_t>& texels)
+{
+    const Picture pic{w, h, texels};
+    const std::string base = dir + "/" + name;
+    if (write_pcx_file(base + ".pcx", w, h, texels, demo_palette()) &&
+        write_tga(base + ".tga", pic, demo_palette()))
+        return true;
+    std::fprintf(stderr, "mkdemo: cannot write texture %s\n", name);
+    return false;
+}
+
 bool write_textures(const std::string& dir)
 {
     const int grass = cube_index(1, 3, 1), asphalt = cube_index(1, 1, 1);

@@ -80,6 +80,7 @@ bool write_all(const std::string& dir)
         {"track object art", write_object_art}, // after the meshes: reads the car bodies
         {"textures", write_textures},
         {"wait screens", write_wait_screens},
+        {"track objects", write_track_objects},
         {"3D animations", write_anims},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},

@@ -1,6 +1,8 @@
 // The writers of the demo data set, one module each.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mkdemo
 {
@@ -25,6 +27,23 @@ bool write_wait_screens(const std::string& dir);  // WAITLO.PCX, WAITHI.PCX, WAI
 bool write_anims(const std::string& dir); // the 3D-animation ini files, varno.ini [3D Anims]
 bool write_resource_archive(const std::string& dir); // the archive named by varno.ini [IMG] RCSFILE
 bool write_stage(const std::string& dir); // the demo stage files and their object definitions
+bool write_track_objects(const std::string& dir); // track-object meshes, TOBJ texture, anmtypes.ini
+
+// A texture as the game reads it: a PCX of palette indexes and a TGA of the same picture.
+bool write_texture_files(const std::string& dir, const char* name, int w, int h,
+                         const std::vector<std::uint8_t>& texels);
+
+// The animations of the track objects, for the general 3D-animation file.
+struct AnimFrameFiles
+{
+    std::string mesh, texture;
+};
+struct AnimFiles
+{
+    std::string name;
+    std::vector<AnimFrameFiles> frames;
+};
+std::vector<AnimFiles> track_object_anims();
 
 // The base name of the demo stage files (at most 11 characters), the stage
 // name of its track in "varno.ini" [MAPS].
