@@ -15,6 +15,7 @@
 #include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/msg.h"
+#include "platform/core/process.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -41,7 +42,7 @@ int heading(int object)
 
 float launch_factor()
 {
-    return 0.75f + static_cast<float>(std::rand() % 256) / 512.0f;
+    return 0.75f + static_cast<float>(plat::rand() % 256) / 512.0f;
 }
 
 // One frame of a fly-up object by its state; `hit` runs the type's extras.
@@ -175,7 +176,9 @@ int flyup_step(int object, float ground_margin)
     const c_chunk& chunk = g_chunks[g_road.m_chunks[o.m_chunk]];
     const float ground = chunk.get_ground_height(d.m_position.x, d.m_position.z);
     int contact = 0;
-    if (std::fabs(d.m_position.y - ground) < mesh_radius(object))
+    // Below the ground counts as contact too: a thin object falls further in
+    // one frame than its radius and would otherwise drop through the road.
+    if (d.m_position.y - ground < mesh_radius(object))
     {
         contact = 1;
         o.m_velocity[1] *= -0.7f;

@@ -84,9 +84,11 @@ void simple_meshes(std::vector<Mesh>& out)
     box(hoard, {-20, 10, -0.5f}, {20, 30, 0.5f}, {0.9f, 0.8f, 0.6f});
     box(hoard, {-18, 0, -0.4f}, {-16, 10, 0.4f}, k_grey);
     box(hoard, {16, 0, -0.4f}, {18, 10, 0.4f}, k_grey);
-    for (int i = 0; i < 4; ++i)
-        box(fence, {-10.0f + 5 * i, 0, -0.5f}, {-6.0f + 5 * i, 10, 0.5f}, i % 2 ? k_red : k_white);
-    box(fence, {-10, 7, -0.6f}, {10, 8, 0.6f}, k_white);
+    // A short segment: a wide one would never leave the ground (its radius
+    // is what counts as touching it).
+    for (int i = 0; i < 3; ++i)
+        box(fence, {-3.0f + 2 * i, 0, -0.4f}, {-2.0f + 2 * i, 10, 0.4f}, i % 2 ? k_red : k_white);
+    box(fence, {-3, 7, -0.5f}, {3, 8, 0.5f}, k_white);
     box(papers, {-3, 0, -3}, {3, 9, 3}, {0.15f, 0.3f, 0.8f});
     box(bin, {-2.5f, 0, -2.5f}, {2.5f, 8, 2.5f}, {0.1f, 0.5f, 0.2f});
     post(mail, 7, k_grey);
