@@ -18,7 +18,6 @@
 #include <algorithm>
 
 t_car_list_entry g_car_list[CAR_LIST_SIZE];
-int g_car_shadow_object = -1;
 
 namespace
 {
@@ -94,8 +93,6 @@ void car_list_add(int object, int kind)
     g_car_list[get_free_car_list_entry()] = {1, object, kind};
 }
 
-void init_car_shadow_object() {}
-void exit_car_shadow() {}
 
 void car_set_shadow(int object)
 {

@@ -3,6 +3,7 @@
 // physics, handlers and shadow, and entered in the car list.
 #pragma once
 #include "engine/rceng_main.h"
+#include "game/gfx_shdw.h" // the shared shadow object, its set-up and release
 #include "libraries/dx3d/d3dtypes.h"
 
 // Car kinds.
@@ -24,7 +25,6 @@ struct t_car_list_entry
 };
 extern t_car_list_entry g_car_list[CAR_LIST_SIZE];
 
-extern int g_car_shadow_object; // the shared "S_SHADOW" 3D object, -1 before it exists
 
 // side 0 left, 1 right; direction 1 along the road, 0 against it.
 int add_game_car(const char* ref_name, int chunk, int lane, int side, int direction,
@@ -34,9 +34,7 @@ void clear_car_list();
 int get_free_car_list_entry();
 void car_list_add(int object, int kind);
 
-void init_car_shadow_object();
 void car_set_shadow(int object);
-void exit_car_shadow();
 
 // The physics box of a car: its current mesh's extent across and along, in metres.
 float car_get_width(int object);

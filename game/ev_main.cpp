@@ -5,6 +5,7 @@
 #include "game/cm_main.h"
 #include "game/gfx_dash.h"
 #include "game/gfx_sky.h"
+#include "game/gfx_flag.h"
 #include "game/gm_settings.h"
 #include "game/skelet2d.h"
 #include "game/car_snd.h"

@@ -11,7 +11,7 @@
 #include "game/car_light.h"
 #include "game/car_list.h"
 #include "game/car_snd.h"
-#include "game/gfx_skid.h"
+#include "game/gfx_wolk.h"
 #include "game/gfx_sky.h"
 #include "game/gm_settings.h"
 #include "game/input.h"

@@ -14,6 +14,8 @@
 #include "game/gfx_progress.h"
 #include "game/gfx_skid.h"
 #include "game/gfx_sky.h"
+#include "game/gfx_flag.h"
+#include "game/gfx_shdw.h"
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/input.h"

@@ -52,8 +52,7 @@ void shots_with_and_without_panels(const char* resolution, std::string shots[2])
         std::string ini = e2e::read_file(dir + "/game.ini");
         const size_t at = ini.find("overlay_detail=3");
         ASSERT_NE(at, std::string::npos);
-        if (detail == 0)
-            ini.replace(at, 16, "overlay_detail=0");
+        if (detail == 0) ini.replace(at, 16, "overlay_detail=0");
         std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
         std::string varno = e2e::read_file(dir + "/varno.ini");
         varno.replace(varno.find("RESOLUTION=2"), 12, std::string("RESOLUTION=") + resolution);
@@ -105,7 +104,9 @@ TEST(Hud, OverlayDetailZeroLeavesTheRaceWithoutPanels)
     ASSERT_EQ(shots[1].size(), 921654u);
     auto differing = [&](int x, int y, int w, int h)
     { return differing_pixels(shots[0], shots[1], 640, 480, x, y, w, h); };
-    EXPECT_EQ(differing(0, 0, 470, 480), 0) << "the race itself";
+    // The radar belongs to the overlay too: bottom left, 80 x 80.
+    EXPECT_EQ(differing(0, 0, 470, 480) - differing(30, 370, 80, 80), 0) << "the race itself";
+    EXPECT_GT(differing(30, 370, 80, 80), 100) << "radar";
     EXPECT_GT(differing(474, 15, 166, 210), 1000) << "time panel";
     EXPECT_GT(differing(484, 340, 156, 140), 1000) << "speed panel";
 }
@@ -120,7 +121,8 @@ TEST(Hud, TheSmallScreenOfSixteenBitsShowsTheSmallPanels)
     ASSERT_EQ(shots[1].size(), 192054u);
     auto differing = [&](int x, int y, int w, int h)
     { return differing_pixels(shots[0], shots[1], 320, 200, x, y, w, h); };
-    EXPECT_EQ(differing(0, 30, 230, 170), 0) << "the race itself";
+    EXPECT_EQ(differing(0, 30, 230, 170) - differing(15, 145, 40, 40), 0) << "the race itself";
+    EXPECT_GT(differing(15, 145, 40, 40), 20) << "radar";
     EXPECT_GT(differing(235, 5, 85, 105), 500) << "time panel";
     EXPECT_GT(differing(236, 140, 84, 60), 500) << "speed panel";
 }

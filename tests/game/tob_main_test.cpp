@@ -180,8 +180,9 @@ TEST_F(TrackObjects, EveryPlacedObjectIsCreatedWithItsSetUp)
 
 TEST_F(TrackObjects, FlyUpObjectsFallAtLowSpeedAndFlyAndTumbleAtSpeed)
 {
-    // The launch speed is the car's speed over the object's mass: the fast
-    // hit is 7.5 m/s per unit of mass (30 m/s for a cone).
+    // The launch speed is the car's speed over the object's mass, times a
+    // random 0.75 .. 1.25: the fast hit, 12 m/s per unit of mass (48 m/s for
+    // a cone), clears the object's own radius in the first frame at any draw.
     const struct
     {
         int type;
@@ -193,7 +194,7 @@ TEST_F(TrackObjects, FlyUpObjectsFallAtLowSpeedAndFlyAndTumbleAtSpeed)
                  {18, "HEK", 8.0f},
                  {22, "KRANTEN", 3.5f}};
     for (const auto& t : types)
-        for (float speed : {3.0f, 7.5f * t.mass})
+        for (float speed : {3.0f, 12.0f * t.mass})
         {
             SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(speed) + " m/s");
             const int object = place(t.type, t.name, 30, 95);

@@ -57,8 +57,19 @@ std::vector<Anim> general_anims()
         {"TEST_PILON", {{"PILON.MSH", "PILON.PCX"}}},
         {"CAR_REFLECT", {{"CAR1WIND.MSH", "REFLECT.PCX"}}},
         {"COPLIGHTS", {{"COPLIGHT.MSH", "COPLITE.PCX"}, {"COPLIGHT.MSH", "COPLITE.PCX"}}},
-        // The effects texture, found by name by the effects.
+        // The effects texture, found by name by the effects, and the radar's
+        // pictures for the software and the hardware renderer.
         {"SFX", {{"RADAR0.MSH", "S_SFX.PCX"}}},
+        {"RADARMAP", {{"RADAR0.MSH", "loradar.pcx"}, {"RADAR0.MSH", "hiradar.pcx"}}},
+        // The particles: cells of the effects texture.
+        {"par_Leaf", {{"P_LEAF.MSH", "S_SFX.PCX"}}},
+        {"par_Bird",
+         {{"P_BIRD0.MSH", "S_SFX.PCX"},
+          {"P_BIRD1.MSH", "S_SFX.PCX"},
+          {"P_BIRD2.MSH", "S_SFX.PCX"}}},
+        {"par_mail", {{"P_MAIL.MSH", "S_SFX.PCX"}}},
+        {"par_trash", {{"P_TRASH.MSH", "S_SFX.PCX"}}},
+        {"par_paper", {{"P_PAPER.MSH", "S_SFX.PCX"}}},
         // The track objects of the demo stage.
         {"TREE", {{"TREE.MSH", "TREE.PCX"}}},
         {"BLOCK", {{"BLOCK.MSH", "BLOCK.PCX"}}},

@@ -137,12 +137,47 @@ void sky_dome(MeshFile& m)
         }
 }
 
-// A flat quad on the ground with exactly four vertices, seen from above.
-void ground_quad(MeshFile& m, float hx, float hz, Colour c)
+// The shadow: a quad of four vertices in the order the shadow drawer puts
+// the car box's corners (max x max z, min x max z, min x min z, max x min
+// z), so that it still shows upwards once reshaped.
+void shadow_quad(MeshFile& m, float hx, float hz, Colour c)
 {
-    m.quad4({-hx, 0.2f, -hz}, {-hx, 0.2f, hz}, {hx, 0.2f, hz}, {hx, 0.2f, -hz}, c.r, c.g, c.b, c.a,
+    m.quad4({hx, 0.2f, hz}, {-hx, 0.2f, hz}, {-hx, 0.2f, -hz}, {hx, 0.2f, -hz}, c.r, c.g, c.b, c.a,
             {0.0f, 1.0f, 0.0f});
 }
+
+// A particle: a flat two-sided quad of half sizes hx, hz in the x-z plane
+// (it lies flat once landed), textured from the cell (u0, v0) .. (u1, v1) of
+// the effects texture.
+void particle_quad(MeshFile& m, float hx, float hz, float u0, float v0, float u1, float v1)
+{
+    const Vec3 up{0, 1, 0}, down{0, -1, 0};
+    const Vec3 p[4] = {{-hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz}};
+    const float uv[4][2] = {{u0, v1}, {u0, v0}, {u1, v0}, {u1, v1}};
+    for (const Vec3& n : {up, down})
+    {
+        const auto base = static_cast<std::int16_t>(m.vertices.size());
+        for (int i = 0; i < 4; ++i)
+            m.vertices.push_back({p[i], n, uv[i][0], uv[i][1], 1.0f, 1.0f, 1.0f, 1.0f});
+        // Seen from above (+y) the order 0, 1, 2 is clockwise.
+        const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
+        for (int i : order[n.y > 0 ? 0 : 1])
+            m.indices.push_back(static_cast<std::int16_t>(base + i));
+    }
+}
+
+// The particle meshes of the effects texture's cells (32 texels from v 0.5).
+struct ParticleMesh
+{
+    const char* name;
+    int cell;
+    float hx, hz;
+};
+const ParticleMesh k_particles[] = {
+    {"P_LEAF.MSH", 0, 1.2f, 1.2f},  {"P_BIRD0.MSH", 1, 3.0f, 3.0f}, {"P_BIRD1.MSH", 2, 3.0f, 3.0f},
+    {"P_BIRD2.MSH", 3, 3.0f, 3.0f}, {"P_MAIL.MSH", 4, 1.5f, 1.5f},  {"P_TRASH.MSH", 5, 1.5f, 1.5f},
+    {"P_PAPER.MSH", 6, 2.0f, 2.0f},
+};
 
 // An upright quad with exactly four vertices, facing -z (towards a camera
 // behind it looking along +z).
@@ -190,7 +225,14 @@ bool write_meshes(const std::string& dir)
     }
     MeshFile sky, shadow, radar0, radar1, pilon, tree, block, coplight;
     sky_dome(sky);
-    ground_quad(shadow, 10.0f, 24.0f, {0.0f, 0.0f, 0.0f, 0.5f});
+    shadow_quad(shadow, 10.0f, 24.0f, {0.0f, 0.0f, 0.0f, 0.5f});
+    for (const ParticleMesh& p : k_particles)
+    {
+        MeshFile particle;
+        const float u0 = p.cell * 32 / 256.0f, v0 = 128 / 256.0f;
+        particle_quad(particle, p.hx, p.hz, u0, v0, u0 + 31 / 256.0f, v0 + 31 / 256.0f);
+        if (!write_mesh(dir, p.name, particle)) return false;
+    }
     facing_quad(radar0, 1.0f, 1.0f, k_white);
     facing_quad(radar1, 1.0f, 1.0f, {1.0f, 0.2f, 0.2f, 1.0f});
     pylon(pilon);

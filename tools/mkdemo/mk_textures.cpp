@@ -6,7 +6,9 @@
 #include "tools/mkdemo/mk_palette.h"
 #include "tools/mkdemo/writers.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace mkdemo
@@ -76,21 +78,98 @@ Painter car(int body, int band)
     return [=](int, int y, int, int h) { return y > h * 5 / 8 && y < h * 6 / 8 ? band : body; };
 }
 
-// The effects texture: smoke puffs top left, the finish flag's chequer in
-// its band at u 0.445..0.51, v 0..0.047, the rest a light grey that skid
-// marks and sparks darken or tint.
+// The effects texture "S_SFX", in the cells the effects address by texture
+// coordinates: the smoke puff (u 0 .. 0.395, v 0 .. 0.327), the finish
+// flag's chequer (u 0.445 .. 0.51, v 0 .. 0.047), the skid marks' band
+// (v 0.156 across u 0.45 .. 0.54), the spark texel (u, v 0.988), and the
+// particles' cells in the row v 0.5 .. 0.625: leaf, three bird frames,
+// letter, trash, paper sheet, rain streak. Everything else is transparent.
+constexpr int k_sfx_cell = 32; // particle cells: 32 x 32 from y 128
+
+int sfx_puff(float u, float v)
+{
+    const float du = (u - 0.1977f) / 0.1977f, dv = (v - 0.1634f) / 0.1634f;
+    const float r2 = du * du + dv * dv;
+    if (r2 > 1.0f) return pal::TRANSPARENT;
+    return r2 < 0.35f ? pal::WHITE : (r2 < 0.7f ? pal::GREY_LIGHT : pal::GREY);
+}
+
+int sfx_leaf(int x, int y)
+{
+    const float dx = (x - 16) / 14.0f, dy = (y - 16) / 8.0f;
+    if (dx * dx + dy * dy > 1.0f) return pal::TRANSPARENT;
+    return y == 16 ? pal::DARK_GREEN : (x % 5 ? pal::GREEN : pal::DARK_GREEN);
+}
+
+// A bird seen from above: body along the cell, wings raised by frame.
+int sfx_bird(int x, int y, int frame)
+{
+    const int body = std::abs(x - 16) <= 2 && y >= 6 && y <= 26;
+    const int wing_y = 14 + (frame - 1) * 5 + std::abs(x - 16) * (frame - 1) / 4;
+    const int wing = std::abs(y - wing_y) <= 2 && std::abs(x - 16) <= 15;
+    return body || wing ? pal::SHADOW : pal::TRANSPARENT;
+}
+
+int sfx_particle(int x, int y)
+{
+    const int cell = x / k_sfx_cell, cx = x % k_sfx_cell, cy = (y - 128) % k_sfx_cell;
+    if (y >= 128 + k_sfx_cell && cell != 7) return pal::TRANSPARENT;
+    switch (cell)
+    {
+    case 0:
+        return sfx_leaf(cx, cy);
+    case 1:
+    case 2:
+    case 3:
+        return sfx_bird(cx, cy, cell - 1);
+    case 4: // a letter: white with a red stamp and a fold line
+        if (cy < 6 || cy > 25) return pal::TRANSPARENT;
+        if (cx > 22 && cx < 28 && cy > 8 && cy < 14) return pal::RED;
+        return cx == cy + 2 || cx == 33 - cy ? pal::GREY : pal::WHITE;
+    case 5: // trash: a crumpled brown and grey lump
+        return (cx - 16) * (cx - 16) + (cy - 16) * (cy - 16) < 150
+                   ? ((cx * 3 + cy * 5) % 7 < 3 ? pal::GREY : cube_index(3, 2, 1))
+                   : pal::TRANSPARENT;
+    case 6: // a sheet of paper with lines of print
+        if (cx < 4 || cx > 27 || cy < 2 || cy > 29) return pal::TRANSPARENT;
+        return cy % 4 == 0 && cx > 6 && cx < 25 ? pal::GREY_DARK : pal::WHITE;
+    default: // a rain streak, two texels wide and 64 long
+        return cx >= 15 && cx <= 16 && y < 128 + 2 * k_sfx_cell ? cube_index(3, 4, 5)
+                                                                : pal::TRANSPARENT;
+    }
+}
+
 int sfx(int x, int y, int w, int h)
 {
     const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
     if (u >= 0.44f && u <= 0.52f && v <= 0.05f)
         return ((x / 2 + y / 2) % 2) ? pal::WHITE : pal::BLACK;
-    // The puff's square (u 0 .. 0.395, v 0 .. 0.327): a round puff on
-    // transparent corners.
-    const float du = u - 0.2f, dv = v - 0.163f;
-    if (u < 0.395f && v < 0.327f)
-        return du * du + dv * dv < 0.025f ? pal::GREY_LIGHT : pal::TRANSPARENT;
-    if (v > 0.5f) return pal::GREY_DARK;
-    return pal::GREY;
+    if (u < 0.395f && v < 0.327f) return sfx_puff(u, v);
+    if (u >= 0.44f && u <= 0.55f && v >= 0.14f && v <= 0.17f) return pal::GREY_DARK;
+    if (u >= 0.97f && v >= 0.97f) return pal::YELLOW;
+    if (y >= 128 && y < 192) return sfx_particle(x, y);
+    return pal::TRANSPARENT;
+}
+
+// The track's scrolling sky for the software renderer: darker blue at the
+// top, lighter towards the horizon at the bottom, with bands of cloud.
+Painter sky_band()
+{
+    return [](int x, int y, int, int h)
+    {
+        const int level = 5 - (3 * y) / h; // 5 at the top .. 3 at the bottom
+        const float c = std::sin(x * 0.031f + y * 0.05f) + std::sin(x * 0.013f - y * 0.11f);
+        if (c > 1.3f) return cube_index(5, 5, 5);
+        if (c > 1.0f) return cube_index(4, 4, 5);
+        return cube_index(level == 5 ? 1 : 2, level == 5 ? 2 : 3, level);
+    };
+}
+
+// The radar pictures: the whole background is the transparent colour; the
+// radar paints the road and the markers into it.
+Painter radar_picture()
+{
+    return [](int, int, int, int) { return pal::TRANSPARENT; };
 }
 
 struct Texture
@@ -158,11 +237,13 @@ bool write_textures(const std::string& dir)
         {"RW_RAIL", 32, 32, stripes(pal::GREY_LIGHT, pal::RED, 8, true)},
         {"RW_EXTRA", 32, 32, stripes(brick, pal::GREY, 4, false)},
         {"S_SFX", 256, 256, sfx},
-        // The software renderer's scrolling sky pictures of the demo track.
-        {"RW_SKYLO", 512, 128,
-         [=](int x, int y, int, int) { return (x * 7 + y * 3) % 29 < 3 ? cloud : sky; }},
-        {"RW_SKYHI", 1024, 256,
-         [=](int x, int y, int, int) { return (x * 7 + y * 3) % 29 < 3 ? cloud : sky; }},
+        // The software renderer's scrolling sky pictures of the demo track:
+        // at least as wide as the screen and as high as the sky band (two
+        // thirds of 200 and 480 lines).
+        {"RW_SKYLO", 512, 136, sky_band()},
+        {"RW_SKYHI", 1024, 320, sky_band()},
+        {"loradar", 64, 64, radar_picture()},
+        {"hiradar", 128, 128, radar_picture()},
         {"init", 256, 256, [=](int, int y, int, int h) { return y < h / 2 ? sky : grass; }},
     };
     const Palette& palette = demo_palette();
