@@ -121,6 +121,14 @@ int calc_chunk_range(int centre, int half, int& from1, int& to1, int& from2, int
     const int n = g_road.m_chunks.m_size;
     const int lo = centre - half;
     const int hi = centre + half;
+    // A window as long as the track or longer is the whole track: split, it
+    // would leave out the chunks that lie beyond both of its wrapped ends.
+    if (hi - lo + 1 >= n)
+    {
+        from1 = 0;
+        to1 = n - 1;
+        return 0;
+    }
     if (lo < 0 || hi > n - 1)
     {
         from2 = 0;

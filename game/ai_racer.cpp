@@ -6,6 +6,7 @@
 #include "game/ai_ctrl.h"
 #include "game/ai_fsm.h"
 #include "game/ai_lane.h"
+#include "game/car_light.h"
 #include "game/ai_main.h"
 #include "game/ai_map.h"
 #include "game/car_drive.h"

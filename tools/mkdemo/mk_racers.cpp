@@ -2,6 +2,7 @@
 // types (one skill each, a mix of attack habits and boosts), the largest gaps
 // between neighbouring race positions, and the traffic types with their
 // shares of the "car_cfg.ini" [traffic] models.
+#include "tools/mkdemo/mk_stage.h"
 #include "tools/mkdemo/writers.h"
 
 #include <string>
@@ -52,5 +53,20 @@ std::string traffic_intel_sections()
     for (int i = 0; i < count; ++i)
         s += std::to_string(i) + "=" + k_traffic_types[i] + "\n";
     return s + "\n";
+}
+} // namespace mkdemo
+
+namespace mkdemo
+{
+void add_stop_lines(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    // At the traffic lights of the track objects: right-side traffic stops in
+    // their chunk, left-side traffic (driving against the chunk order) one on.
+    const int at = k_traffic_light_chunk * n / 150;
+    for (std::int32_t w : s.chunks[at].right)
+        s.waypoints[w].trigger = 10;
+    for (std::int32_t w : s.chunks[at + 1].left)
+        s.waypoints[w].trigger = 10;
 }
 } // namespace mkdemo

@@ -89,6 +89,10 @@ void add_police_cars(Stage& stage);
 
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
+// The stop lines of the traffic lights (chunk 90 of 150): road traffic
+// waits there while the lights are red.
+constexpr int k_traffic_light_chunk = 90;
+void add_stop_lines(Stage& stage);
 // The track objects of the demo circuit (150 chunks) and their definitions.
 void add_track_objects(Stage& s);
 

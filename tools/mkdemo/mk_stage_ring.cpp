@@ -281,6 +281,7 @@ Stage make_demo_stage(int chunks)
     add_triggers(s);
     add_lane_sections(s);
     add_objects(s);
+    add_stop_lines(s);
     add_start_objects(s);
     add_police_cars(s);
     return s;
