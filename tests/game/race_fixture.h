@@ -32,6 +32,10 @@ class RaceTest : public TempDirTest
         // Quiet and fast: no log of every road query, no sound.
         plat::profile_write_string("HELPDESK", "DEBUGON", "0", "varno.ini");
         plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
+        // The test's car alone on the road: no police car takes up a chase,
+        // no racer or traffic car is in its way.
+        for (const char* key : {"Police", "opponents", "traffic"})
+            plat::profile_write_string("Options", key, "0", "game.ini");
     }
     // Starts the race as the game does and lets the player drive.
     void start_race()
