@@ -11,16 +11,19 @@ namespace mkdemo
 {
 namespace
 {
-// Every tactic starts close to the target and ends with a stage that keeps
-// the police car behind it, so a target that stops can be arrested.
+// Every tactic ends with a long FRONT stage: a police car that is behind its
+// target catches up with it there, so a target that stops is arrested. The
+// police model of the demo (cop type 0) follows, talks through the megaphone
+// and sets up a roadblock; one default tactic also drives beside the target,
+// pushes it, drives into its lane and spins across the road before it.
 const char* const k_default_tactics[] = {
-    "SIGN,3,BESIDE,4,MEGAPHONE,3,FRONT,4,ROAD_BLOCK,0,PUSHING,3,STATUS,30",
-    "BESIDE,3,INTO,3,SIGN,3,HANDBRAKE,4,STATUS,30",
-    "MEGAPHONE,4,SIGN,4,STATUS,30",
+    "SIGN,2,MEGAPHONE,2,ROAD_BLOCK,0,FRONT,60",
+    "MEGAPHONE,2,SIGN,2,FRONT,60",
+    "SIGN,1,BESIDE,3,PUSHING,3,INTO,2,HANDBRAKE,2,STATUS,2,FRONT,60",
 };
 const char* const k_coptype0_tactics[] = {
-    "SIGN,3,BESIDE,4,MEGAPHONE,3,FRONT,4,ROAD_BLOCK,0,PUSHING,3,STATUS,30",
-    "SIGN,2,MEGAPHONE,3,INTO,3,STATUS,30",
+    "SIGN,2,MEGAPHONE,2,ROAD_BLOCK,0,FRONT,60",
+    "MEGAPHONE,2,SIGN,2,ROAD_BLOCK,0,FRONT,60",
 };
 
 std::string tactic_section(const std::string& name, const char* const* lines, int count)
@@ -38,12 +41,12 @@ constexpr int k_police_car_type = 9;
 const double k_police_at[] = {0.11, 0.74};
 constexpr float k_waiting_lane = -0.5f * RoadLayout::lane_width;
 
-// Heading in degrees of the direction (dx, dz), as the engine turns objects
-// (a quarter turn from the x axis).
+// The placement's rotation in degrees that turns an object to the direction
+// (dx, dz): a heading of 0 faces +z, and the angle grows clockwise seen
+// from above.
 float heading_degrees(double dx, double dz)
 {
-    if (dx == 0) dx = 0.1;
-    return static_cast<float>(std::atan(dz / dx) * 180 / k_pi + (dx > 0 ? 270 : 90));
+    return static_cast<float>(90 - std::atan2(dz, dx) * 180 / k_pi);
 }
 } // namespace
 
