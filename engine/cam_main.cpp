@@ -11,17 +11,6 @@ T_ARRAY<c_camera> cameras("cameras", "c_camera");
 
 namespace
 {
-D3DVECTOR row(const D3DMATRIX& m, int r)
-{
-    return {m.m[r][0], m.m[r][1], m.m[r][2]};
-}
-void set_row(D3DMATRIX& m, int r, const D3DVECTOR& v)
-{
-    m.m[r][0] = v.x;
-    m.m[r][1] = v.y;
-    m.m[r][2] = v.z;
-}
-
 bool is_zero(const D3DVECTOR& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -206,7 +195,7 @@ void c_camera::update()
             m_position = object_point(m_position_lock_object, m_position_lock_offset);
         }
     }
-    m_target = vector_add(m_position, row(m_orientation, 2));
+    m_target = vector_add(m_position, matrix_get_row2(m_orientation));
     if (m_target_lock)
     {
         log_printf("TARGET LOCK is ON.\n");
@@ -215,7 +204,7 @@ void c_camera::update()
                        : object_point(m_target_lock_object, m_target_lock_offset);
     }
     if (m_dampening) update_dampening();
-    m_up = m_use_orientation_up == 1 ? row(m_orientation, 1) : D3DVECTOR{0.0f, 1.0f, 0.0f};
+    m_up = m_use_orientation_up == 1 ? matrix_get_row1(m_orientation) : D3DVECTOR{0.0f, 1.0f, 0.0f};
     const D3DVECTOR f = vector_normalise(vector_subtract(m_target, m_position));
     const D3DVECTOR r = vector_normalise(vector_cross(vector_normalise(m_up), f));
     if (is_zero(f) || is_zero(r))
@@ -223,13 +212,14 @@ void c_camera::update()
         // A target on the camera itself, or a view along the up vector, has no
         // basis: the camera keeps looking the way it did.
         for (int k = 0; k < 3; ++k)
-            set_row(m_orientation, k, row(before, k));
+            for (int c = 0; c < 3; ++c)
+                m_orientation.m[k][c] = before.m[k][c];
         return;
     }
     const D3DVECTOR u = vector_normalise(vector_cross(f, r));
-    set_row(m_orientation, 0, r);
-    set_row(m_orientation, 1, u);
-    set_row(m_orientation, 2, f);
+    matrix_set_row0(m_orientation, r.x, r.y, r.z);
+    matrix_set_row1(m_orientation, u.x, u.y, u.z);
+    matrix_set_row2(m_orientation, f.x, f.y, f.z);
 }
 
 void init_cameras(int count)

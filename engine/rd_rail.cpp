@@ -21,7 +21,7 @@ void c_rail::set(const D3DVECTOR& start, const D3DVECTOR& extent)
     // A rail without ground length has no direction: it keeps (0, 0), not NaN.
     float nx = 0.0f, nz = 0.0f;
     if (m_length > 0.0f) nx = extent.x / m_length, nz = extent.z / m_length;
-    m_heading = (std::atan2(nz, nx) - 3.1415927f / 2) * table_entries_float / 6.2831855f;
+    m_heading = (std::atan2(nz, nx) - k_math_pi / 2) * table_entries_float / (2 * k_math_pi);
 }
 
 void load_rails(const char* path)

@@ -177,7 +177,8 @@ float ai_racer_follow_speed(int row)
     const int p = g_racers[row].m_position;
     if (!(p < g_player_race_position) || r.m_active_boost != -1) return FLT_MAX;
     const int behind = racer_in_position(p + 1);
-    if (behind < 0 || p < 0 || p >= RACER_DISTANCES) return FLT_MAX;
+    // A distance of 0 was never read from the track (the reading refuses 0).
+    if (behind < 0 || p < 0 || p >= RACER_DISTANCES || g_racer_max_distance[p] <= 0) return FLT_MAX;
     const c_obj_main& other = main_objects[g_fsm_table[behind].m_object];
     if (other.m_velocity[2] < 20.0f) return FLT_MAX;
     if (rceng_chunk_distance(car_of(row).m_chunk, other.m_chunk) > g_racer_max_distance[p])

@@ -134,9 +134,7 @@ void read_racer_distances()
 
 void wait_for_release(int key)
 {
-    while (key_is_down(key))
-    {
-    }
+    wait_key_released(key);
 }
 
 void toggle_freeze()

@@ -420,8 +420,8 @@ void set_sky_heading(const c_camera& cam)
     int angle = 0; // straight up or down: no heading
     if (h > 0.0f)
     {
-        const float a = std::atan2(dz / h, dx / h) - 3.14159265f / 2.0f;
-        angle = static_cast<int>(a * table_entries_float / (2.0f * 3.14159265f)) & table_mask;
+        const float a = std::atan2(dz / h, dx / h) - k_math_pi / 2.0f;
+        angle = static_cast<int>(a * table_entries_float / (2.0f * k_math_pi)) & table_mask;
     }
     set_moving_sky_heading(table_cos(angle));
 }

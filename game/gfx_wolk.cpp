@@ -26,6 +26,14 @@ constexpr float k_rand_factor = 0.0000076296f; // rand() onto 0 .. 0.25
 constexpr std::uint32_t k_smoke_interval_ms = 100;
 std::uint32_t g_last_smoke_tick = 0;
 
+// In double precision: the frame time never exceeds the float 0.1 s, whose
+// rate lies just below 10, so a machine at 10 frames a second or fewer does
+// lose its puffs.
+double frame_rate()
+{
+    return 1.0 / static_cast<double>(g_timer.get_elapsed());
+}
+
 const c_camera& active_camera()
 {
     return cameras[g_camera_slots[g_active_camera_slot]];
@@ -151,7 +159,7 @@ void init_clouds()
 
 void add_cloud(float x, float y, float z, float dx, float, float dz)
 {
-    if (!g_gfx_clouds || 1.0f / g_timer.get_elapsed() < 12.0f) return;
+    if (!g_gfx_clouds || frame_rate() < 12.0) return;
     spawn(x, y, z, dx, dz);
     spawn(x, y, z, dx, dz);
 }
@@ -159,7 +167,7 @@ void add_cloud(float x, float y, float z, float dx, float, float dz)
 void draw_clouds()
 {
     if (!g_gfx_clouds) return;
-    if (1.0f / g_timer.get_elapsed() < 10.0f)
+    if (frame_rate() < 10.0)
     {
         for (t_cloud& c : g_clouds)
             c.m_active = 0;

@@ -31,6 +31,7 @@
 #include "game/ai_race.h"
 #include "game/ev_arrest.h"
 #include "game/winmain.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/ascii.h"
 #include "libraries/dxdraw/font.h"
@@ -54,15 +55,13 @@ constexpr int k_mixer_line = 4;
 
 void wait_released(int key)
 {
-    while (key_is_down(key))
-    {
-    }
+    wait_key_released(key);
 }
 
 // Every key that was down is released again.
 void wait_any_key_press_and_release()
 {
-    for (;;)
+    for (;; wait_key_poll())
         for (int k = 0; k < 256; ++k)
             if (key_is_down(k))
             {
@@ -117,7 +116,7 @@ void resume_race_clocks()
 void quit_question()
 {
     wait_released(plat::vk::ESCAPE);
-    for (;;)
+    for (;; wait_key_poll())
     {
         const bool yes = key_is_down('J') || key_is_down('Y');
         const bool no = key_is_down(plat::vk::ESCAPE) || key_is_down('N');
@@ -174,7 +173,7 @@ void developer_projection_keys()
         g_fov_factor *= static_cast<float>(1.0 / 1.1); // the float nearest to 1/1.1
     if (!(g_fov_factor > 0.0f))
         g_fov_factor = 0.01f;
-    d3dlib_set_game_projection(0.5f / g_fov_factor, 12500.0f, g_fov_factor * 3.14159265f);
+    d3dlib_set_game_projection(0.5f / g_fov_factor, 12500.0f, g_fov_factor * k_math_pi);
 }
 
 // The two developer combinations: Shift+F5 on a point-to-point track gives a

@@ -2,6 +2,7 @@
 #include "libraries/dxdraw/surface.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/pformat.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/text.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dx3d/mesh.h"
@@ -52,7 +53,6 @@ namespace
 constexpr int k_max_objects = 2500;
 constexpr int k_max_textures = 100;
 constexpr int k_format_size = 1024;
-constexpr float k_pi = 3.14159265358979f;
 
 constexpr const char* k_blend_names[13] = {
     "ZERO",        "ONE",          "SRCCOLOR",     "INVSRCCOLOR", "SRCALPHA",
@@ -206,7 +206,7 @@ void init_game()
     set_game_render_states();
     log_printf("set_game_input ( )\n");
     set_game_input();
-    d3dlib_set_game_projection(1.5f, 12500.0f, 0.45f * k_pi);
+    d3dlib_set_game_projection(1.5f, 12500.0f, 0.45f * k_math_pi);
     log_printf("init_game_info()\n");
     init_game_info();
     init_presentation();

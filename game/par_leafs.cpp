@@ -35,7 +35,6 @@ bool CLeafEmitter::Update(float dt, float)
     const float ground = m_matrix._42;
     return par_kind_step_all(*this,
                              [&](CParticle& p) { return par_kind_fall(p, dt, ground, k_fall); });
-    return true;
 }
 
 void CLeafEmitter::Draw()

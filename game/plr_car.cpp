@@ -66,6 +66,9 @@ int g_player_sounds[SND_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 std::uint32_t g_last_turbo_tick = 0;
 int g_turbo_started = 0; // the turbo sound was started in this press
 std::uint32_t g_last_smoke = 0;
+// The brake pedal grows as a float: a whole step per frame would never come
+// at high frame rates (the joystick's 40 per second is below 1 at 60 Hz).
+float g_brake_pedal = 0;
 int g_steer_table[31] = {};
 
 c_obj_main& obj(int car)
@@ -155,6 +158,12 @@ void steering_test_keys(int actions)
         t = t > 20 ? 10 : std::max(0.0f, t - 10);
     else
         t = 20;
+}
+
+void press_brake(int down, float step)
+{
+    g_brake_pedal = down ? std::min(100.0f, g_brake_pedal + step) : 0.0f;
+    g_player_brake = static_cast<int>(g_brake_pedal);
 }
 
 void fill_steer_table()
@@ -302,8 +311,7 @@ void plr_input_keyboard(int car)
     }
     const float dt = elapsed();
     g_player_throttle = (a & INPUT_UP) ? std::min(100.0f, g_player_throttle + 300 * dt) : 0;
-    g_player_brake =
-        (a & INPUT_DOWN) ? std::min(100, static_cast<int>(g_player_brake + 320 * dt)) : 0;
+    press_brake(a & INPUT_DOWN, 320 * dt);
     const float vz = obj(car).m_velocity[2];
     const float limit = std::max(50.0f, 100 - 2 * std::fabs(vz));
     steer_keys(a, 1 - vz / 140, 200, limit, 0);
@@ -323,8 +331,7 @@ void plr_input_joystick(int car)
     const float dt = elapsed();
     g_player_throttle =
         ((a & INPUT_UP) || turbo) ? std::min(100.0f, g_player_throttle + 70 * dt) : 0;
-    g_player_brake =
-        (a & INPUT_DOWN) ? std::min(100, static_cast<int>(g_player_brake + 40 * dt)) : 0;
+    press_brake(a & INPUT_DOWN, 40 * dt);
     steer_keys(a, 2 * (1 - std::fabs(g_player_steer) * 0.01f), 200, 100, 15);
 }
 

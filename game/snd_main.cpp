@@ -1,6 +1,7 @@
 #include "game/snd_main.h"
 #include "engine/cam_main.h"
 #include "engine/obj_main.h"
+#include "engine/obj_phys.h"
 #include "game/cm_main.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
@@ -80,11 +81,12 @@ void active_camera_matrix(float m[16])
 void heading_velocity(int object, float out[3])
 {
     const c_obj_main& o = main_objects[object];
-    const int a = static_cast<int>(_d3d_objects[o.m_object3d].m_rotation[1]) & table_mask;
-    const float c = cos_table[a], s = sin_table[a];
-    out[0] = c * o.m_velocity[0] - s * o.m_velocity[2];
+    D3DVECTOR turned;
+    rotate_xz_y(turned, o.m_velocity[0], o.m_velocity[2],
+                static_cast<int>(_d3d_objects[o.m_object3d].m_rotation[1]));
+    out[0] = turned.x;
     out[1] = 0;
-    out[2] = s * o.m_velocity[0] + c * o.m_velocity[2];
+    out[2] = turned.z;
 }
 
 int update_at_object(int object, int source, int loop)

@@ -66,7 +66,11 @@ c_dialog_window::c_dialog_window(const c_dialog_units& u, int w, int h, const ch
     xclass(k_app_name);
 }
 
-c_dialog_window::~c_dialog_window() = default;
+c_dialog_window::~c_dialog_window()
+{
+    // The controls go before the pictures and texts they show.
+    clear();
+}
 
 Fl_Box* c_dialog_window::text(int x, int y, int w, int h, const char* label)
 {

@@ -1,22 +1,10 @@
 #include "libraries/dxdraw/fileio.h"
 #include "sound_lib/csndtype.h"
 #include "sound_lib/misc.h"
+#include "platform/core/files.h"
 
 #include <cctype>
 #include <new>
-
-namespace
-{
-bool same_name(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && b[i] == 0;
-}
-} // namespace
 
 void CSndType::Dump() const
 {
@@ -73,7 +61,7 @@ CSndType* CSndTypeList::Find(const char* name)
 {
     AssertMsg(m_Items != nullptr, "%s (%d) Sound types not allocated yet!", SRC_FILE, __LINE__);
     for (int i = 0; i < m_Count; ++i)
-        if (same_name(m_Items[i].m_Name, name)) return &m_Items[i];
+        if (plat::equal_nocase(m_Items[i].m_Name, name)) return &m_Items[i];
     AssertMsg(0, "%s (%d) Sound type %s not found!", SRC_FILE, __LINE__, name);
     return nullptr;
 }

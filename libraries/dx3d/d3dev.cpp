@@ -130,7 +130,7 @@ c_d3d_device::c_d3d_device()
       m_fill_mode(3), m_alpha_blending(0)
 {
     // The tables of math3d do not exist yet: the defaults are built directly.
-    matrix_projection(m_projection, 10.0f, 12500.0f, 0.2f * 3.14159265f);
+    matrix_projection(m_projection, 10.0f, 12500.0f, 0.2f * k_math_pi);
     d3du_view_matrix(m_view, D3DVECTOR{2.0f, 30.0f, 30.0f}, D3DVECTOR{0.0f, 0.0f, 0.0f},
                      D3DVECTOR{0.0f, 1.0f, 0.0f}, 0.0f);
     matrix_identity(m_world);

@@ -58,36 +58,6 @@ std::uint32_t text_pixel(std::uint32_t rgb)
     }
     return static_cast<std::uint32_t>(best);
 }
-// The part of a glyph inside the clip limits, cut as memory images are.
-struct t_glyph_part
-{
-    int x, y, w, h, skip_x, skip_y;
-};
-
-bool clip_glyph(t_glyph_part& p)
-{
-    if (!xvga_clip.set)
-        fatal_error(" %s(%d) : no clipping limit set\n", SRC_FILE, __LINE__);
-    if (p.x + p.w < xvga_clip.left || p.x > xvga_clip.right || p.y + p.h < xvga_clip.top || p.y > xvga_clip.bottom)
-        return false;
-    if (p.y < xvga_clip.top)
-    {
-        p.skip_y = xvga_clip.top - p.y;
-        p.h -= p.skip_y;
-        p.y = xvga_clip.top;
-    }
-    if (p.y + p.h > xvga_clip.bottom)
-        p.h = xvga_clip.bottom - p.y;
-    if (p.x < xvga_clip.left)
-    {
-        p.skip_x = xvga_clip.left - p.x;
-        p.w -= p.skip_x;
-        p.x = xvga_clip.left;
-    }
-    if (p.x + p.w > xvga_clip.right)
-        p.w = xvga_clip.right - p.x;
-    return p.w >= 1 && p.h >= 1;
-}
 } // namespace
 
 void set_ascii_even_x(int on) { ascii_even_x = on; }
@@ -100,8 +70,8 @@ void ascii_draw_char(int focus, int code, int x, int y)
     const t_ascii_char& c = set.chars[code];
     if (c.kind != ASCII_CHAR_SURFACE)
         return;
-    t_glyph_part part{x, y, c.glyph->width, c.glyph->height, 0, 0};
-    if (!clip_glyph(part))
+    t_clipped part{x, y, c.glyph->width, c.glyph->height, 0, 0};
+    if (!clip_to_limits(part))
         return;
     if (ascii_even_x)
         part.x &= ~1;
@@ -115,12 +85,12 @@ void ascii_draw_char(int focus, int code, int x, int y)
     if (!target)
         return;
     restore_surface(target);
-    const plat::Rect src{part.skip_x, part.skip_y, part.skip_x + part.w, part.skip_y + part.h};
-    const plat::Rect dst{part.x, part.y, part.x + part.w, part.y + part.h};
+    const plat::Rect src{part.skip_x, part.skip_y, part.skip_x + part.width, part.skip_y + part.height};
+    const plat::Rect dst{part.x, part.y, part.x + part.width, part.y + part.height};
     const plat::HRESULT hr = target->blt(&dst, glyph, &src, plat::DDBLT_KEYSRC | plat::DDBLT_WAIT);
     if (plat::failed(hr))
         fatal_error(" %s(%d) : set mem image (%d) to %s blitting error (%d,%d) , (%d,%d) , (%d,%d) (%d,%d) (%s).",
-                    SRC_FILE, __LINE__, code, screen_name(focus), part.x, part.y, part.w, part.h, part.skip_x,
+                    SRC_FILE, __LINE__, code, screen_name(focus), part.x, part.y, part.width, part.height, part.skip_x,
                     part.skip_y, c.glyph->width, c.glyph->height, dd_error_name(hr));
 }
 

@@ -157,12 +157,9 @@ namespace
 {
 // The part of an image inside the clip limits: position, size and the
 // columns and rows skipped at the left and top. False when nothing is left.
-struct t_clipped
-{
-    int x, y, width, height, skip_x, skip_y;
-};
+} // namespace
 
-bool clip_image(t_clipped& c)
+bool clip_to_limits(t_clipped& c)
 {
     if (!xvga_clip.set)
         fatal_error(" %s(%d) : no clipping limit set\n", SRC_FILE, __LINE__);
@@ -189,6 +186,9 @@ bool clip_image(t_clipped& c)
         c.width = xvga_clip.right - c.x;
     return c.width >= 1;
 }
+
+namespace
+{
 
 const char* k_blit_texts[FOCUS_COUNT] = {
     " %s(%d) : set mem image (%d) to screen blitting error (%d,%d) , (%d,%d) , (%d,%d) (%d,%d) (%s).",
@@ -231,7 +231,7 @@ void blit_mem_image(int focus, int image, int x, int y, int flags)
     }
     t_clipped c{x, y, m.mem_xsize, m.mem_ysize, 0, 0};
     const bool surface_image = m.alloc_type == MEMIMG_SURFACE_IMAGE;
-    if ((surface_image || (flags & MEMIMG_CLIP)) && !clip_image(c))
+    if ((surface_image || (flags & MEMIMG_CLIP)) && !clip_to_limits(c))
         return;
     if (surface_image)
     {

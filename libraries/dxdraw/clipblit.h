@@ -22,6 +22,14 @@ constexpr int MEMIMG_NO_HOTSPOT = 2; // draw at x, y as given
 constexpr int MEMIMG_NO_KEY = 4;     // draw without the colour key
 
 void set_clip_limits(int left, int top, int right, int bottom);
+
+// A picture at x, y cut to the clip limits: skip_x and skip_y are the columns
+// and rows cut away at its left and top. False when nothing is left of it.
+struct t_clipped
+{
+    int x, y, width, height, skip_x, skip_y;
+};
+bool clip_to_limits(t_clipped& c);
 void copy_focus_rect(int src_focus, int dst_focus, int x1, int y1, int x2, int y2, int flags);
 void blit_focus_rect(int src_focus, int dst_focus, int sx1, int sy1, int sx2, int sy2, int dx1,
                      int dy1, int dx2, int dy2, int flags);

@@ -69,13 +69,7 @@ int import_char(std::FILE* f, t_ascii_set* set, int code, const t_fnt_entry& e)
     c.glyph->height = e.height;
     if (rc_fseek(f, e.offset, SEEK_SET) != 0)
         return 1001;
-    c.glyph->surface = make_mem_surface(e.width, e.height);
-    check_conversion_fits(c.glyph->surface->format());
-    const std::uint32_t key = get_xvga_key_pixel();
-    const plat::ColorKey ck{key, key};
-    const plat::HRESULT hr = c.glyph->surface->set_color_key(plat::DDCKEY_SRCBLT, &ck);
-    if (plat::failed(hr))
-        fatal_error(" %s(%d) : failed to set color key(%s)\n", SRC_FILE, __LINE__, dd_error_name(hr));
+    c.glyph->surface = make_keyed_mem_surface(e.width, e.height);
     int pitch = 0;
     auto* rows = static_cast<unsigned char*>(lock_ascii_char(code, &pitch));
     const int result = read_converted_rows(f, rows, pitch, e.width, e.height);

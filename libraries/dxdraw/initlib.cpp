@@ -162,15 +162,6 @@ int init_xvga_lib(void*, int, const char*, const char* title)
 
 namespace
 {
-void set_key(plat::Surface* surface)
-{
-    const std::uint32_t key = get_xvga_key_pixel();
-    const plat::ColorKey ck{key, key};
-    plat::HRESULT hr = surface->set_color_key(plat::DDCKEY_SRCBLT, &ck);
-    if (plat::failed(hr))
-        fatal_error(" %s(%d) : failed to set color key(%s)\n", SRC_FILE, __LINE__, dd_error_name(hr));
-}
-
 void keep_pitch(int focus)
 {
     int pitch = 0;
@@ -249,7 +240,7 @@ void make_back_screen()
         keep_pitch(FOCUS_BACK_SCREEN);
         log_printf("back screen locking done\n");
     }
-    set_key(xvga_back_screen);
+    set_key_pixel_color_key(xvga_back_screen);
 }
 
 void make_buffer_screen()
@@ -263,7 +254,7 @@ void make_buffer_screen()
         xvga_focus_lockable[FOCUS_BUFFER_SCREEN] = 1;
         keep_pitch(FOCUS_BUFFER_SCREEN);
     }
-    set_key(xvga_buffer_screen);
+    set_key_pixel_color_key(xvga_buffer_screen);
 }
 } // namespace
 
@@ -274,7 +265,7 @@ void init_xvga_screens()
         make_screen();
         log_printf("getting pixel format\n");
         get_xvga_pixel_format();
-        set_key(xvga_screen);
+        set_key_pixel_color_key(xvga_screen);
     }
     if (!g_back_made)
         make_back_screen();

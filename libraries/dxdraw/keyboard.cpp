@@ -1,5 +1,6 @@
 #include "libraries/dxdraw/keyboard.h"
 #include "libraries/dxdraw/msg.h"
+#include "platform/core/backend.h"
 #include "platform/core/joystick.h"
 #include "platform/core/keys.h"
 
@@ -39,6 +40,18 @@ int key_is_down(int key)
     if (wants_shift != shift)
         return 0;
     return (plat::get_async_key_state(key & 0xFF) & 0x8000) ? -1 : 0;
+}
+
+void wait_key_poll()
+{
+    if (plat::Backend* b = plat::backend())
+        b->wait_events(1);
+}
+
+void wait_key_released(int key)
+{
+    while (key_is_down(key))
+        wait_key_poll();
 }
 
 int keyispressed(int key, int device_mask)

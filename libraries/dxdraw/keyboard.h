@@ -34,6 +34,10 @@ constexpr int JOYPOS_UP = 0x01, JOYPOS_DOWN = 0x02, JOYPOS_LEFT = 0x04, JOYPOS_R
 constexpr int JOYPOS_BUTTON1 = 0x10; // buttons 2..4: 0x20, 0x40, 0x80
 
 int key_is_down(int key);                   // -1 while held (with the Shift rule), else 0
+// Between two polls of a loop that waits for keys: the desktop's events come
+// in without a core spinning (headless, the virtual clock moves on instead).
+void wait_key_poll();
+void wait_key_released(int key);
 int keyispressed(int key, int device_mask); // bit 0 keyboard, bit 1 joystick
 void calibrate_joysticks();
 void poll_joysticks();

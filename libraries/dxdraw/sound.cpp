@@ -2,6 +2,7 @@
 #include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/msg.h"
+#include "platform/core/files.h"
 #include "platform/audio/audio_device.h"
 
 #include <algorithm>
@@ -34,19 +35,10 @@ int g_sound_coop_set = 0;
 int g_sound_slots_made = 0;
 int g_sound_primary_set = 0;
 
-bool same_name(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 bool ends_with_vxd(const char* module)
 {
     const std::size_t n = std::strlen(module);
-    return n >= 4 && same_name(module + n - 4, ".VXD");
+    return n >= 4 && plat::equal_nocase(module + n - 4, ".VXD");
 }
 
 void copy_text(char* out, const std::string& text, std::size_t size)
@@ -71,7 +63,7 @@ void enumerate_drivers()
         copy_text(rec.description, d.description, sizeof rec.description);
         copy_text(rec.module, d.module, sizeof rec.module);
         log_printf("%s, %s\n", rec.description, rec.module);
-        if (same_name(rec.module, "SB16.VXD"))
+        if (plat::equal_nocase(rec.module, "SB16.VXD"))
         {
             log_printf("sb16 driver found %d\n", g_sound_driver_count);
             g_sb16_driver = g_sound_driver_count;
@@ -291,7 +283,7 @@ int first_free_slot()
 int find_slot(const char* name, int from)
 {
     for (int i = from; i < xvga_sound_count; ++i)
-        if (xvga_sound[i].in_use && same_name(xvga_sound[i].name, name)) return i;
+        if (xvga_sound[i].in_use && plat::equal_nocase(xvga_sound[i].name, name)) return i;
     return -1;
 }
 

@@ -139,13 +139,7 @@ int alloc_mem_image(int image)
         free_mem_image(image);
     if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
     {
-        m.surface = make_mem_surface(m.mem_xsize, m.mem_ysize);
-        check_conversion_fits(m.surface->format());
-        const std::uint32_t key = get_xvga_key_pixel();
-        const plat::ColorKey ck{key, key};
-        const plat::HRESULT hr = m.surface->set_color_key(plat::DDCKEY_SRCBLT, &ck);
-        if (plat::failed(hr))
-            fatal_error(" %s(%d) : failed to set color key(%s)\n", SRC_FILE, __LINE__, dd_error_name(hr));
+        m.surface = make_keyed_mem_surface(m.mem_xsize, m.mem_ysize);
     }
     else if (m.alloc_type == MEMIMG_MEMORY_IMAGE)
     {

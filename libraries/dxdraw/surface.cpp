@@ -1,6 +1,7 @@
 #include "libraries/dxdraw/surface.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
+#include "libraries/dxdraw/pformat.h"
 
 using plat::HRESULT;
 
@@ -181,6 +182,23 @@ plat::Surface* create(plat::SurfaceDesc& d, int line)
 plat::Surface* make_mem_surface(int width, int height)
 {
     return make_caps_surface(width, height, plat::DDSCAPS_OFFSCREENPLAIN | plat::DDSCAPS_SYSTEMMEMORY);
+}
+
+void set_key_pixel_color_key(plat::Surface* surface)
+{
+    const std::uint32_t key = get_xvga_key_pixel();
+    const plat::ColorKey ck{key, key};
+    const plat::HRESULT hr = surface->set_color_key(plat::DDCKEY_SRCBLT, &ck);
+    if (plat::failed(hr))
+        fatal_error(" %s(%d) : failed to set color key(%s)\n", SRC_FILE, __LINE__, dd_error_name(hr));
+}
+
+plat::Surface* make_keyed_mem_surface(int width, int height)
+{
+    plat::Surface* surface = make_mem_surface(width, height);
+    check_conversion_fits(surface->format());
+    set_key_pixel_color_key(surface);
+    return surface;
 }
 
 plat::Surface* make_caps_surface(int width, int height, std::uint32_t caps)

@@ -20,6 +20,12 @@ int focus_lockable(int focus);
 plat::Surface* focus_surface(int focus);
 
 plat::Surface* make_mem_surface(int width, int height);
+// The source colour key of the system's transparency, the key pixel, on a
+// surface; a failure is fatal.
+void set_key_pixel_color_key(plat::Surface* surface);
+// A memory surface with the key pixel as its colour key, checked to take the
+// pictures converted for the screen.
+plat::Surface* make_keyed_mem_surface(int width, int height);
 plat::Surface* make_caps_surface(int width, int height, std::uint32_t caps);
 plat::Surface* make_format_surface(int width, int height, std::uint32_t caps,
                                    const plat::PixelFormat& format);

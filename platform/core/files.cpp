@@ -16,22 +16,6 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool equal_nocase(const char* a, std::string_view b)
-{
-    std::size_t i = 0;
-    for (; a[i] && i < b.size(); ++i)
-    {
-        unsigned char ca = static_cast<unsigned char>(a[i]);
-        unsigned char cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
-            return false;
-    }
-    return a[i] == 0 && i == b.size();
-}
 
 // The entry of `dir` that matches `component` without regard to case; empty
 // when there is none.
@@ -106,6 +90,17 @@ std::FILE* open_file(const char* name, const char* mode)
 }
 
 bool file_exists(std::string_view name) { return exists(resolve_path(name)); }
+
+bool equal_nocase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
 
 std::string current_directory()
 {

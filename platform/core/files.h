@@ -20,6 +20,10 @@ std::string resolve_path(std::string_view name);
 std::FILE* open_file(const char* name, const char* mode);
 bool file_exists(std::string_view name); // resolves; true for any existing entry
 
+// Names compared as the game compares file, section, key and sample names:
+// without regard to case, ASCII letters only (so no locale can change it).
+bool equal_nocase(std::string_view a, std::string_view b);
+
 // The current directory, of any length; empty when it cannot be read.
 std::string current_directory();
 } // namespace plat

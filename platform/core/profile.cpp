@@ -33,18 +33,6 @@ std::string_view trim(std::string_view s)
     return s.substr(b, e - b);
 }
 
-bool equal_nocase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // Reads the whole file. False when it exists but cannot be read; a missing
 // file is an empty text.

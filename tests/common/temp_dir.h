@@ -1,5 +1,7 @@
 // A fresh folder per test, made the current directory while the test runs.
 #pragma once
+#include "tests/common/stale_dirs.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +28,7 @@ class TempDirTest : public testing::Test
 protected:
     void SetUp() override
     {
+        remove_stale_test_dirs("rara_");
         old_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
                ("rara_" + std::to_string(::getpid()) + "_" +

@@ -1,4 +1,5 @@
 #include "tests/dx3d/dx3d_env.h"
+#include "tests/common/stale_dirs.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/object3d.h"
@@ -21,6 +22,7 @@ namespace dx3d_test
 std::string enter_scratch_dir()
 {
     static std::atomic<int> counter{0};
+    remove_stale_test_dirs("dx3d_test_");
     const auto dir = std::filesystem::temp_directory_path() /
                      ("dx3d_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(dir);

@@ -13,7 +13,8 @@ struct Run
     std::string stderr_text;
 };
 
-// A fresh copy of build/demo named after the current test.
+// A fresh copy of build/demo named after the current test; removed when
+// the test passes.
 std::string fresh_demo_copy();
 // Runs `rara --headless <args>` in `dir` (the demo switches the log on with
 // varno.ini [helpdesk] DEBUGON); `script`

@@ -264,6 +264,11 @@ TEST_F(RowControl, RubberBand)
     g_racers[1].m_position = 2;
     EXPECT_EQ(ai_racer_follow_speed(0), FLT_MAX);
     EXPECT_EQ(ai_racer_follow_speed(6), FLT_MAX); // police rows have none
+    g_player_race_position = 3;
+    g_racers[1].m_position = 1;
+    EXPECT_FLOAT_EQ(ai_racer_follow_speed(0), 25);
+    g_racer_max_distance[0] = 0; // not read from the track: no band
+    EXPECT_EQ(ai_racer_follow_speed(0), FLT_MAX);
 }
 
 TEST_F(RowControl, ChunkTrackingKeepsTheProgress)

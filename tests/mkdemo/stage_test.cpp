@@ -1,3 +1,4 @@
+#include "tests/common/stale_dirs.h"
 #include "engine/rd_chunk.h"
 #include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
@@ -26,6 +27,7 @@ namespace
 std::string fresh_dir(const std::string& name)
 {
     // One folder per test process: ctest runs the tests of this file in parallel.
+    remove_stale_test_dirs("rara_stage_");
     const std::string dir =
         testing::TempDir() + "rara_stage_" + std::to_string(getpid()) + "_" + name;
     std::filesystem::remove_all(dir);
