@@ -13,6 +13,7 @@
 #include "libraries/dx3d/text.h"
 #include "libraries/dxdraw/msg.h"
 
+#include <algorithm>
 #include <cmath>
 
 T_ARRAY<c_obj_main> main_objects("main_objects", "c_obj_main");
@@ -377,6 +378,9 @@ void set_zwrite(std::uint32_t on)
 
 void draw_alpha_list()
 {
+    D3DMATRIX view;
+    d3d_device.device()->get_transform(plat::TS_VIEW, &view._11);
+    rceng_sort_alpha_list(view);
     set_zwrite(0);
     plat::RasterDevice* device = d3d_device.device();
     for (int i = 0; i < g_alpha_list.m_count; ++i)
@@ -388,12 +392,24 @@ void draw_alpha_list()
         if (d.m_visible) obj3d_draw(g_alpha_list.m_objects[i]);
     }
     set_zwrite(1);
+    // The road of the next frame is drawn opaque, with the states it expects.
+    d3d_device.set_alpha_blending(0);
+    device->set_render_state(plat::RS_SRCBLEND, g_blend_table[0].m_source);
+    device->set_render_state(plat::RS_DESTBLEND, g_blend_table[0].m_destination);
     g_alpha_list.m_count = 0;
+}
+
+// The texture the 3D object shows now; -1 for a mesh object without one.
+int current_texture(int object3d)
+{
+    const c_3dobject& d = _d3d_objects[object3d];
+    if (d.m_type == OBJ3D_MESH) return d.m_texture;
+    return obj3d_texture(object3d);
 }
 
 bool texture_in_accumulator(const c_obj_main& o)
 {
-    const int t = obj3d_texture(o.m_object3d);
+    const int t = current_texture(o.m_object3d);
     return t >= 0 && _d3d_texture_ptr[t].m_software != 0;
 }
 
@@ -416,13 +432,26 @@ int last_used_slot()
 }
 } // namespace
 
+void rceng_sort_alpha_list(const D3DMATRIX& view)
+{
+    // Blended objects cover what lies behind them: the farthest is drawn first.
+    auto depth = [&view](int object3d)
+    {
+        const D3DMATRIX& w = _d3d_objects[object3d].m_world;
+        return w._41 * view._13 + w._42 * view._23 + w._43 * view._33 + view._43;
+    };
+    int* list = g_alpha_list.m_objects;
+    std::stable_sort(list, list + g_alpha_list.m_count,
+                     [&](int a, int b) { return depth(a) > depth(b); });
+}
+
 void c_obj_main::draw()
 {
     c_3dobject& d = _d3d_objects[m_object3d];
     const bool damaged = m_damaged_mesh != -1;
     const int own_mesh = d.m_mesh;
     if (!damaged)
-        g_txtcache.use_texture(obj3d_texture(m_object3d));
+        g_txtcache.use_texture(current_texture(m_object3d));
     else
         d.m_mesh = m_damaged_mesh;
     if (m_flags & OBJ_FLAG_RECOLOUR) recolour(*this);
@@ -509,14 +538,4 @@ int rceng_objects_near(int a, int b)
     const float w = 1.25f * ra + 1.25f * rb + 0.5f * (ob.m_velocity[1] + ob.m_velocity[0]);
     const float dx = pa.x - bx, dz = pa.z - bz;
     return w * w > dx * dx + dz * dz ? 1 : 0;
-}
-
-int rceng_get_object_chunk(int object)
-{
-    return object >= 0 ? main_objects[object].m_chunk : 0;
-}
-
-void rceng_take_chunk_as_previous(int object)
-{
-    if (object >= 0) main_objects[object].m_previous_chunk = main_objects[object].m_chunk;
 }

@@ -115,14 +115,11 @@ void rceng_apply_damage(int object, int region, int level);
 // Draws the objects of the visible chunks; the last two values are the
 // game's (shadow object, pass flag) and are not needed here.
 void rceng_draw_objects(int first_chunk, int chunk_count, int shadow_object = -1, int flag = 1);
+// Orders the alpha list back to front for that view (the farthest first).
+void rceng_sort_alpha_list(const D3DMATRIX& view);
 int rceng_get_drawn_triangles();
 int rceng_get_drawn_vertices();
 
 // Distance questions in the x-z plane from the objects' mesh radii.
 int rceng_objects_touch(int a, int b);
 int rceng_objects_near(int a, int b);
-
-// Stand-ins for direct main_objects access while the player may have no car
-// (-1): chunk 0, and nothing to do.
-int rceng_get_object_chunk(int object);
-void rceng_take_chunk_as_previous(int object);

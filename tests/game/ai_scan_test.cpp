@@ -4,6 +4,8 @@
 #include "game/gm_settings.h"
 #include "tests/common/death.h"
 
+#include <algorithm>
+
 namespace
 {
 class ScanPathTest : public AiRoadTest
@@ -86,9 +88,9 @@ TEST_F(ScanPathTest, FindsAWayToTheOtherSideOfTheLoop)
         ASSERT_GE(next, 0) << "step " << steps;
         EXPECT_EQ(g_driver_map[next].m_obstacle_count, 0) << "step " << steps;
         w = next;
-        if (wmap_lane_of_waypoint(10 + n / 2, w) >= 0 &&
-            std::find(chunk(10 + n / 2).m_right_waypoints, chunk(10 + n / 2).m_right_waypoints + 3,
-                      w) != chunk(10 + n / 2).m_right_waypoints + 3)
+        const c_chunk& far_side = chunk(10 + n / 2);
+        const int* lanes = far_side.m_right_waypoints;
+        if (std::find(lanes, lanes + far_side.m_right_count, w) != lanes + far_side.m_right_count)
             break;
     }
     EXPECT_LT(steps, 200);

@@ -8,6 +8,7 @@
 #include "game/gfx_wolk.h"
 #include "tests/common/death.h"
 #include "tests/game/effects_fixture.h"
+#include "libraries/dxdraw/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -320,5 +321,46 @@ TEST_F(Radar, ARoadOfOnePointHasAScaleAndTheRacersComeFirst)
     const float x = radar.m_markers[6].m_vertices[0].sx; // the player's marker is the last
     EXPECT_TRUE(std::isfinite(x));
     EXPECT_FLOAT_EQ(x, 30.0f + 40.0f - 4.0f); // the middle of the 80-pixel radar
+}
+} // namespace
+
+namespace
+{
+// The back screen's pixel at (x, y), 5-6-5 as read by the test.
+std::uint16_t back_pixel(int x, int y)
+{
+    plat::Surface* s = focus_surface(FOCUS_BACK_SCREEN);
+    return reinterpret_cast<const std::uint16_t*>(s->bits() + y * s->pitch())[x];
+}
+
+int green6(std::uint16_t p)
+{
+    return (p >> 5) & 63;
+}
+
+TEST_F(Clouds, APuffBrightensWhatLiesBehindItMostAtItsCentre)
+{
+    g_gfx_clouds = 1;
+    init_clouds();
+    c_camera& c = cameras[g_camera_slots[0]];
+    c.m_position = {0.0f, 0.0f, -40.0f};
+    D3DMATRIX view;
+    d3du_view_matrix(view, c.m_position, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0f);
+    d3d_device.set_view_transform(view);
+    fill_surface(focus_surface(FOCUS_BACK_SCREEN), 0x4208); // a dark grey
+    d3dlib_clear_flags(0);
+    add_cloud(0, 0, 0, 0, 0, 0);
+    for (t_cloud& p : g_clouds)
+        p.m_age = 0;
+    d3dlib_begin_scene();
+    draw_clouds();
+    d3dlib_end_scene();
+    const int centre = green6(back_pixel(320, 240)), far = green6(back_pixel(5, 5));
+    int ring = 0;
+    for (int dx = 20; dx < 200 && ring == 0; dx += 4)
+        if (green6(back_pixel(320 + dx, 240)) == far) ring = dx;
+    EXPECT_GT(centre, far);
+    EXPECT_GT(ring, 0) << "the puff ends inside the screen";
+    EXPECT_GE(centre, green6(back_pixel(320 + ring / 2, 240))) << "brightest at its centre";
 }
 } // namespace

@@ -46,7 +46,7 @@ std::string game_ini()
          "BonusCountDown=1\n"
          "Invulnerable=0\n"
          "opponents=1\n"
-         "BACKGROUND=1\n"
+         "BACKGROUND=0\n"
          "RESIZETEXTURE=0\n"
          "STARTCHUNK=0\n"
          "VISIBLECHUNKS=40\n"

@@ -5,7 +5,9 @@
 #include "tools/mkdemo/mk_stage.h"
 #include "tools/mkdemo/writers.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace mkdemo
 {
@@ -63,10 +65,14 @@ void add_stop_lines(Stage& s)
     const int n = static_cast<int>(s.chunks.size());
     // At the traffic lights of the track objects: right-side traffic stops in
     // their chunk, left-side traffic (driving against the chunk order) one on.
+    // The outer lane of each side has no stop line, so that the cars waiting
+    // at red never close the whole road to the racers and police.
     const int at = k_traffic_light_chunk * n / 150;
-    for (std::int32_t w : s.chunks[at].right)
-        s.waypoints[w].trigger = 10;
-    for (std::int32_t w : s.chunks[at + 1].left)
-        s.waypoints[w].trigger = 10;
+    const std::vector<std::int32_t>& right = s.chunks[at].right;
+    const std::vector<std::int32_t>& left = s.chunks[at + 1].left;
+    for (std::size_t lane = 0; lane + 1 < right.size(); ++lane)
+        s.waypoints[right[lane]].trigger = 10;
+    for (std::size_t lane = 0; lane + 1 < left.size(); ++lane)
+        s.waypoints[left[lane]].trigger = 10;
 }
 } // namespace mkdemo

@@ -1,0 +1,73 @@
+// The whole game run in the test's own process on a copy of the demo data,
+// headless, with a function called after every flip: it can read the race
+// (cars, computer drivers, traffic) and press the player's keys, so a test
+// can drive the player's car and watch everything else.
+#pragma once
+#include "game/winmain.h"
+#include "platform/core/app.h"
+#include "platform/core/clock.h"
+#include "platform/core/keys.h"
+#include "platform/core/msg.h"
+#include "platform/core/options.h"
+#include "platform/core/process.h"
+#include "platform/headless/headless.h"
+#include "tests/common/temp_dir.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace race_run
+{
+class ObservedBackend : public plat::HeadlessBackend
+{
+  public:
+    explicit ObservedBackend(std::function<void()> frame) : m_frame(std::move(frame)) {}
+    void present(const plat::FrameView& frame) override
+    {
+        HeadlessBackend::present(frame);
+        if (m_frame) m_frame();
+    }
+
+  private:
+    std::function<void()> m_frame;
+};
+
+// Copies the pristine demo set into the current directory.
+inline void copy_demo()
+{
+    const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
+    for (const auto& e : std::filesystem::directory_iterator(demo))
+        std::filesystem::copy(e.path(), e.path().filename(),
+                              std::filesystem::copy_options::recursive);
+}
+
+// Runs the game for `frames` flips (then it shuts down in its normal order).
+inline int run(long frames, std::uint32_t seed, std::function<void()> frame,
+               double frame_ms = 1000.0 / 60)
+{
+    plat::Options& o = plat::options();
+    o.frame_ms = frame_ms;
+    o.headless = true;
+    o.no_vsync = true;
+    o.frames = frames;
+    plat::srand(seed);
+    plat::clock_set_virtual(true);
+    plat::set_backend(std::make_unique<ObservedBackend>(std::move(frame)));
+    plat::clock_set_time_limit(frames * o.frame_ms / 1000.0 * 2 + 60);
+    char line[1] = {0};
+    const int result = WinMain(nullptr, nullptr, line, 1);
+    plat::set_backend(nullptr);
+    return result;
+}
+} // namespace race_run
+
+namespace race_run
+{
+// Ends the game in its normal order, as its window's close button would.
+inline void close_game()
+{
+    plat::post_message(plat::main_window(), plat::WM_CLOSE, 0, 0);
+}
+} // namespace race_run

@@ -1,0 +1,226 @@
+// Whole races on the demo track, watched from inside the game. Each takes
+// minutes of a core (the software 3D device draws every frame), so they are
+// left out of the suite; run them with
+//   test_game --gtest_also_run_disabled_tests --gtest_filter='RaceRun.*'
+// one at a time (each runs the game once, and a process can run it only once).
+#include "race_run.h"
+#include "engine/obj_main.h"
+#include "engine/rceng_main.h"
+#include "engine/rd_chunk.h"
+#include "engine/rd_main.h"
+#include "game/ai_fsm.h"
+#include "game/ai_geom.h"
+#include "game/ai_map.h"
+#include "engine/rd_drmap.h"
+#include "game/ai_main.h"
+#include "game/ai_race.h"
+#include "game/ai_traffic.h"
+#include "game/gm_init.h"
+#include "game/gm_settings.h"
+#include "game/plr_car.h"
+#include "game/plr_state.h"
+#include "game/winmain.h"
+#include "libraries/dx3d/object3d.h"
+#include "platform/core/profile.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr float k_pi = 3.14159265f;
+
+// The test's own driver: full throttle, steering for the middle lane a few
+// chunks ahead.
+void drive_player()
+{
+    const int p = g_player_object;
+    if (p < 0 || !g_player_input_on) return;
+    const c_obj_main& m = main_objects[p];
+    const c_3dobject& b = _d3d_objects[m.m_object3d];
+    const D3DVECTOR t = rceng_get_waypoint_position(rceng_wrap_chunk(m.m_chunk + 3), 1, 1);
+    const float a = std::atan2(t.z - b.m_position.z, t.x - b.m_position.x) * 2048 / k_pi - 1024;
+    const float d = std::remainder(a - b.m_rotation[1], 4096.0f);
+    plat::set_key(plat::vk::UP, true);
+    plat::set_key(plat::vk::LEFT, d > 30);
+    plat::set_key(plat::vk::RIGHT, d < -30);
+}
+
+class RaceRun : public TempDirTest
+{
+  protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        race_run::copy_demo();
+        plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+    }
+};
+
+struct t_racer_watch
+{
+    int disorder = 0; // frames where a racer clearly ahead was ranked behind
+    long frames = 0;
+};
+
+// Racers i and j, both still racing, whose progress differs by two chunks or
+// more must be ranked in that order (one chunk may pass between the ranking
+// and the racers' own step of a frame).
+void watch_positions(t_racer_watch& w)
+{
+    for (int i = 0; i < RACER_COUNT; ++i)
+        for (int j = 0; j < RACER_COUNT; ++j)
+        {
+            const t_racer_info &a = g_racers[i], &b = g_racers[j];
+            if (i == j || a.m_finished || b.m_finished || a.m_object < 0 || b.m_object < 0)
+                continue;
+            if (ai_state_of(a.m_object).m_progress >= ai_state_of(b.m_object).m_progress + 2 &&
+                a.m_position > b.m_position)
+                ++w.disorder;
+        }
+}
+
+bool all_racers_finished()
+{
+    for (const t_racer_info& r : g_racers)
+        if (!r.m_finished) return false;
+    return true;
+}
+
+TEST_F(RaceRun, DISABLED_SixRacersFinishThreeLapsRankedByTheirProgress)
+{
+    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+    t_racer_watch watch;
+    long done_at = -1;
+    race_run::run(
+        6000, 3,
+        [&]
+        {
+            // The shut-down flips the cleared screen after the objects are gone.
+            if (!g_game_running || main_objects.m_state != 1) return;
+            ++watch.frames;
+            drive_player();
+            watch_positions(watch);
+            if (done_at < 0 && all_racers_finished()) done_at = watch.frames;
+            if (done_at >= 0 && watch.frames == done_at + 5) race_run::close_game();
+        },
+        40.0);
+    EXPECT_EQ(watch.disorder, 0);
+    ASSERT_TRUE(all_racers_finished());
+    for (int i = 0; i < RACER_COUNT; ++i)
+    {
+        std::printf("racer %d laps %d time %d position %d\n", i, g_fsm_table[i].m_laps,
+                    g_racers[i].m_finish_time, g_racers[i].m_position);
+        EXPECT_EQ(g_fsm_table[i].m_laps, 3) << i;
+        // A lap of the demo circuit takes a racer about 40 s.
+        EXPECT_GT(g_racers[i].m_finish_time, 90000) << i;
+        EXPECT_LT(g_racers[i].m_finish_time, 240000) << i;
+    }
+}
+} // namespace
+
+namespace
+{
+struct t_traffic_watch
+{
+    int over_limit = 0;     // frames with more cars on a side than the track allows
+    int left_behind = 0;    // frames with a car switched on far behind the player
+    int recycled_ahead = 0; // cars that jumped from behind the player to ahead of him
+    int red_stops = 0;      // stops at a red light that ended driving on at green
+    int overtakes = 0;      // lane changes past a slower car ahead
+    int last_chunk[TRAFFIC_TABLE_SIZE];
+    int last_lane[TRAFFIC_TABLE_SIZE];
+    int last_state[TRAFFIC_TABLE_SIZE];
+    bool slower_ahead[TRAFFIC_TABLE_SIZE];
+    t_traffic_watch()
+    {
+        for (int i = 0; i < TRAFFIC_TABLE_SIZE; ++i)
+            last_chunk[i] = last_lane[i] = last_state[i] = -1, slower_ahead[i] = false;
+    }
+};
+
+int lane_of(int object)
+{
+    const c_obj_main& m = main_objects[object];
+    return wmap_lane_of_waypoint(m.m_chunk, m.m_obstacle_waypoint);
+}
+
+void watch_traffic(t_traffic_watch& w, long frame)
+{
+    const int player_chunk = main_objects[g_player_object].m_chunk;
+    int per_side[2] = {0, 0};
+    for (int i = 0; i < TRAFFIC_TABLE_SIZE; ++i)
+    {
+        const t_traffic_entry& e = g_traffic_table[i];
+        if (e.m_object < 0) continue;
+        const c_obj_main& m = main_objects[e.m_object];
+        if (e.m_side == 0 || e.m_side == 1) ++per_side[e.m_side];
+        const int offset = ai_chunk_offset(m.m_chunk, player_chunk);
+        // Recycling waits for a free road, so allow a few chunks of delay.
+        if (frame > 250 && m.m_active && offset < -(g_visible_chunks + 10)) ++w.left_behind;
+        if (w.last_chunk[i] >= 0 &&
+            ai_chunk_offset(w.last_chunk[i], player_chunk) < -(g_visible_chunks - 2) &&
+            offset > g_visible_chunks / 2)
+            ++w.recycled_ahead;
+        if (w.last_state[i] == 1 && e.m_state == 0) ++w.red_stops;
+        const int lane = lane_of(e.m_object);
+        if (e.m_state == 0 && w.last_lane[i] >= 0 && lane >= 0 && lane != w.last_lane[i] &&
+            m.m_chunk == w.last_chunk[i] && w.slower_ahead[i])
+            ++w.overtakes;
+        // A slower car on the next waypoint of its lane.
+        const c_waypoint& here = g_driver_map[m.m_obstacle_waypoint];
+        w.slower_ahead[i] = false;
+        if (here.m_next >= 0)
+        {
+            const c_waypoint& next = g_driver_map[here.m_next];
+            for (int k = 0; k < next.m_obstacle_count; ++k)
+            {
+                const int o = next.get_obstacle(k);
+                if (o >= 0 && o != e.m_object &&
+                    main_objects[o].m_velocity[2] < m.m_velocity[2] - 1)
+                    w.slower_ahead[i] = true;
+            }
+        }
+        w.last_chunk[i] = m.m_chunk;
+        w.last_lane[i] = lane;
+        w.last_state[i] = e.m_state;
+    }
+    if (per_side[0] > g_max_traffic_left || per_side[1] > g_max_traffic_right) ++w.over_limit;
+}
+} // namespace
+
+namespace
+{
+TEST_F(RaceRun, DISABLED_FiveMinutesOfTrafficAroundThePlayer)
+{
+    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+    plat::profile_write_string("OPTIONS", "NRLAPS", "20", "game.ini");
+    t_traffic_watch watch;
+    long frame = 0;
+    int cars = 0;
+    constexpr double k_frame_ms = 50.0;
+    race_run::run(
+        static_cast<long>(5 * 60 * 1000 / k_frame_ms), 5,
+        [&]
+        {
+            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+            ++frame;
+            drive_player();
+            watch_traffic(watch, frame);
+            cars = 0;
+            for (const t_traffic_entry& e : g_traffic_table)
+                cars += e.m_object >= 0;
+        },
+        k_frame_ms);
+    std::printf("traffic %d: over limit %d, left behind %d, recycled ahead %d, red stops %d, "
+                "overtakes %d\n",
+                cars, watch.over_limit, watch.left_behind, watch.recycled_ahead, watch.red_stops,
+                watch.overtakes);
+    EXPECT_EQ(cars, g_max_traffic_left + g_max_traffic_right);
+    EXPECT_EQ(watch.over_limit, 0);
+    EXPECT_EQ(watch.left_behind, 0);
+    EXPECT_GT(watch.recycled_ahead, 0);
+    EXPECT_GT(watch.red_stops, 0);
+    EXPECT_GT(watch.overtakes, 0);
+}
+} // namespace
