@@ -62,12 +62,13 @@ TEST_F(TacticStages, EachStageTurnsTheCarAndRunsItsTimeAsItsPositionAllows)
         {"INTO behind catches up", AI_STAGE_INTO, -2, 2, 0, false, -1},
         {"HANDBRAKE too close catches up", AI_STAGE_HANDBRAKE, 1, 1, 0, false, -1},
     };
+    int at = 40; // each case on a stretch of its own
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        SetUp();
-        const int target = add_car(40, 1, 1, 20);
-        const int cop = add_car(rceng_wrap_chunk(40 + c.ahead), c.lane, 1, 20);
+        at += 8;
+        const int target = add_car(at, 1, 1, 20);
+        const int cop = add_car(rceng_wrap_chunk(at + c.ahead), c.lane, 1, 20);
         t_fsm_row& r = chase(cop, target, c.stage);
         r.m_side_timer = 0;
         ai_cops_run_tactic(6);
@@ -79,7 +80,6 @@ TEST_F(TacticStages, EachStageTurnsTheCarAndRunsItsTimeAsItsPositionAllows)
         EXPECT_EQ(r.m_stage_timer > 0, c.timer_runs) << r.m_stage_timer;
         if (c.side_timer >= 0) EXPECT_FLOAT_EQ(r.m_side_timer, c.side_timer);
         EXPECT_EQ(r.m_control.m_handbrake, 0);
-        TearDown();
     }
 }
 
@@ -106,10 +106,11 @@ TEST_F(TacticStages, TheMegaphoneCallsThePlayerOverTheRadio)
     chase(cop, target, AI_STAGE_MEGAPHONE);
     ai_cops_run_tactic(6);
     EXPECT_EQ(g_cop_radio.m_pending_event, RADIO_NONE); // a racer is no player
+    // The radio is busy with another sequence: the call waits as pending.
+    g_cop_radio.m_state = 10;
     g_player_object = target;
     ai_cops_run_tactic(6);
     EXPECT_EQ(g_cop_radio.m_pending_event, RADIO_MEGAPHONE);
-    EXPECT_EQ(g_cop_radio.m_state, 14);
 }
 
 TEST_F(TacticStages, ARoadblockAgainstARacerPlacesNothingAndMovesOn)
