@@ -122,8 +122,13 @@ TEST(Vehicle, TheCarIsSeenFromThreeCameraModes)
                 std::to_string(t + 40) + " up F10\n" + std::to_string(t + 50) + " up CONTROL\n";
         t += 1500;
     }
+    keys += "9500 down F\n9600 up F\n"; // tweak mode: the render surface as PICTURE.PCX
     const e2e::Run r = e2e::run_rara(dir, "--frames 600", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const std::string pcx = e2e::read_file(r.dir + "/PICTURE.PCX");
+    ASSERT_GT(pcx.size(), 128u + 769u);
+    EXPECT_EQ(pcx.substr(0, 4), std::string("\x0a\x05\x01\x08", 4));
+    EXPECT_EQ(static_cast<unsigned char>(pcx[pcx.size() - 769]), 12) << "the palette's mark";
     int shots = 0;
     for (int i = 0; i < 10; ++i)
     {
