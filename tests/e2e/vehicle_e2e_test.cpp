@@ -66,8 +66,11 @@ std::vector<float> pitch_per_tenth(const std::string& wav)
 TEST(Vehicle, TheEngineSoundRisesWithTheRpmAndDropsAtAShift)
 {
     const std::string dir = e2e::fresh_demo_copy();
-    // Only the gear loops sound: no music, no road-speed rumble.
+    // Only the gear loops sound: no music, no road-speed rumble, no other
+    // car and no siren.
     edit(dir + "/varno.ini", "MUSICVOLUME=80", "MUSICVOLUME=0");
+    for (const char* option : {"Police", "traffic", "opponents"})
+        edit(dir + "/game.ini", std::string(option) + "=1", std::string(option) + "=0");
     edit(dir + "/CAR_SND.INI", "Motor=ENGINE_MOTOR,-30,40,25,60", "Motor=ENGINE_MOTOR,-30,40,0,0");
     const e2e::Run r = e2e::run_rara(dir, "--frames 660 --audio-out out.wav", "100 down UP\n");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
