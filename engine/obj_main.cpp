@@ -539,13 +539,3 @@ int rceng_objects_near(int a, int b)
     const float dx = pa.x - bx, dz = pa.z - bz;
     return w * w > dx * dx + dz * dz ? 1 : 0;
 }
-
-int rceng_get_object_chunk(int object)
-{
-    return object >= 0 ? main_objects[object].m_chunk : 0;
-}
-
-void rceng_take_chunk_as_previous(int object)
-{
-    if (object >= 0) main_objects[object].m_previous_chunk = main_objects[object].m_chunk;
-}

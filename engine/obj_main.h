@@ -124,8 +124,3 @@ int rceng_get_drawn_vertices();
 // Distance questions in the x-z plane from the objects' mesh radii.
 int rceng_objects_touch(int a, int b);
 int rceng_objects_near(int a, int b);
-
-// Stand-ins for direct main_objects access while the player may have no car
-// (-1): chunk 0, and nothing to do.
-int rceng_get_object_chunk(int object);
-void rceng_take_chunk_as_previous(int object);

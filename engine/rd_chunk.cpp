@@ -70,29 +70,28 @@ void read_plane(c_stage_file& rmp, int colour_mode, c_plane& plane)
     }
 }
 
-struct t_kind_tables
-{
-    std::int32_t* range;
-    D3DVECTOR* normals;
-    float* distances;
-    const char* name;
-};
+} // namespace
 
-t_kind_tables kind_tables(c_chunk& c, t_plane_kind kind)
+const char* plane_kind_name(t_plane_kind kind)
+{
+    static const char* const names[PLANE_KINDS] = {"land", "road", "extra", "rail"};
+    return kind >= 0 && kind < PLANE_KINDS ? names[kind] : "unknown";
+}
+
+t_chunk_planes c_chunk::planes(t_plane_kind kind)
 {
     switch (kind)
     {
     case PLANE_ROAD:
-        return {c.m_road_indices, c.m_road_normals, c.m_road_distances, "road"};
+        return {m_road_indices, m_road_normals, m_road_distances};
     case PLANE_LAND:
-        return {c.m_land_indices, c.m_land_normals, c.m_land_distances, "land"};
+        return {m_land_indices, m_land_normals, m_land_distances};
     case PLANE_RAIL:
-        return {c.m_rail_indices, c.m_rail_normals, c.m_rail_distances, "rail"};
+        return {m_rail_indices, m_rail_normals, m_rail_distances};
     default:
-        return {c.m_extra_indices, c.m_extra_normals, c.m_extra_distances, "extra"};
+        return {m_extra_indices, m_extra_normals, m_extra_distances};
     }
 }
-} // namespace
 
 c_plane::c_plane()
 {
@@ -152,8 +151,8 @@ void c_chunk::load_planes(c_stage_file& rmp, int colour_mode, c_road& road)
             read_plane(rmp, colour_mode, g_planes[slots[g.kind][i]]);
         }
     }
-    for (int kind = 0; kind < PLANE_KINDS; ++kind)
-        add_planes(static_cast<t_plane_kind>(kind), slots[kind], counts[kind], road);
+    for (t_plane_kind kind : k_plane_build_order)
+        add_planes(kind, slots[kind], counts[kind], road);
     for (int kind = 0; kind < PLANE_KINDS; ++kind)
         for (int i = 0; i < counts[kind]; ++i)
             g_planes.free(slots[kind][i]);
@@ -162,17 +161,17 @@ void c_chunk::load_planes(c_stage_file& rmp, int colour_mode, c_road& road)
 void c_chunk::add_planes(t_plane_kind kind, const int* slots, int count, c_road& road)
 {
     t_road_buffer& b = road.buffer(kind);
-    t_kind_tables t = kind_tables(*this, kind);
+    const t_chunk_planes t = planes(kind);
     const t_texture_cell cell =
         road.m_draw_mode == 0 ? rd_texture_cell(road.texture(kind)) : t_texture_cell{};
-    t.range[0] = b.m_index_count;
+    t.indices[0] = b.m_index_count;
     int triangle = 0;
     for (int p = 0; p < count; ++p)
     {
         const c_plane& plane = g_planes[slots[p]];
         if (b.m_vertex_count + 4 > k_max_vertices)
             fatal_error("%s(%d) - Too many vertices in the %s buffer (more than %d).\n", SRC_FILE,
-                        __LINE__, t.name, k_max_vertices);
+                        __LINE__, plane_kind_name(kind), k_max_vertices);
         const int first = b.m_vertex_count;
         for (D3DLVERTEX v : plane.m_vertices)
         {
@@ -199,11 +198,11 @@ void c_chunk::add_planes(t_plane_kind kind, const int* slots, int count, c_road&
             ++triangle;
         }
     }
-    t.range[1] = b.m_index_count;
+    t.indices[1] = b.m_index_count;
     if (kind == PLANE_LAND)
     {
-        log_printf("Start:%d\n", t.range[0]);
-        log_printf("End:%d\n", t.range[1]);
+        log_printf("Start:%d\n", t.indices[0]);
+        log_printf("End:%d\n", t.indices[1]);
     }
 }
 

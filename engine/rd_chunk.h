@@ -10,14 +10,28 @@
 class c_stage_file;
 class c_road;
 
-// The four kinds of plane, in the order the buffers are built.
+// The four kinds of plane, one numbering for the buffers and the ground
+// queries (rails are never ground).
 enum t_plane_kind
 {
-    PLANE_ROAD,
     PLANE_LAND,
-    PLANE_RAIL,
+    PLANE_ROAD,
     PLANE_EXTRA,
+    PLANE_RAIL,
     PLANE_KINDS
+};
+// The order in which a chunk's planes go into the buffers.
+constexpr t_plane_kind k_plane_build_order[PLANE_KINDS] = {PLANE_ROAD, PLANE_LAND, PLANE_RAIL,
+                                                           PLANE_EXTRA};
+const char* plane_kind_name(t_plane_kind kind); // "land", "road", "extra", "rail"
+
+// A chunk's triangles of one kind: the index range in that kind's buffer,
+// and each triangle's plane (normal and distance).
+struct t_chunk_planes
+{
+    std::int32_t* indices;
+    D3DVECTOR* normals;
+    float* distances;
 };
 
 // A quadrilateral of two triangles as the rmp file gives it.
@@ -86,12 +100,15 @@ class c_chunk
     float get_ground_height(float x, float z) const;
     // The first land, then road, then extra triangle under (x, z) that is flat
     // enough to stand on: its first index in the kind's buffer, its kind
-    // (0 land, 1 road, 2 extra) and its number in the chunk; all -1 when none.
+    // (a t_plane_kind) and its number in the chunk; all -1 when none.
     void find_plane(float x, float y, float z, int& index_offset, int& kind, int& triangle) const;
-    // Height on that triangle; another kind gives the base plane's height.
+    // Height on that triangle; another kind (a rail, -1) gives the base plane's height.
     float get_plane_height(float x, float y, float z, int kind, int triangle) const;
     // 0x00RRGGBB of the triangle's third vertex; 0xffffff for another kind.
     std::uint32_t get_plane_colour(int kind, int index_offset) const;
+
+    t_chunk_planes planes(t_plane_kind kind);
+    t_chunk_planes planes(t_plane_kind kind) const { return const_cast<c_chunk*>(this)->planes(kind); }
 
   private:
     void add_planes(t_plane_kind kind, const int* slots, int count, c_road& road);

@@ -11,21 +11,6 @@
 
 namespace
 {
-const std::int32_t* chunk_indices(const c_chunk& c, t_plane_kind kind)
-{
-    switch (kind)
-    {
-    case PLANE_ROAD:
-        return c.m_road_indices;
-    case PLANE_LAND:
-        return c.m_land_indices;
-    case PLANE_RAIL:
-        return c.m_rail_indices;
-    default:
-        return c.m_extra_indices;
-    }
-}
-
 // In draw mode 1 each buffer has its own texture; the rail and extra
 // textures reach the device through the current material. A kind without a
 // loaded texture (a test road) is drawn in its vertex colours.
@@ -58,8 +43,8 @@ void c_road::draw(int first_chunk, int chunk_count)
         d3d_device.set_world_transform(matrix_identity(identity));
         for (t_plane_kind kind : {PLANE_ROAD, PLANE_LAND, PLANE_RAIL, PLANE_EXTRA})
         {
-            const int start = chunk_indices(a, kind)[0];
-            const int count = chunk_indices(b, kind)[1] - start;
+            const int start = a.planes(kind).indices[0];
+            const int count = b.planes(kind).indices[1] - start;
             m_drawn_triangles += count / 3;
             m_drawn_vertices += count;
             if (count <= 0) continue;

@@ -49,30 +49,14 @@ bool triangle_contains(const D3DLVERTEX& a, const D3DLVERTEX& b, const D3DLVERTE
     return sum != 0;
 }
 
-struct t_kind_tables
+// The ground kinds of a chunk with the buffer they are drawn from; false for
+// another kind.
+bool ground_planes(const c_chunk& c, int kind, t_chunk_planes& planes, const t_road_buffer*& buffer)
 {
-    const std::int32_t* indices;
-    const D3DVECTOR* normals;
-    const float* distances;
-    const t_road_buffer* buffer;
-};
-
-bool kind_tables(const c_chunk& c, int kind, t_kind_tables& t)
-{
-    switch (kind)
-    {
-    case 0:
-        t = {c.m_land_indices, c.m_land_normals, c.m_land_distances, &g_road.m_land_buffer};
-        return true;
-    case 1:
-        t = {c.m_road_indices, c.m_road_normals, c.m_road_distances, &g_road.m_road_buffer};
-        return true;
-    case 2:
-        t = {c.m_extra_indices, c.m_extra_normals, c.m_extra_distances, &g_road.m_extra_buffer};
-        return true;
-    default:
-        return false;
-    }
+    if (kind != PLANE_LAND && kind != PLANE_ROAD && kind != PLANE_EXTRA) return false;
+    planes = c.planes(static_cast<t_plane_kind>(kind));
+    buffer = &g_road.buffer(static_cast<t_plane_kind>(kind));
+    return true;
 }
 } // namespace
 
@@ -227,14 +211,15 @@ float c_chunk::get_ground_height(float x, float z) const
 
 void c_chunk::find_plane(float x, float, float z, int& index_offset, int& kind, int& triangle) const
 {
-    static const char* const found_text[] = {nullptr, "Found road plane: %d %d\n",
-                                             "Found extra plane: %d %d\n"};
-    for (int k = 0; k <= 2; ++k) // land, road, extra: rails are never ground
+    // Land first, then road, then extra: rails are never ground.
+    static const t_plane_kind order[] = {PLANE_LAND, PLANE_ROAD, PLANE_EXTRA};
+    for (t_plane_kind k : order)
     {
-        t_kind_tables t{};
-        kind_tables(*this, k, t);
-        const std::vector<D3DLVERTEX>& v = t.buffer->m_vertices;
-        const std::vector<std::int16_t>& idx = t.buffer->m_indices;
+        t_chunk_planes t{};
+        const t_road_buffer* b = nullptr;
+        ground_planes(*this, k, t, b);
+        const std::vector<D3DLVERTEX>& v = b->m_vertices;
+        const std::vector<std::int16_t>& idx = b->m_indices;
         for (int i = t.indices[0], tri = 0; i + 2 < t.indices[1]; i += 3, ++tri)
         {
             if (t.normals[tri].y <= k_min_ground_normal_y) continue;
@@ -242,7 +227,8 @@ void c_chunk::find_plane(float x, float, float z, int& index_offset, int& kind, 
             index_offset = i;
             kind = k;
             triangle = tri;
-            if (found_text[k]) log_printf(found_text[k], i, tri);
+            if (k == PLANE_ROAD) log_printf("Found road plane: %d %d\n", i, tri);
+            if (k == PLANE_EXTRA) log_printf("Found extra plane: %d %d\n", i, tri);
             return;
         }
     }
@@ -251,16 +237,17 @@ void c_chunk::find_plane(float x, float, float z, int& index_offset, int& kind, 
 
 float c_chunk::get_plane_height(float x, float, float z, int kind, int triangle) const
 {
-    t_kind_tables t{};
-    if (!kind_tables(*this, kind, t)) return get_ground_height(x, z);
+    t_chunk_planes t{};
+    const t_road_buffer* b = nullptr;
+    if (!ground_planes(*this, kind, t, b)) return get_ground_height(x, z);
     const D3DVECTOR& n = t.normals[triangle];
     return (t.distances[triangle] - x * n.x - z * n.z) / n.y;
 }
 
 std::uint32_t c_chunk::get_plane_colour(int kind, int index_offset) const
 {
-    t_kind_tables t{};
-    if (!kind_tables(*this, kind, t)) return 0xffffff;
-    const t_road_buffer& b = *t.buffer;
-    return b.m_vertices[b.m_indices[index_offset + 2]].color & 0xffffff;
+    t_chunk_planes t{};
+    const t_road_buffer* b = nullptr;
+    if (!ground_planes(*this, kind, t, b)) return 0xffffff;
+    return b->m_vertices[b->m_indices[index_offset + 2]].color & 0xffffff;
 }

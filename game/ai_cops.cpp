@@ -1,5 +1,11 @@
 #include "game/ai_cops.h"
+#include "engine/obj_main.h"
 #include "game/anm_main.h"
+#include "game/car_data.h"
+#include "game/car_dmg.h"
+#include "game/car_light.h"
+#include "game/car_phys.h"
+#include "game/snd_main.h"
 #include "game/gm_settings.h"
 #include "libraries/dx3d/animsys.h"
 #include "libraries/dxdraw/inifile.h"
@@ -25,6 +31,9 @@ constexpr int k_car_line_size = 200;
 constexpr int k_car_name_size = 32;
 constexpr int k_vehicle_values = 7;
 constexpr int k_own_tactic_percent = 75;
+constexpr float k_roadblock_mass = 1300;
+// The roadblock cars sound the siren's static source.
+constexpr const char* k_siren_sound = "POLITIE_SIRENE";
 
 const char* const k_stage_keywords[AI_STAGE_TYPES] = {
     "BESIDE", "SIGN", "INTO", "MEGAPHONE", "HANDBRAKE", "FRONT", "ROAD_BLOCK", "PUSHING", "STATUS"};
@@ -209,10 +218,43 @@ t_tactic_stage* ai_cops_choose_tactic(int cop)
     return defaults.m_tactics[plat::rand() % defaults.m_count].m_stages;
 }
 
-// Until the race engine's objects exist: no car is a police model and no
-// roadblock car is made.
-int ai_cops_cop_type(int)
+int ai_cops_cop_type(int object)
 {
+    const int mesh = rceng_get_object_mesh(object);
+    if (mesh < 0) return -1;
+    for (int i = 0; i < AI_COP_TYPES; ++i)
+        if (g_cop_types[i] == mesh) return i;
     return -1;
 }
-void ai_cops_create_roadblock_cars() {}
+
+void ai_cops_check_cop_names(int minimum)
+{
+    check_names_read(__LINE__);
+    if (g_cop_name_count < minimum)
+        fatal_error("%s (%d) Minimal %d cops need to be defined (first is default, second is "
+                    "roadblock cop)!",
+                    SRC_FILE, __LINE__, minimum);
+}
+
+// Both wait inactive at the origin until a roadblock places them.
+void ai_cops_create_roadblock_cars()
+{
+    ai_cops_check_cop_names(AI_ROADBLOCK_CARS);
+    const t_vehicle_data& model = vehicle_data_get(g_vehicle_data, g_cop_names[1]);
+    const int anim = g_anim_system.find_anim_name_index(model.AnimName.c_str());
+    const int siren = snd_find_static_source(k_siren_sound);
+    if (siren < 0)
+        fatal_error("%s (%d) Static sound source %s not found for the roadblock cars", SRC_FILE,
+                    __LINE__, k_siren_sound);
+    for (int& car : g_roadblock_cars)
+    {
+        car = rceng_add_anim_object(0, 0, 0, 0, 0, 0, anim, 0, nullptr, mesh_damage_collision_func,
+                                    0, g_static_sounds[siren].source);
+        rceng_init_object_physics(car, 0, 0, 0, 0, k_roadblock_mass, 0.2f, 4.0f, 1.0f);
+        get_free_physics_list_entry(car);
+        c_obj_main& m = main_objects[car];
+        m.m_active = 0;
+        m.m_alignment_handler = car_phys_corner_alignment;
+        car_init_cop_lights(car);
+    }
+}

@@ -63,6 +63,8 @@ void ai_cops_read_tactics();
 // The tables alone, as ai_cops_read_tactics reads them.
 void ai_cops_read_tactic_tables();
 void ai_cops_create_roadblock_cars();
+// Fatal unless the names are read and at least `minimum` exist.
+void ai_cops_check_cop_names(int minimum);
 // 0..2, -1 when the car is no police model.
 int ai_cops_cop_type(int object);
 // The tactic a police car follows in the pursuit it starts.

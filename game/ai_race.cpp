@@ -1,13 +1,24 @@
 #include "game/ai_race.h"
 #include "engine/obj_main.h"
-#include "game/ai_main.h"
+#include "engine/rd_chunk.h"
 #include "engine/rd_main.h"
+#include "game/ai_fsm.h"
+#include "game/ai_main.h"
+#include "game/ai_racer.h"
+#include "game/ai_traffic.h"
+#include "game/car_data.h"
+#include "game/car_dmg.h"
+#include "game/car_light.h"
+#include "game/car_list.h"
+#include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
 #include "game/plr_state.h"
 #include "libraries/dxdraw/msg.h"
+#include "platform/core/process.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 t_racer_info g_racers[RACER_COUNT];
@@ -17,6 +28,8 @@ namespace
 {
 constexpr int k_clock_duration = 268435455; // ms: a clock that never runs out
 
+const int k_traffic_behaviours[12] = {2, 3, 2, 3, 2, 3, 2, 2, 2, 3, 2, 3};
+
 // Chunks the racer's car has driven since the start; a car without a
 // driver state has driven none.
 int racer_progress(int object)
@@ -25,6 +38,76 @@ int racer_progress(int object)
         !main_objects.get_used(object) || main_objects[object].m_ai_state < 0)
         return 0;
     return ai_state_of(object).m_progress;
+}
+
+// Computer-driver behaviour of a racer by its model's CarType.
+int racer_behaviour(int car_type)
+{
+    switch (car_type)
+    {
+    case 0:
+        return 7;
+    case 1:
+        return 9;
+    case 2:
+        return 8;
+    case 4:
+        return 11;
+    case 5:
+        return 12;
+    case 6:
+        return 13;
+    default:
+        return 10;
+    }
+}
+
+// Right (1) unless the track drives on the left in this direction.
+int driving_side()
+{
+    return (g_direction == 0) != (g_british == 1) ? 1 : 0;
+}
+
+} // namespace
+
+void init_racer_grid()
+{
+    int taken = 1 << g_player_race_position;
+    for (t_racer_info& r : g_racers)
+        for (int p = 0; p <= RACER_COUNT; ++p)
+            if (!(taken & (1 << p)))
+            {
+                r.m_position = p;
+                taken |= 1 << p;
+                break;
+            }
+}
+
+namespace
+{
+void add_racer_car(int i, int side)
+{
+    t_racer_info& r = g_racers[i];
+    char model[16];
+    std::snprintf(model, sizeof model, "RACER_%d", RACER_COUNT - 1 - i);
+    const int chunk = rceng_wrap_chunk(g_start_chunk - r.m_position);
+    const int lane = r.m_position & 1;
+    const int car = add_game_car(model, chunk, lane, side, 1, ai_racer_handler,
+                                 mesh_damage_collision_func, CAR_KIND_RACER);
+    const int car_type = vehicle_data_get(g_vehicle_data, model).CarType;
+    ai_add_to_object(car, racer_behaviour(car_type), rceng_get_waypoint_index(chunk, lane, side),
+                     lane);
+    c_obj_main& m = main_objects[car];
+    m.m_on_track = 0;
+    m.m_flags |= OBJ_FLAG_OBSTACLE | OBJ_FLAG_RECOLOUR;
+    car_add_wheels_and_lights(car_type, car);
+    m.m_always_handle = 1;
+    r.m_object = car;
+    r.m_finish_time = 0;
+    r.m_finished = 0;
+    g_fsm_table[i].m_object = car;
+    g_fsm_table[i].m_control.m_vehicle_record = i;
+    log_printf("racer car added, object nr. = %d.\n", car);
 }
 
 // The time the racer would have needed for the whole race at the pace it
@@ -124,8 +207,6 @@ void finish_racers()
     rank_racers();
 }
 
-// Until the car creation exists no racer car is made: only the grid and the
-// clocks.
 void init_racers()
 {
     if (!g_opponents)
@@ -133,16 +214,11 @@ void init_racers()
         log_printf("Opponents are disabled!\n");
         return;
     }
-    int taken = 1 << g_player_race_position;
-    for (t_racer_info& r : g_racers)
-        for (int p = 0; p < RACER_COUNT + 1; ++p)
-            if (!(taken & (1 << p)))
-            {
-                r.m_position = p;
-                taken |= 1 << p;
-                break;
-            }
+    init_racer_grid();
     init_racer_clocks();
+    const int side = driving_side();
+    for (int i = 0; i < RACER_COUNT; ++i)
+        add_racer_car(i, side);
 }
 
 void init_traffic()
@@ -152,6 +228,37 @@ void init_traffic()
         log_printf("Traffic is disabled!, not initialising traffic\n");
         return;
     }
+    ai_nwtrf_load_traffic_types();
+    const int left = g_max_traffic_left, right = g_max_traffic_right;
+    if (left % 2) fatal_error("Number of vehicles on left side of the road isn't an even number");
+    if (right % 2) fatal_error("Number of vehicles on right side of the road isn't an even number");
+    int remaining[4] = {left / 2, left / 2, right / 2, right / 2};
+    for (int placed = 0; placed < left + right;)
+    {
+        const int q = plat::rand() % 4;
+        if (remaining[q] == 0) continue;
+        place_traffic_car(q, remaining[q]);
+        --remaining[q];
+        ++placed;
+    }
 }
 
-void place_traffic_car(int, int) {}
+void place_traffic_car(int quarter, int number)
+{
+    const int side = quarter < 2 ? 0 : 1;
+    const int direction = (quarter < 2) == (g_direction != 0) ? 1 : 0;
+    const int behaviour = k_traffic_behaviours[plat::rand() % 12];
+    const int chunk = rceng_wrap_chunk(g_start_chunk - 3 * number - g_visible_chunks - 5);
+    const int type = ai_nwtrf_pick_traffic_type();
+    const int car = add_game_car(g_traffic_types[type].m_name, chunk, 0, side, direction,
+                                 ai_traffic_handler, mesh_damage_collision_func, CAR_KIND_TRAFFIC);
+    const c_chunk& c = g_chunks[g_road.m_chunks[chunk]];
+    const int lanes = side == 0 ? c.m_left_count : c.m_right_count;
+    const int waypoint = lanes > 1 ? rceng_get_waypoint_index(chunk, 0, side) : 0;
+    ai_add_to_object(car, behaviour, waypoint, 0);
+    ai_nwtrf_add_traffic(car, type, 0, side, 0);
+    c_obj_main& m = main_objects[car];
+    m.m_active = 0;
+    m.m_flags |= OBJ_FLAG_OBSTACLE | OBJ_FLAG_RECOLOUR;
+    car_add_lights(vehicle_data_get(g_vehicle_data, g_traffic_types[type].m_name).CarType, car);
+}

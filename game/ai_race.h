@@ -23,6 +23,8 @@ extern const int g_racer_clocks[RACER_COUNT];
 
 // The grid, the clocks and the racer cars ("RACER_%d" with 5 - i).
 void init_racers();
+// In racer order each racer takes the lowest start place the player leaves.
+void init_racer_grid();
 // The six race clocks; each does nothing unless racers take part.
 void init_racer_clocks();
 void start_racer_clocks();

@@ -1,5 +1,13 @@
 #include "game/car_cops.h"
 #include "game/ai_cops.h"
+#include "engine/obj_main.h"
+#include "engine/rd_query.h"
+#include "game/ai_cops_chase.h"
+#include "game/car_data.h"
+#include "game/car_light.h"
+#include "game/car_list.h"
+#include "game/gm_settings.h"
+#include "game/snd_main.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/clock.h"
 
@@ -87,5 +95,22 @@ void car_cops_update_blink()
     g_siren_blink ^= 1;
 }
 
-// Until the race engine's objects exist the placed police car stays as it is.
-void car_cops_make_cop_car(int) {}
+void car_cops_make_cop_car(int car)
+{
+    c_obj_main& m = main_objects[car];
+    m.m_previous_chunk = m.m_chunk;
+    m.m_side = (g_direction == 0) != (g_british == 1) ? 1 : 0;
+    m.m_obstacle_waypoint = find_nearest_waypoint(car, m.m_side);
+    m.m_object_handler = ai_cop_handler;
+    ai_cops_check_cop_names(2);
+    const t_vehicle_data& model = vehicle_data_get(g_vehicle_data, g_cop_names[0]);
+    rceng_init_object_physics(car, 0, 0, 0, 0, static_cast<float>(model.Mass), 0.3f,
+                              car_get_length(car), car_get_width(car));
+    rceng_add_object_in_waypoint_obstacle_list(car);
+    car_set_shadow(car);
+    car_init_cop_lights(car);
+    car_list_add(car, CAR_KIND_POLICE);
+    get_free_physics_list_entry(car);
+    m.m_always_handle = 1;
+    snd_set_object_sound(car, "POLITIE_SIRENE");
+}

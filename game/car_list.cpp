@@ -3,6 +3,7 @@
 #include "engine/rd_drmap.h"
 #include "game/anm_main.h"
 #include "game/ai_race.h"
+#include "game/ai_rank.h"
 #include "game/car_cops.h"
 #include "game/car_data.h"
 #include "game/car_phys.h"
@@ -70,6 +71,7 @@ void init_game_cars()
     init_player_car();
     init_traffic();
     init_racers();
+    ai_init_race();
     init_cops();
 }
 

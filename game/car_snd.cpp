@@ -30,19 +30,13 @@ int add_loaded_source(const char* type_name)
     return index;
 }
 
+// At program end the sound engine may already have freed its sources.
 void stop_source(int index)
 {
-    if (index != -1) source(index)->Stop();
+    const CSndSourceList& list = g_snd_engine.m_Sources;
+    if (index != -1 && list.m_Items && index < list.m_Count) source(index)->Stop();
 }
 
-// Position of `value` in a range of the given width, 0..1. An empty range
-// (equal ends) gives 0 rather than a division by zero.
-float range_position(int value, int width)
-{
-    if (width == 0) return 0;
-    const float x = static_cast<float>(value) / static_cast<float>(width);
-    return x < 0 ? 0 : (x > 1 ? 1 : x);
-}
 } // namespace
 
 CCarSound::~CCarSound()
@@ -163,11 +157,19 @@ void CCarSound::Interpolate(const t_sound_record& r, float x, int* pitch, int* v
               static_cast<int>(std::trunc(x * static_cast<float>(r.max_volume - r.min_volume)));
 }
 
+// An empty range (equal ends) gives 0 rather than a division by zero.
+float CCarSound::RangePosition(int value, int width)
+{
+    if (width == 0) return 0;
+    const float x = static_cast<float>(value) / static_cast<float>(width);
+    return x < 0 ? 0 : (x > 1 ? 1 : x);
+}
+
 void CCarSound::UpdateGearSound(int gear, int rpm)
 {
     const t_sound_record& r = m_gears[gear];
     int pitch, volume;
-    Interpolate(r, range_position(rpm, m_max_rpm - m_min_rpm), &pitch, &volume);
+    Interpolate(r, CCarSound::RangePosition(rpm, m_max_rpm - m_min_rpm), &pitch, &volume);
     CSndSource* s = source(r.source);
     s->SetPitch(pitch);
     s->SetVolume(volume);
@@ -177,7 +179,8 @@ void CCarSound::UpdateMotorSound(int, int speed)
 {
     if (m_motor.source == -1) return;
     int pitch, volume;
-    Interpolate(m_motor, range_position(speed, m_max_speed - m_min_speed), &pitch, &volume);
+    Interpolate(m_motor, CCarSound::RangePosition(speed, m_max_speed - m_min_speed), &pitch,
+                &volume);
     CSndSource* s = source(m_motor.source);
     s->SetPitch(pitch);
     s->SetVolume(volume);

@@ -272,7 +272,7 @@ void handle_game()
     g_timer.UpdateTimes();
     get_mouse_input()->read();
     log_printf("calling -> rceng_handle_objects()\n");
-    rceng_handle_objects(rceng_get_object_chunk(g_player_object), 2 * g_visible_chunks,
+    rceng_handle_objects(main_objects[g_player_object].m_chunk, 2 * g_visible_chunks,
                          g_player_object);
     log_printf("calling -> ai_check_cars_outside_handling_range()\n");
     ai_check_cars_outside_handling_range(g_player_object);

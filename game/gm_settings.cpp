@@ -440,31 +440,47 @@ void load_racer_info()
         load_racer(i);
 }
 
+namespace
+{
+// The keys of the best times of this track and league, one form for the
+// reader and the writer.
+struct t_best_time_key
+{
+    char text[48];
+};
+t_best_time_key best_time_key(const char* what)
+{
+    t_best_time_key k;
+    std::snprintf(k.text, sizeof k.text, "%s_E%d_L%d", what, g_etappe, g_league);
+    return k;
+}
+t_best_time_key split_time_key(int check)
+{
+    t_best_time_key k;
+    std::snprintf(k.text, sizeof k.text, "TIME_CHECK_E%d_C%d_L%d", g_etappe, check, g_league);
+    return k;
+}
+} // namespace
+
 void load_best_times()
 {
     set_ini_filename("game.ini");
-    char key[48];
-    const int e = g_etappe, l = g_league;
-    std::snprintf(key, sizeof key, "LAP_RECORD_E%d_L%d", e, l);
-    g_lap_record = read_int("BEST TIMES", key);
+    g_lap_record = read_int("BEST TIMES", best_time_key("LAP_RECORD").text);
     if (g_lap_record == 0)
         g_lap_record = NO_RECORD;
-    std::snprintf(key, sizeof key, "RACE_RECORD_E%d_L%d", e, l);
-    g_race_record = read_int("BEST TIMES", key);
+    g_race_record = read_int("BEST TIMES", best_time_key("RACE_RECORD").text);
     if (g_race_record == 0)
         g_race_record = NO_RECORD;
-    std::snprintf(key, sizeof key, "TIME_CHECK_COUNT_E%d_L%d", e, l);
-    int n = read_int("BEST TIMES", key);
+    int n = read_int("BEST TIMES", best_time_key("TIME_CHECK_COUNT").text);
     if (n < 0 || n > MAX_TIME_CHECKS)
         fatal_error("%s (%d) Incorrect nr of time checks! Time checks: %d", SRC_FILE, __LINE__,
                     n);
     for (int c = 0; c < n; ++c)
     {
-        std::snprintf(key, sizeof key, "TIME_CHECK_E%d_C%d_L%d", e, c, l);
-        g_best_split_times[c] = read_int("BEST TIMES", key);
+        g_best_split_times[c] = read_int("BEST TIMES", split_time_key(c).text);
         if (g_best_split_times[c] == 0)
             fatal_error("%s (%d) Value not found for checkpoint! Track: %d, Checkpoint: %d",
-                        SRC_FILE, __LINE__, e, c);
+                        SRC_FILE, __LINE__, g_etappe, c);
     }
     g_best_split_count = n;
 }
@@ -566,22 +582,17 @@ void write_best_times()
     if (!g_player_finished)
         return;
     set_ini_filename("GAME.INI");
-    char key[48];
-    const int e = g_etappe, l = g_league;
-    std::snprintf(key, sizeof key, "LAP_RECORD_E%d_L%d", e, l);
-    put_int("BEST TIMES", key, g_lap_record);
-    std::snprintf(key, sizeof key, "RACE_RECORD_E%d_L%d", e, l);
-    put_int("BEST TIMES", key, g_race_record);
+    put_int("BEST TIMES", best_time_key("LAP_RECORD").text, g_lap_record);
+    put_int("BEST TIMES", best_time_key("RACE_RECORD").text, g_race_record);
     // The count of the splits actually held, so the next start finds every one of them.
     int n = g_best_split_count;
     if (n < 0 || n > MAX_TIME_CHECKS)
         n = 0;
-    std::snprintf(key, sizeof key, "TIME_CHECK_COUNT_E%d_L%d", e, l);
-    put_int("BEST TIMES", key, n);
+    put_int("BEST TIMES", best_time_key("TIME_CHECK_COUNT").text, n);
     for (int c = 0; c < n; ++c)
     {
-        std::snprintf(key, sizeof key, "TIME_CHECK_E%d_C%d_L%d", e, c, l);
         // 0 reads as "no value": a split is at least 1 ms.
-        put_int("BEST TIMES", key, g_best_split_times[c] > 0 ? g_best_split_times[c] : 1);
+        put_int("BEST TIMES", split_time_key(c).text,
+                g_best_split_times[c] > 0 ? g_best_split_times[c] : 1);
     }
 }

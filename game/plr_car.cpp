@@ -1,5 +1,6 @@
 #include "game/plr_car.h"
 #include "game/ai_rank.h"
+#include "game/ai_radio.h"
 #include "engine/obj_main.h"
 #include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
@@ -248,6 +249,7 @@ void init_player_car()
                                  handle_player_car, mesh_damage_collision_func, CAR_KIND_PLAYER);
     g_player_object = car;
     car_add_wheels_and_lights(vehicle_data_get(g_vehicle_data, name).CarType, car);
+    g_cop_radio.add_car_type(vehicle_data_get(g_vehicle_data, name).CarType);
     const int w = obj(car).m_obstacle_waypoint;
     log_printf("cur: %d, next: %d\n", w, g_driver_map[w].m_next);
     rceng_set_player_object(car);

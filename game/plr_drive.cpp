@@ -8,6 +8,7 @@
 #include "game/gm_settings.h"
 #include "game/winmain.h"
 #include "libraries/dx3d/object3d.h"
+#include "libraries/dxdraw/keyboard.h"
 #include "libraries/dxdraw/msg.h"
 
 #include <algorithm>
@@ -44,6 +45,14 @@ float steer_angle(float steer)
 {
     return steer * field(PHY_MAX_STEER) * 0.01f;
 }
+// F writes the picture once per press.
+void picture_key()
+{
+    static int held = 0;
+    const int down = key_is_down('F') != 0;
+    if (down && !held) plr_write_picture();
+    held = down;
+}
 } // namespace
 
 void plr_drive_load_params(int league)
@@ -72,6 +81,7 @@ void plr_drive_car(int car, float steer, float throttle, float brake)
 {
     if (g_turbo_active) throttle = 100;
     plr_drive_step(car, throttle, brake, steer);
+    if (g_tweak_mode) picture_key();
     twk_check_keys();
 }
 

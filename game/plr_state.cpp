@@ -36,7 +36,7 @@ void reset_player_state()
     g_player_distance = 0;
     // The starting position must not fire a road trigger.
     if (g_player_object >= 0)
-        rceng_take_chunk_as_previous(g_player_object);
+        main_objects[g_player_object].m_previous_chunk = main_objects[g_player_object].m_chunk;
 }
 
 int get_damage() { return g_player_damage; }

@@ -102,6 +102,9 @@ void sky_and_radar(const Mode& m)
 {
     const std::string dir = e2e::fresh_demo_copy();
     edit(dir + "/varno.ini", "RESOLUTION=2", std::string("RESOLUTION=") + m.resolution);
+    // The player's car alone: no other car comes between the camera and the sky.
+    for (const char* option : {"Police", "traffic", "opponents"})
+        edit(dir + "/game.ini", std::string(option) + "=1", std::string(option) + "=0");
     const std::string keys = screenshot_at(3000) + "3100 down UP\n" + screenshot_at(9000);
     const e2e::Run r = e2e::run_rara(dir, "--frames 560", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;

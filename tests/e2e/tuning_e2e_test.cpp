@@ -47,6 +47,11 @@ std::string tweak_mode_copy()
     std::string varno = e2e::read_file(dir + "/varno.ini");
     varno.replace(varno.find("tweak_mode=0"), 12, "tweak_mode=1");
     std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+    // A racer type of SLOW_START lowers that racer's top-gear speed in the
+    // drive table, which the screen saves as it is: no racer has it here.
+    std::string intel = e2e::read_file(dir + "/ETAPPE0.INI");
+    intel.replace(intel.find(",SLOW_START"), 11, "");
+    std::ofstream(dir + "/ETAPPE0.INI", std::ios::binary) << intel;
     return dir;
 }
 

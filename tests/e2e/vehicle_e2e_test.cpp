@@ -66,8 +66,11 @@ std::vector<float> pitch_per_tenth(const std::string& wav)
 TEST(Vehicle, TheEngineSoundRisesWithTheRpmAndDropsAtAShift)
 {
     const std::string dir = e2e::fresh_demo_copy();
-    // Only the gear loops sound: no music, no road-speed rumble.
+    // Only the gear loops sound: no music, no road-speed rumble, no other
+    // car and no siren.
     edit(dir + "/varno.ini", "MUSICVOLUME=80", "MUSICVOLUME=0");
+    for (const char* option : {"Police", "traffic", "opponents"})
+        edit(dir + "/game.ini", std::string(option) + "=1", std::string(option) + "=0");
     edit(dir + "/CAR_SND.INI", "Motor=ENGINE_MOTOR,-30,40,25,60", "Motor=ENGINE_MOTOR,-30,40,0,0");
     const e2e::Run r = e2e::run_rara(dir, "--frames 660 --audio-out out.wav", "100 down UP\n");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
@@ -122,8 +125,13 @@ TEST(Vehicle, TheCarIsSeenFromThreeCameraModes)
                 std::to_string(t + 40) + " up F10\n" + std::to_string(t + 50) + " up CONTROL\n";
         t += 1500;
     }
+    keys += "9500 down F\n9600 up F\n"; // tweak mode: the render surface as PICTURE.PCX
     const e2e::Run r = e2e::run_rara(dir, "--frames 600", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const std::string pcx = e2e::read_file(r.dir + "/PICTURE.PCX");
+    ASSERT_GT(pcx.size(), 128u + 769u);
+    EXPECT_EQ(pcx.substr(0, 4), std::string("\x0a\x05\x01\x08", 4));
+    EXPECT_EQ(static_cast<unsigned char>(pcx[pcx.size() - 769]), 12) << "the palette's mark";
     int shots = 0;
     for (int i = 0; i < 10; ++i)
     {

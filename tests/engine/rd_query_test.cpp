@@ -159,12 +159,12 @@ TEST_F(GroundQuery, ASteepLandTriangleFallsThroughToTheRoad)
     const c_chunk& c = g_chunks[g_road.m_chunks[0]];
     int offset = 9, kind = 9, triangle = 9;
     c.find_plane(2, 0, 3, offset, kind, triangle);
-    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(kind, PLANE_ROAD);
     EXPECT_EQ(offset, 0);
     EXPECT_EQ(triangle, 0);
     EXPECT_FLOAT_EQ(c.get_plane_height(2, 0, 3, kind, triangle), 5.0f);
     EXPECT_EQ(c.get_plane_colour(kind, offset), 0x405060u);
-    EXPECT_EQ(c.get_plane_colour(3, offset), 0xffffffu);
+    EXPECT_EQ(c.get_plane_colour(PLANE_RAIL, offset), 0xffffffu); // rails are never ground
     // Across the diagonal, outside both triangles.
     c.find_plane(8, 0, 8, offset, kind, triangle);
     EXPECT_EQ(kind, -1);
@@ -181,7 +181,7 @@ TEST_F(GroundQuery, ALandTriangleFlatEnoughIsFoundFirst)
     c.m_land_distances[0] = 20.0f;
     int offset, kind, triangle;
     c.find_plane(1, 0, 1, offset, kind, triangle);
-    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(kind, PLANE_LAND);
     EXPECT_FLOAT_EQ(c.get_plane_height(1, 0, 1, kind, triangle), 20.0f);
     EXPECT_EQ(c.get_plane_colour(kind, offset), 0x102030u);
 }

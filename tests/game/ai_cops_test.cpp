@@ -1,6 +1,8 @@
 // Police set-up: the cop names and tactic tables of the track's intel file.
 #include "game/ai_cops.h"
+#include "engine/obj_main.h"
 #include "game/gm_settings.h"
+#include "libraries/dx3d/object3d.h"
 #include "platform/core/process.h"
 #include "tests/common/death.h"
 #include "tests/common/temp_dir.h"
@@ -18,6 +20,37 @@ class CopSetupTest : public TempDirTest
         g_etappe = 3;
         g_cop_name_count = -1;
         write_file("INTEL.INI", "[AI BEHAVIOR]\n3=TRACK3.INI\n");
+    }
+    void TearDown() override
+    {
+        main_objects.delete_array();
+        _d3d_objects.delete_array();
+        TempDirTest::TearDown();
+    }
+    // Cars 0.. whose bodies show these meshes.
+    static void cars(std::initializer_list<int> meshes)
+    {
+        main_objects.alloc(static_cast<int>(meshes.size()));
+        _d3d_objects.alloc(static_cast<int>(meshes.size()));
+        for (int mesh : meshes)
+        {
+            const int o = main_objects.get_new(), d = _d3d_objects.get_new();
+            _d3d_objects[d].m_type = OBJ3D_MESH;
+            _d3d_objects[d].m_mesh = mesh;
+            main_objects[o].m_object3d = d;
+        }
+    }
+    // How often each tactic of the table is chosen in n pursuits of the car.
+    static std::vector<int> choices(int car, const t_tactic_table& table, int n)
+    {
+        std::vector<int> seen(AI_MAX_TACTICS);
+        for (int i = 0; i < n; ++i)
+        {
+            const t_tactic_stage* t = ai_cops_choose_tactic(car);
+            for (int k = 0; k < table.m_count; ++k)
+                seen[k] += t == table.m_tactics[k].m_stages;
+        }
+        return seen;
     }
     // The track's intel file with these sections.
     static void intel(const std::string& text) { write_file("TRACK3.INI", text); }
@@ -154,23 +187,41 @@ TEST_F(CopSetupTest, StageKeywords)
     EXPECT_FATAL(ai_cops_read_tactic_tables(), "Unrecognized state WAIT");
 }
 
-TEST_F(CopSetupTest, ACarOfNoCopTypeTakesADefaultTactic)
+TEST_F(CopSetupTest, APoliceModelMostlyTakesItsOwnTactics)
 {
-    intel(tactics("DEFAULT TACTICS", {"SIGN,1", "FRONT,1", "INTO,1"}));
+    intel(tactics("DEFAULT TACTICS", {"SIGN,1", "FRONT,1"}) +
+          tactics("COPTYPE_1 TACTICS", {"INTO,1", "STATUS,1"}));
     ai_cops_read_tactic_tables();
-    int seen[3] = {};
-    for (int i = 0; i < 300; ++i)
+    g_cop_types[0] = 40, g_cop_types[1] = 41, g_cop_types[2] = -1;
+    cars({41, 40, 7});
+    EXPECT_EQ(ai_cops_cop_type(0), 1);
+    EXPECT_EQ(ai_cops_cop_type(1), 0);
+    EXPECT_EQ(ai_cops_cop_type(2), -1);
+    // Type 1: three in four pursuits take one of its own tactics.
+    const std::vector<int> own = choices(0, g_cop_type_tactics[1], 2000);
+    const int own_total = own[0] + own[1];
+    EXPECT_GT(own_total, 1400);
+    EXPECT_LT(own_total, 1600);
+    EXPECT_GT(own[0], 500);
+    EXPECT_GT(own[1], 500);
+    // Type 0 has none: always a default one, and so has a car of no type.
+    for (int car : {1, 2})
     {
-        const t_tactic_stage* t = ai_cops_choose_tactic(0);
-        for (int k = 0; k < 3; ++k)
-            seen[k] += t == g_default_tactics.m_tactics[k].m_stages;
+        const std::vector<int> d = choices(car, g_default_tactics, 300);
+        EXPECT_EQ(d[0] + d[1], 300) << car;
+        EXPECT_GT(d[0], 100) << car;
     }
-    EXPECT_EQ(seen[0] + seen[1] + seen[2], 300);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_GT(seen[k], 50) << k;
+}
 
-    intel("[DEFAULT TACTICS]\nCOUNT=0\n");
+TEST_F(CopSetupTest, WithoutDefaultTacticsOnlyOwnTacticsAreLeft)
+{
+    intel(tactics("COPTYPE_1 TACTICS", {"INTO,1"}));
     ai_cops_read_tactic_tables();
-    EXPECT_FATAL(ai_cops_choose_tactic(0), "There are no default cop tactics");
+    g_cop_types[0] = 40, g_cop_types[1] = 41, g_cop_types[2] = -1;
+    cars({41, 40, 7});
+    EXPECT_EQ(choices(0, g_cop_type_tactics[1], 50)[0], 50);
+    EXPECT_FATAL(ai_cops_choose_tactic(1),
+                 "Cop type 0 has no tactics and there are no default tactics");
+    EXPECT_FATAL(ai_cops_choose_tactic(2), "There are no default cop tactics");
 }
 } // namespace

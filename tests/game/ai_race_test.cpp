@@ -47,7 +47,7 @@ TEST_F(RaceField, TheRacersTakeTheGridPlacesThePlayerLeaves)
     for (int player : {2, 0, 6})
     {
         g_player_race_position = player;
-        init_racers();
+        init_racer_grid();
         std::vector<int> want;
         for (int p = 0; p <= 6; ++p)
             if (p != player) want.push_back(p);

@@ -111,6 +111,9 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
             !std::filesystem::exists(name))
             std::filesystem::copy_file(entry.path(), name);
     }
+    // The police, racers and traffic of the demo track.
+    std::filesystem::copy_file(demo / "ETAPPE0.INI", "TRACK1.INI",
+                               std::filesystem::copy_options::overwrite_existing);
     set("varno.ini", "3D Anims", "general", "anim_gen.ini");
     set("varno.ini", "3D Anims", "1", "anim_trk.ini");
     set("varno.ini", "3D Anims", "League1", "anim_lg.ini");

@@ -5,6 +5,7 @@
 #include "engine/obj_main.h"
 #include "engine/obj_phys.h"
 #include "engine/tmg_main.h"
+#include "game/ai_racer.h"
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/input.h"
@@ -32,6 +33,11 @@ class RaceTest : public TempDirTest
         // Quiet and fast: no log of every road query, no sound.
         plat::profile_write_string("HELPDESK", "DEBUGON", "0", "varno.ini");
         plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
+        // No police car takes up a chase of the test's car and no traffic
+        // car is in its way; the racers stay on the grid (held by the
+        // developer freeze in start_race), so the car keeps its place behind them.
+        for (const char* key : {"Police", "traffic"})
+            plat::profile_write_string("Options", key, "0", "game.ini");
     }
     // Starts the race as the game does and lets the player drive.
     void start_race()
@@ -44,6 +50,7 @@ class RaceTest : public TempDirTest
         start_game();
         set_game_state(0);           // the count-down is over
         g_input_device = INPUT_NONE; // the test sets the controls
+        g_ai_frozen = 1;
     }
     // One frame of the objects' step: handlers, then physics and alignment.
     static void frame(float dt)

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -92,8 +93,10 @@ TEST_F(RaceRun, DISABLED_SixRacersFinishThreeLapsRankedByTheirProgress)
     plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
     t_racer_watch watch;
     long done_at = -1;
+    // Another draw of the race: RARA_RACE_SEED.
+    const char* seed = std::getenv("RARA_RACE_SEED");
     race_run::run(
-        6000, 3,
+        6000, seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 3u,
         [&]
         {
             // The shut-down flips the cleared screen after the objects are gone.

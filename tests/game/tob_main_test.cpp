@@ -10,7 +10,10 @@
 #include "engine/rd_chunk.h"
 #include "engine/rd_main.h"
 #include "engine/tmg_main.h"
+#include "game/ai_cops.h"
 #include "game/anm_main.h"
+#include "game/car_data.h"
+#include "game/car_list.h"
 #include "game/gfx_dash.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
@@ -20,6 +23,7 @@
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/clock.h"
+#include "platform/core/process.h"
 #include "tests/common/death.h"
 #include "tests/game/game3d_fixture.h"
 
@@ -49,6 +53,11 @@ class TrackObjects : public Game3d
         g_music_info.m_index = 0;
         InitSndFxEngine();
         g_etappe = 0, g_league = 0;
+        // The stage's police cars take their model from the track's cop names.
+        ai_cops_read_cop_names();
+        g_vehicle_data.clear();
+        vehicle_data_load(g_vehicle_data, "car_cfg.ini", g_league);
+        clear_car_list();
         anm_configure();
         anm_load_all();
         g_anim_type_manager.m_NrAnimTypeObjects = 0;
@@ -72,6 +81,9 @@ class TrackObjects : public Game3d
         g_player_object = -1;
         g_speed_cameras_destroyed = 0;
         g_hud_message = -1;
+        // The launch factors are random: every test draws the same ones,
+        // whatever the stage load drew before.
+        plat::srand(1);
     }
     void TearDown() override
     {

@@ -151,7 +151,7 @@ std::string load_logged(const std::string& dir, const char* base)
 void expect_planes(const Stage& s, int colour_mode, int draw_mode)
 {
     const std::vector<StagePlane> StageChunk::*groups[PLANE_KINDS] = {
-        &StageChunk::road, &StageChunk::land, &StageChunk::rail, &StageChunk::extra};
+        &StageChunk::land, &StageChunk::road, &StageChunk::extra, &StageChunk::rail};
     for (int kind = 0; kind < PLANE_KINDS; ++kind)
     {
         const t_road_buffer& b = g_road.buffer(static_cast<t_plane_kind>(kind));
@@ -162,18 +162,10 @@ void expect_planes(const Stage& s, int colour_mode, int draw_mode)
         {
             SCOPED_TRACE("kind " + std::to_string(kind) + " chunk " + std::to_string(i));
             const c_chunk& c = g_chunks[g_road.m_chunks[i]];
-            const std::int32_t* range = kind == PLANE_ROAD   ? c.m_road_indices
-                                        : kind == PLANE_LAND ? c.m_land_indices
-                                        : kind == PLANE_RAIL ? c.m_rail_indices
-                                                             : c.m_extra_indices;
-            const D3DVECTOR* normals = kind == PLANE_ROAD   ? c.m_road_normals
-                                       : kind == PLANE_LAND ? c.m_land_normals
-                                       : kind == PLANE_RAIL ? c.m_rail_normals
-                                                            : c.m_extra_normals;
-            const float* distances = kind == PLANE_ROAD   ? c.m_road_distances
-                                     : kind == PLANE_LAND ? c.m_land_distances
-                                     : kind == PLANE_RAIL ? c.m_rail_distances
-                                                          : c.m_extra_distances;
+            const t_chunk_planes chunk_planes = c.planes(static_cast<t_plane_kind>(kind));
+            const std::int32_t* range = chunk_planes.indices;
+            const D3DVECTOR* normals = chunk_planes.normals;
+            const float* distances = chunk_planes.distances;
             EXPECT_EQ(range[0], index);
             const std::vector<StagePlane>& planes = s.chunks[i].*groups[kind];
             for (std::size_t p = 0; p < planes.size(); ++p)

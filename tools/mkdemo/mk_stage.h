@@ -84,6 +84,9 @@ struct RoadLayout
 // into dir. False after printing the reason.
 bool write_stage_files(const std::string& dir, const std::string& base, const Stage& stage);
 
+// The stage's police cars, standing on the road (track-object type 9).
+void add_police_cars(Stage& stage);
+
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
 // The stop lines of the traffic lights (chunk 90 of 150): road traffic

@@ -335,12 +335,12 @@ void check_triggers(Problems& p)
 }
 
 // Only track objects that the player's car knocks over or touches (cones,
-// posts, a fence, a speed-camera post, a newspaper box, flocks) and the start
-// gantry above the road may stand on it: the cars would drive through any
-// other and stop at the physics step's obstacles.
+// posts, a fence, a speed-camera post, a newspaper box, flocks) the start
+// gantry above the road and the police cars waiting for speeders may stand on it: the cars would
+// drive through any other and stop at the physics step's obstacles.
 bool blocks_the_road(int type)
 {
-    for (int t : {2, 3, 7, 13, 18, 22, 23, 24})
+    for (int t : {2, 3, 7, 9, 13, 18, 22, 23, 24})
         if (type == t) return false;
     return true;
 }

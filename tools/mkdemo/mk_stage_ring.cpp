@@ -189,22 +189,23 @@ void add_triggers(Stage& s)
     set(0, 6, 20);     // speed sign and three lanes on the right side
     set(n - 1, 6, 41); // speed sign and two lanes on the left side
     set(start_finish, 13, 14);
-    set(start_finish + n / 2, 15, 49); // arms the finish; the police radio's place '1'
+    set(start_finish + n / 2, 49, 15); // arms the finish; the police radio's place '1'
     set(n / 5, 5, 45);                 // speed limits along the lap, with time checks
     set(2 * n / 5, 8, 45);
     set(7 * n / 10, 4, 45);
     set(17 * n / 20, 6, 45);
     // Time checks, speed cameras (the first within reach of its post's
     // knock-down), the radio's places and the traffic light's stop line.
-    set(2 * n / 15, 45, 48);
+    set(2 * n / 15, 48, 45);
     set(3 * n / 10, 1, 45);
     set(3 * n / 5, 10, 45);
-    set(23 * n / 30, 1, 50);
-    set(14 * n / 15, 45, 51);
+    set(23 * n / 30, 50, 1);
+    set(14 * n / 15, 51, 45);
     for (int lane : s.chunks[3 * n / 5].right)
         s.waypoints[lane].trigger = 10;
     for (int lane : s.chunks[3 * n / 5].left)
         s.waypoints[lane].trigger = 10;
+    set(10, 4, 0); // a 60 km/h section up to the 80 sign
 }
 
 // A stretch of the second straight where the outer right lane is closed:
@@ -282,6 +283,7 @@ Stage make_demo_stage(int chunks)
     add_objects(s);
     add_stop_lines(s);
     add_start_objects(s);
+    add_police_cars(s);
     return s;
 }
 } // namespace mkdemo

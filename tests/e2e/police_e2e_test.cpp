@@ -1,0 +1,180 @@
+// The race field and the police as a player meets them: six racers on the
+// grid, a speeder spotted by the police car waiting on the first straight,
+// chased through the stages of its tactic and arrested once it stops; a
+// player within the limit is left alone; the police radio speaks over the
+// music, which is turned down while it does.
+#include "tests/e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Sets one [OPTIONS] switch of the copy's game.ini.
+void set_option(const std::string& dir, const std::string& key, int value)
+{
+    std::string ini = e2e::read_file(dir + "/game.ini");
+    const std::regex line("\n" + key + "=[0-9]+\n");
+    ini = std::regex_replace(ini, line, "\n" + key + "=" + std::to_string(value) + "\n");
+    std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
+}
+
+// The player alone with the police: no racers (the police would chase them
+// first) and no traffic.
+std::string police_only_copy()
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    set_option(dir, "opponents", 0);
+    set_option(dir, "traffic", 0);
+    return dir;
+}
+
+// Full throttle from the start, then braking to a stop after 11 s.
+const char* const k_speeder = "500 down UP\n11000 up UP\n11000 down DOWN\n12500 up DOWN\n";
+
+struct Stage
+{
+    int index;
+    std::string name;
+};
+
+std::vector<Stage> stages_of(const std::string& log, const std::string& cop)
+{
+    std::vector<Stage> out;
+    const std::regex line("Cop " + cop + " tactic stage ([0-9]+): ([A-Z_]+)\n");
+    for (std::sregex_iterator i(log.begin(), log.end(), line), end; i != end; ++i)
+        out.push_back({std::stoi((*i)[1]), (*i)[2]});
+    return out;
+}
+
+TEST(Police, ASpeederIsSpottedChasedThroughTheStagesAndArrested)
+{
+    const e2e::Run r = e2e::run_rara(police_only_copy(), "--frames 1500", k_speeder);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.log, m, std::regex("Cop ([0-9]+) chases object ([0-9]+)\n")))
+        << "nobody was spotted";
+    const std::string cop = m[1], player = m[2];
+    EXPECT_EQ(e2e::count(r.log, " chases object "), 1) << "one police car per player";
+    // The spotting looked up the speed sign in force at the police car.
+    e2e::expect_in_order(r.log, {"BACKTRACK_SPEED_TRIGGER\n", "Speed trigger found: 4.\n",
+                                 ("Cop " + cop + " chases object " + player + "\n").c_str()});
+    // The stages of its tactic, one after the other from the first, then the
+    // arrest in the last one (the demo's tactics end in FRONT).
+    const std::vector<Stage> stages = stages_of(r.log, cop);
+    ASSERT_GE(stages.size(), 3u);
+    for (size_t i = 0; i < stages.size(); ++i)
+        EXPECT_EQ(stages[i].index, static_cast<int>(i)) << stages[i].name;
+    EXPECT_EQ(stages.back().name, "FRONT");
+    const std::string arrest = "Cop " + cop + " arrests object " + player + "\n";
+    e2e::expect_in_order(r.log, {("Cop " + cop + " tactic stage " +
+                                  std::to_string(stages.back().index) + ": FRONT\n")
+                                     .c_str(),
+                                 arrest.c_str()});
+    EXPECT_EQ(e2e::count(r.log, arrest), 1);
+    // The radio called the chase in; a roadblock stage placed its cars.
+    e2e::expect_in_order(r.log, {"CRS_START_PURSUIT (num=8)\n", "CRS_START_CAR (num=8)\n",
+                                 "CRS_RESPONSE (num=6)\n"});
+    for (const Stage& s : stages)
+        if (s.name == "ROAD_BLOCK")
+            EXPECT_NE(r.log.find("Roadblock placed in chunk "), std::string::npos);
+}
+
+TEST(Police, APlayerWithinTheLimitIsNotChased)
+{
+    // A short push keeps the car below 60 km/h past the police car.
+    const e2e::Run r =
+        e2e::run_rara(police_only_copy(), "--frames 900", "500 down UP\n3300 up UP\n");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(r.log.find(" chases object "), std::string::npos);
+    EXPECT_EQ(r.log.find("CRS_START_PURSUIT"), std::string::npos);
+    // It did drive past: the police car in chunk 16 looked up its speed sign
+    // while the player was two chunks behind it.
+    e2e::expect_in_order(r.log, {"Entering main loop", "BACKTRACK_SPEED_TRIGGER\nChunk = 16.\n"});
+}
+
+TEST(Police, TheRaceStartsWithSixRacersOnTheGrid)
+{
+    const std::string keys = "600 down CONTROL\n620 down F10\n640 up F10\n660 up CONTROL\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(e2e::count(r.log, "racer car added, object nr. = "), 6);
+    EXPECT_EQ(r.log.find("Opponents are disabled!"), std::string::npos);
+    // The racers' cars stand ahead of the player: their bodies' colours
+    // (one per model) show in the screenshot above the player's own car.
+    const std::string bmp = e2e::read_file(r.dir + "/lvl00_00.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
+    long saturated = 0;
+    for (int y = 240; y < 400; ++y) // bottom-up rows: the middle band of the picture
+        for (int x = 100; x < 540; ++x)
+        {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + (y * 640 + x) * 3;
+            const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+            saturated += hi - lo > 100;
+        }
+    EXPECT_GT(saturated, 2000) << "the racers' coloured bodies";
+}
+
+// RMS per quarter second of the left-minus-right signal of a 44100 Hz stereo
+// WAV: the music's melody and hi-hat are off centre, the speech is not.
+std::vector<double> side_levels(const std::string& wav)
+{
+    std::vector<double> out;
+    if (wav.size() < 44) return out;
+    const size_t frames = (wav.size() - 44) / 4, block = 44100 / 4;
+    for (size_t b = 0; (b + 1) * block <= frames; ++b)
+    {
+        double sum = 0;
+        for (size_t i = b * block; i < (b + 1) * block; ++i)
+        {
+            std::int16_t l, rr;
+            std::memcpy(&l, wav.data() + 44 + 4 * i, 2);
+            std::memcpy(&rr, wav.data() + 46 + 4 * i, 2);
+            const double d = l - rr;
+            sum += d * d;
+        }
+        out.push_back(std::sqrt(sum / block));
+    }
+    return out;
+}
+
+TEST(Police, TheMusicIsTurnedDownWhileTheRadioSpeaks)
+{
+    // Effects silent: what is heard is the music and the police speech.
+    const std::string dir = police_only_copy();
+    std::string varno = e2e::read_file(dir + "/varno.ini");
+    varno = std::regex_replace(varno, std::regex("\nSFXVOLUME=[0-9]+\n"), "\nSFXVOLUME=0\n");
+    std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+    const e2e::Run r = e2e::run_rara(dir, "--frames 1500 --audio-out out.wav", k_speeder);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    ASSERT_NE(r.log.find("CRS_START_PURSUIT (index = "), std::string::npos);
+    const std::vector<double> side = side_levels(e2e::read_file(r.dir + "/out.wav"));
+    ASSERT_GT(side.size(), 60u);
+    // The quietest second of the music and the loudest one.
+    double quiet = 1e9, loud = 0;
+    for (size_t i = 0; i + 4 <= side.size(); ++i)
+    {
+        const double s = (side[i] + side[i + 1] + side[i + 2] + side[i + 3]) / 4;
+        quiet = std::min(quiet, s);
+        loud = std::max(loud, s);
+    }
+    EXPECT_LT(quiet, 0.7 * loud) << quiet << " " << loud;
+    // Back to its level after the speech: the last seconds are as loud as the first.
+    const size_t n = side.size();
+    double first = 0, last = 0;
+    for (size_t i = 8; i < 20; ++i)
+        first += side[i];
+    for (size_t i = n - 12; i < n; ++i)
+        last += side[i];
+    EXPECT_GT(last, 0.7 * first) << last / 12 << " " << first / 12;
+}
+} // namespace

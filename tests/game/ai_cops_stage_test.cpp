@@ -1,0 +1,150 @@
+// The tactic stages of a pursuit, one frame each on the demo stage: which
+// lane the police car turns to, whether the stage's time runs, the handbrake
+// turn, the roadblock stage and the radio's megaphone call.
+#include "game/ai_cops.h"
+#include "game/ai_cops_chase.h"
+#include "game/ai_radio.h"
+#include "tests/game/ai_road_fixture.h"
+
+#include <string>
+
+namespace
+{
+class TacticStages : public AiRoadTest
+{
+  protected:
+    void SetUp() override
+    {
+        AiRoadTest::SetUp();
+        g_cop_radio = c_cop_radio();
+    }
+    // The police car in row 6 against the target, in the given stage.
+    t_fsm_row& chase(int cop, int target, int stage)
+    {
+        tactic = t_tactic{};
+        tactic.m_stages[0] = {stage, 10};
+        t_fsm_row& r = g_fsm_table[6];
+        ai_fsm_reset_row(r, AI_STATE_PURSUE);
+        r.m_object = cop;
+        r.m_target = target;
+        r.m_tactic = tactic.m_stages;
+        r.m_tactic_stage = 0;
+        r.m_stage_timer = 0;
+        r.m_control.m_corner_divisor = 19;
+        r.m_control.m_vehicle_record = 6;
+        return r;
+    }
+    t_tactic tactic;
+};
+
+TEST_F(TacticStages, EachStageTurnsTheCarAndRunsItsTimeAsItsPositionAllows)
+{
+    // The target drives in lane 1 of chunk 40 at 20 m/s; the police car
+    // stands `ahead` chunks ahead of it (behind when negative) in `lane`.
+    const struct Case
+    {
+        const char* what;
+        int stage, ahead, lane;
+        int preference; // -1: toward the target (1 or 2), else exactly this
+        bool timer_runs;
+        float side_timer; // expected after the frame, -1 not looked at
+    } cases[] = {
+        {"SIGN follows in the target's lane", AI_STAGE_SIGN, -2, 0, -1, true, -1},
+        {"STATUS keeps the lane", AI_STAGE_STATUS, -2, 0, 0, true, -1},
+        {"FRONT from behind catches up", AI_STAGE_FRONT, -2, 0, 0, false, -1},
+        {"FRONT one chunk ahead counts", AI_STAGE_FRONT, 1, 0, -1, true, -1},
+        {"FRONT too far ahead falls back", AI_STAGE_FRONT, 3, 0, -1, false, -1},
+        {"BESIDE beside counts", AI_STAGE_BESIDE, 0, 2, -1, true, -1},
+        {"BESIDE behind catches up", AI_STAGE_BESIDE, -2, 2, 0, false, -1},
+        {"PUSHING beside pushes", AI_STAGE_PUSHING, 0, 2, -1, true, 0.02f},
+        {"PUSHING away from it", AI_STAGE_PUSHING, -3, 2, 0, false, 0},
+        {"INTO beside moves over", AI_STAGE_INTO, 0, 2, -1, true, -1},
+        {"INTO behind catches up", AI_STAGE_INTO, -2, 2, 0, false, -1},
+        {"HANDBRAKE too close catches up", AI_STAGE_HANDBRAKE, 1, 1, 0, false, -1},
+    };
+    int at = 40; // each case on a stretch of its own
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        at += 8;
+        const int target = add_car(at, 1, 1, 20);
+        const int cop = add_car(rceng_wrap_chunk(at + c.ahead), c.lane, 1, 20);
+        t_fsm_row& r = chase(cop, target, c.stage);
+        r.m_side_timer = 0;
+        ai_cops_run_tactic(6);
+        EXPECT_EQ(r.m_state, AI_STATE_PURSUE);
+        if (c.preference < 0)
+            EXPECT_NE(r.m_lane_preference, 0);
+        else
+            EXPECT_EQ(r.m_lane_preference, c.preference);
+        EXPECT_EQ(r.m_stage_timer > 0, c.timer_runs) << r.m_stage_timer;
+        if (c.side_timer >= 0) EXPECT_FLOAT_EQ(r.m_side_timer, c.side_timer);
+        EXPECT_EQ(r.m_control.m_handbrake, 0);
+    }
+}
+
+TEST_F(TacticStages, HandbrakeSpinsAcrossTheRoadTwoChunksAheadInTheTargetsLane)
+{
+    const int target = add_car(40, 1, 1, 20);
+    const int cop = add_car(42, 1, 1, 20);
+    t_fsm_row& r = chase(cop, target, AI_STAGE_HANDBRAKE);
+    ai_cops_run_tactic(6);
+    EXPECT_EQ(r.m_control.m_handbrake, 1);
+    EXPECT_EQ(r.m_control.m_steering, 100);
+    EXPECT_GT(r.m_stage_timer, 0);
+    // Once turning it goes on turning, wherever the target is.
+    main_objects[target].m_chunk = 30;
+    ai_cops_run_tactic(6);
+    EXPECT_EQ(r.m_control.m_handbrake, 1);
+    EXPECT_NEAR(r.m_stage_timer, 0.04f, 1e-5f);
+}
+
+TEST_F(TacticStages, TheMegaphoneCallsThePlayerOverTheRadio)
+{
+    const int target = add_car(40, 1, 1, 20);
+    const int cop = add_car(38, 1, 1, 20);
+    chase(cop, target, AI_STAGE_MEGAPHONE);
+    ai_cops_run_tactic(6);
+    EXPECT_EQ(g_cop_radio.m_pending_event, RADIO_NONE); // a racer is no player
+    // The radio is busy with another sequence: the call waits as pending.
+    g_cop_radio.m_state = 10;
+    g_player_object = target;
+    ai_cops_run_tactic(6);
+    EXPECT_EQ(g_cop_radio.m_pending_event, RADIO_MEGAPHONE);
+}
+
+TEST_F(TacticStages, ARoadblockAgainstARacerPlacesNothingAndMovesOn)
+{
+    const int target = add_car(40, 1, 1, 20);
+    const int cop = add_car(38, 1, 1, 20);
+    t_fsm_row& r = chase(cop, target, AI_STAGE_ROAD_BLOCK);
+    tactic.m_stages[1] = {AI_STAGE_SIGN, 5};
+    ai_cops_run_tactic(6);
+    EXPECT_EQ(r.m_tactic_stage, 1);
+    EXPECT_EQ(r.m_state, AI_STATE_PURSUE);
+    // A roadblock as the last stage ends the pursuit: the car cruises off.
+    chase(cop, target, AI_STAGE_ROAD_BLOCK);
+    ai_cops_run_tactic(6);
+    EXPECT_EQ(r.m_tactic_stage, 1);
+    EXPECT_EQ(r.m_state, AI_STATE_CRUISE_OFF);
+}
+
+TEST_F(TacticStages, AStageIsLeftOnceItsSecondsHavePassed)
+{
+    const int target = add_car(40, 1, 1, 20);
+    const int cop = add_car(38, 1, 1, 20);
+    t_fsm_row& r = chase(cop, target, AI_STAGE_STATUS);
+    tactic.m_stages[0].m_duration = 1;
+    tactic.m_stages[1] = {AI_STAGE_SIGN, 5};
+    r.m_stage_timer = 0.99f;
+    r.m_control.m_handbrake = 1;
+    ai_cops_run_tactic(6);
+    EXPECT_EQ(r.m_tactic_stage, 1);
+    EXPECT_EQ(r.m_stage_timer, 0);
+    EXPECT_EQ(r.m_control.m_handbrake, 0);
+    tactic.m_stages[1] = {12, 5};
+    EXPECT_EXIT(ai_cops_run_tactic(6), testing::ExitedWithCode(1), "Unknown tactic stage 12");
+    EXPECT_EXIT(ai_cops_run_tactic(30), testing::ExitedWithCode(1),
+                "Invalid entry in the FSM table 30");
+}
+} // namespace

@@ -1,0 +1,85 @@
+// The player's car driven through the keyboard scheme: a test-side driver
+// presses the input module's keys to follow the drive map round the demo
+// circuit.
+#include "engine/rceng_main.h"
+#include "engine/rd_main.h"
+#include "game/car_drive.h"
+#include "game/plr_state.h"
+#include "platform/core/keys.h"
+#include "tests/game/race_fixture.h"
+
+#include <cmath>
+
+namespace
+{
+class PlayerCar : public RaceTest
+{
+  protected:
+    void SetUp() override
+    {
+        RaceTest::SetUp();
+        start_race();
+        g_input_device = INPUT_KEYBOARD;
+    }
+    static void press(int key, bool down) { plat::set_key(g_input_keys[key], down); }
+    // Steers for the middle lane a few chunks ahead and keeps about 70 km/h.
+    static void drive_by_keys()
+    {
+        const c_obj_main& o = car();
+        const D3DVECTOR p = rceng_get_waypoint_position(rceng_wrap_chunk(o.m_chunk + 4), 1, 1);
+        const int a = car_drive_angle_to_point(g_player_object, p.x, p.y, p.z);
+        press(0, a > 30);  // left: the point lies at a larger heading
+        press(1, a < -30); // right
+        const float v = o.m_velocity[2];
+        press(2, v < 19);
+        press(3, v > 24);
+    }
+};
+
+TEST_F(PlayerCar, ATestDriverOnTheKeysCompletesALap)
+{
+    const int chunks = g_road.m_chunks.m_size;
+    g_player_distance = 0;
+    float t = 0;
+    while (t < 150 && g_player_distance < chunks)
+    {
+        drive_by_keys();
+        frame(1 / 60.0f);
+        t += 1 / 60.0f;
+        ASSERT_TRUE(std::isfinite(body().m_position.x));
+    }
+    EXPECT_GE(g_player_distance, chunks) << "after " << t << " s";
+    EXPECT_GT(g_player_lights, 0) << "the keyboard scheme switches the lights on";
+}
+
+TEST_F(PlayerCar, KeyboardSteeringLimitsAndSnaps)
+{
+    car().m_velocity[2] = 30;
+    g_player_steer = 20;
+    press(0, true);
+    plr_input_keyboard(g_player_object);
+    EXPECT_EQ(g_player_steer, 0.0f) << "left while steering right snaps to 0 first";
+    for (int i = 0; i < 200; ++i)
+        plr_input_keyboard(g_player_object);
+    EXPECT_FLOAT_EQ(g_player_steer, -50.0f) << "at 30 m/s the limit is 50";
+    car().m_velocity[2] = 10;
+    for (int i = 0; i < 200; ++i)
+        plr_input_keyboard(g_player_object);
+    EXPECT_FLOAT_EQ(g_player_steer, -80.0f) << "at 10 m/s it is 80";
+    press(0, false);
+}
+
+TEST_F(PlayerCar, TheBrakeGrowsAtAnyFrameRate)
+{
+    // 320 per second is below one whole step per frame above 320 frames per
+    // second; 40 per second (the joystick's) already at 60.
+    g_timer.m_elapsed = 0.002f;
+    press(3, true);
+    for (int i = 0; i < 50; ++i)
+        plr_input_keyboard(g_player_object);
+    EXPECT_NEAR(g_player_brake, 32, 1);
+    press(3, false);
+    plr_input_keyboard(g_player_object);
+    EXPECT_EQ(g_player_brake, 0);
+}
+} // namespace
