@@ -226,6 +226,11 @@ void init_traffic()
     if (!g_traffic_on)
     {
         log_printf("Traffic is disabled!, not initialising traffic\n");
+        // The stage's traffic paths take their cars from the types even when
+        // the road traffic is off; the limits stay as they were.
+        const int left = g_max_traffic_left, right = g_max_traffic_right;
+        ai_nwtrf_load_traffic_types();
+        g_max_traffic_left = left, g_max_traffic_right = right;
         return;
     }
     ai_nwtrf_load_traffic_types();

@@ -72,6 +72,18 @@ int vk_from_key(const SDL_Keysym& k)
         return static_cast<int>(k.sym);
     return vk_from_scancode(k.scancode);
 }
+} // namespace
+
+int vk_from_sdl_key(int keycode, int scancode)
+{
+    SDL_Keysym k{};
+    k.sym = keycode;
+    k.scancode = static_cast<SDL_Scancode>(scancode);
+    return vk_from_key(k);
+}
+
+namespace
+{
 
 int vk_from_mouse_button(Uint8 b)
 {
@@ -358,5 +370,7 @@ std::unique_ptr<Backend> make_sdl_backend(std::string& error)
     error = "built without SDL2";
     return nullptr;
 }
+
+int vk_from_sdl_key(int, int) { return -1; }
 } // namespace plat
 #endif

@@ -15,19 +15,12 @@ TEST(Display, DemoStartsThe16BitScreenAndShutsItDown)
 {
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 30");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    const char* order[] = {"set xvga vars RESOLUTION\n", "init xvga lib\n",
+    e2e::expect_in_order(r.log, {"set xvga vars RESOLUTION\n", "init xvga lib\n",
                            "set display mode 640x480x16\n", " RGB: 5:6:5\n",
                            "back screen locking done\n", "Total Physical Memory     : ",
                            "Calibrating joysticks\n", "init mouse\n",
                            "loading lowres pallet Pallow.pcx\n", "Clear screen on exit\n",
-                           "Exit xvga lib\n", "Releasing dd object\n"};
-    size_t at = 0;
-    for (const char* line : order)
-    {
-        const size_t p = r.log.find(line, at);
-        ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line;
-        at = p;
-    }
+                           "Exit xvga lib\n", "Releasing dd object\n"});
     EXPECT_EQ(r.log.find("could not find mode"), std::string::npos);
 }
 
@@ -50,14 +43,26 @@ TEST(Display, CtrlF10WritesA640x480Screenshot)
 namespace
 {
 // Every surface with rows longer than their pixels: nothing may assume that
-// the pitch is the width.
-TEST(Display, RunsWithAPaddedPitch)
+// the pitch is the width. The picture must be the same, byte for byte, as the
+// one of an unpadded run (a row stepped by width instead of pitch shears it).
+TEST(Display, APaddedPitchGivesTheSameScreenshot)
 {
-    setenv("RARA_PAD_PITCH", "12", 1);
     const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
-    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    const e2e::Run plain = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    ASSERT_EQ(plain.exit_code, 0) << plain.stderr_text;
+    const std::string want = e2e::read_file(plain.dir + "/lvl00_00.bmp");
+    ASSERT_EQ(want.size(), 921654u);
+
+    // The same name: the copy of the plain run is replaced by a fresh one.
+    setenv("RARA_PAD_PITCH", "12", 1);
+    const e2e::Run padded = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
     unsetenv("RARA_PAD_PITCH");
-    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    EXPECT_EQ(e2e::read_file(r.dir + "/lvl00_00.bmp").size(), 921654u);
+    ASSERT_EQ(padded.exit_code, 0) << padded.stderr_text;
+    const std::string got = e2e::read_file(padded.dir + "/lvl00_00.bmp");
+    ASSERT_EQ(got.size(), want.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        differing += got[i] != want[i];
+    EXPECT_EQ(differing, 0u);
 }
 } // namespace

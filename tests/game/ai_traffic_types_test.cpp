@@ -1,3 +1,4 @@
+#include "game/ai_race.h"
 #include "game/ai_traffic.h"
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
@@ -151,5 +152,19 @@ TEST(TrafficTargetSpeed, TableOfTriggersAndKeywords)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(ai_nwtrf_target_speed(c.trigger, c.flags), c.speed)
             << "trigger " << c.trigger << " flags " << c.flags;
+}
+} // namespace
+
+namespace
+{
+TEST_F(TrafficTypesTest, TrafficOffStillLoadsTheTypesForThePaths)
+{
+    types("RANDOM=1\nCOUNT=1\nMAX_TRAFFIC_RIGHT=2\n0=VAN,100\n");
+    g_traffic_on = 0;
+    g_traffic_count = 0;
+    init_traffic();
+    g_traffic_on = 1;
+    EXPECT_EQ(g_traffic_count, 1);
+    EXPECT_STREQ(g_traffic_types[0].m_name, "VAN");
 }
 } // namespace

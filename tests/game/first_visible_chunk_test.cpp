@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 class FirstVisibleChunk : public TempDirTest
@@ -66,5 +68,23 @@ TEST_F(FirstVisibleChunk, DependsOnWhereTheCameraLooks)
     g_visible_chunks = 400;
     look(5, -1, 0);
     EXPECT_EQ(first_visible_chunk(2), 5 - 400 + 2 + 3 * n);
+}
+
+// Within 55 degrees of the road's direction the camera counts as looking
+// along it (or back along it), beyond that as looking across.
+TEST_F(FirstVisibleChunk, TheLookAlongConeIs55Degrees)
+{
+    struct Case
+    {
+        float degrees;
+        int first;
+    };
+    for (const Case c : {Case{0, 58}, Case{52, 58}, Case{58, 40}, Case{90, 40}, Case{122, 40},
+                         Case{128, 60 - 40 + 2}, Case{180, 60 - 40 + 2}})
+    {
+        const float a = c.degrees * 3.14159265f / 180.0f;
+        look(60, std::cos(a), std::sin(a));
+        EXPECT_EQ(first_visible_chunk(2), c.first) << c.degrees << " degrees";
+    }
 }
 } // namespace

@@ -228,6 +228,56 @@ TEST_F(Dashboard, CircuitPanelShowsItsLapValues)
     g_lap_record = NO_RECORD;
 }
 
+// The race position out of the seven cars of a race (one alone without
+// racers), and the point-to-point panel's record is the race record, not the
+// lap record: each read as the glyphs the panel's fonts give.
+TEST_F(Dashboard, TimePanelsShowThePositionOfSevenAndTheRaceRecord)
+{
+    g_gfx_overlay_detail = 3;
+    for (int i : {33, 34, 35, 36, 37, 38, 39, 52}) // labels out of the way of the values
+        g_language_texts[i][0] = 0;
+    // The picture of the panel with only `text` in `item`, compared over
+    // the row of that item.
+    const auto shows = [](const Picture& p, int panel, int item, int font, const char* text)
+    {
+        const Picture want = picture(
+            [&]
+            {
+                draw_2d_item(FOCUS_BUFFER_SCREEN, panel, 0, 1, 0, 0);
+                draw_2d_text(FOCUS_BUFFER_SCREEN, item, get_font(font), 0, 0, 0, "%s", text);
+            });
+        const t_layout_item& at = g_display_layout[layout_picture_set()][item];
+        const int h = get_font(font)->chars['0'].glyph->height;
+        return same_in(p, want, at.x, at.y, 640, at.y + h);
+    };
+    g_lap_record = 12000;
+    g_race_record = 75300;
+    struct Case
+    {
+        int circuit, opponents, position;
+        const char* shown;
+    };
+    for (const Case c : {Case{1, 6, 2, "3/7"}, Case{0, 6, 0, "1/7"}, Case{0, 0, 0, "1/1"}})
+    {
+        SCOPED_TRACE(testing::Message() << "circuit " << c.circuit << " " << c.shown);
+        g_track_info[0].m_circuit = c.circuit;
+        g_opponents = c.opponents;
+        g_player_race_position = c.position;
+        const Picture p = dashboard();
+        if (c.circuit)
+            EXPECT_TRUE(shows(p, 51, 48, 11, c.shown));
+        else
+        {
+            EXPECT_TRUE(shows(p, 57, 61, 11, c.shown));
+            EXPECT_TRUE(shows(p, 57, 59, 11, "01:15:3"));
+            EXPECT_FALSE(shows(p, 57, 59, 11, "00:12:0"));
+        }
+    }
+    g_opponents = 0;
+    g_player_race_position = 0;
+    g_lap_record = g_race_record = NO_RECORD;
+}
+
 TEST_F(Dashboard, SpeedPanelShowsMilesInBritishMode)
 {
     g_gfx_overlay_detail = 2;

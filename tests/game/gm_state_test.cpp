@@ -122,6 +122,26 @@ TEST_F(GameState, SlowFramesLowerTheRangeDownToTheFloorOnlyWhileRacing)
     EXPECT_EQ(g_visible_chunks, 30);
 }
 
+// The hardware renderer keeps a longer range: its floor is 25, the software one's 15.
+TEST_F(GameState, SlowFramesStopAtTheFloorOfEachRenderer)
+{
+    struct Case
+    {
+        int hardware, floor;
+    };
+    for (const Case c : {Case{0, 15}, Case{1, 25}})
+    {
+        g_hardware_3d = c.hardware;
+        g_visible_chunks = 40;
+        g_timer.m_elapsed = 0.5f;
+        set_game_state(GS_RACING);
+        for (int i = 0; i < 40; ++i)
+            adapt_visible_chunks();
+        EXPECT_EQ(g_visible_chunks, c.floor) << "hardware " << c.hardware;
+    }
+    g_hardware_3d = 0;
+}
+
 TEST_F(GameState, QuitQuestionAnsweredYesEndsTheRaceAndKeepsFinishedRacersPaused)
 {
     plat::start_headless("1000 down Y\n1100 up Y\n");

@@ -104,3 +104,39 @@ TEST(RasterPaths, FusedSixteenBitLoopMatchesTheGeneralStages)
                 }
     EXPECT_EQ(combos, 64);
 }
+
+// A second shape at the very same depth as the first: "less" keeps the first,
+// "less or equal" draws the second over it, on the fused 16-bit loop too.
+TEST(RasterPaths, FusedLoopLessRejectsACoplanarPixel)
+{
+    std::vector<std::uint16_t> texels(256, 0xFFFF);
+    RasterTexture tex;
+    tex.pixels = texels.data();
+    tex.width = 16;
+    tex.height = 16;
+    tex.pitch = 32;
+    tex.layout = PixelLayout::RGB565;
+    for (bool bilinear : {false, true})
+        for (std::uint32_t zfunc : {CMP_LESS, CMP_LESSEQUAL})
+        {
+            Target t(32, 32, PixelLayout::RGB565);
+            RasterDevice& d = *t.dev;
+            d.set_render_state(RS_TEXTUREHANDLE, d.create_texture(tex));
+            d.set_render_state(RS_TEXTUREMAPBLEND, TBLEND_MODULATE);
+            d.set_render_state(RS_TEXTUREMAG, bilinear ? FILTER_LINEAR : FILTER_NEAREST);
+            d.set_render_state(RS_ZFUNC, zfunc);
+            d.set_render_state(RS_ZWRITEENABLE, 1);
+            for (std::uint32_t colour : {0xFFFF0000u, 0xFF0000FFu})
+            {
+                RasterTLVertex q[4] = {tl(0, 0, colour, 0.4f, 0, 0, 0.5f), tl(32, 0, colour, 0.4f, 2, 0, 0.5f),
+                                       tl(32, 32, colour, 0.4f, 2, 2, 0.5f), tl(0, 32, colour, 0.4f, 0, 2, 0.5f)};
+                d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0);
+            }
+            const std::uint32_t want = zfunc == CMP_LESS ? 0xF800u : 0x001Fu;
+            int wrong = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    wrong += t.raw(x, y) != want;
+            EXPECT_EQ(wrong, 0) << "zfunc " << zfunc << " bilinear " << bilinear;
+        }
+}
