@@ -1,4 +1,5 @@
 #include "game/gm_init.h"
+#include "game/ev_arrest.h"
 #include "libraries/dxdraw/surface.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/pformat.h"
@@ -115,7 +116,7 @@ void init_presentation()
     log_printf("InitSndFxEngine()\n");
     InitSndFxEngine();
     load_player_engine_sound();
-    // The police speech groups come with the police radio.
+    register_speech_samples();
     handle_progress_bar();
 }
 

@@ -395,6 +395,12 @@ void init_player_car_sounds()
         g_player_sounds[i] = snd_find_static_source(k_sound_names[i]);
 }
 
+void plr_start_crash_sound(int hit)
+{
+    CSndSource* sound = player_source(hit < 0 ? SND_SCHUUR : SND_HITS + std::min(hit, 5));
+    if (sound) sound->Start(0);
+}
+
 void plr_tyre_squeal_sound()
 {
     if (skelet2d_get_sfx_volume() == 0) return;

@@ -23,6 +23,8 @@ void plr_input_joystick(int car);
 void plr_input_wheel(int car);
 void plr_turbo(int car, int on);
 void init_player_car_sounds();
+// -1 the scrape; 0..5 the crash sounds SOFT 1, SOFT 2, MID 1, MID 2, HARD 1, HARD 2.
+void plr_start_crash_sound(int hit);
 void update_player_tyre_smoke();
 void plr_tyre_squeal_sound();
 

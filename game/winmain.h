@@ -9,7 +9,7 @@ extern int g_frame_count;      // race frames handled
 extern int g_event_overlay;    // 1 while a finish, arrest or game-over sequence owns the screen
 extern int g_player_input_on;  // 1 while the player's controls are read
 extern int g_player_car_free;  // 0 holds the player's car still
-extern int g_game_over_reason; // 0 wrecked, 2 third arrest
+extern int g_game_over_reason; // -1 until set, 0 wrecked, 2 third arrest
 extern long g_timing_start_clock;
 extern int g_timing_frames;
 extern int g_screenshot_count;

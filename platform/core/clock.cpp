@@ -1,7 +1,6 @@
 #include "platform/core/clock.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -42,8 +41,11 @@ bool clock_is_virtual() { return g_virtual; }
 
 void clock_set_virtual(bool on)
 {
+    // A virtual clock starts at zero, not at the real time spent so far: how
+    // long start-up took on a busy machine must not shift input scripts or
+    // frame times, or two runs of the same script would differ.
     if (on && !g_virtual)
-        g_virtual_ms = std::floor(real_ms()); // whole milliseconds: exact sums
+        g_virtual_ms = 0.0;
     g_virtual = on;
 }
 

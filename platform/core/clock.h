@@ -1,6 +1,6 @@
-// The one clock of the platform layer. Time zero is the process start. In
-// real mode it follows the steady clock; in virtual mode (headless) it only
-// moves when told: by the frame step at each flip, by the waited time at each
+// The one clock of the platform layer. In real mode it follows the steady
+// clock from the process start; in virtual mode (headless) it starts at zero
+// when switched on and only moves when told: by the frame step at each flip, by the waited time at each
 // wait and by 10 microseconds at each key poll, so that busy-waits end.
 #pragma once
 #include <cstdint>

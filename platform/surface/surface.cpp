@@ -17,10 +17,13 @@ int initial_padding()
 }
 int g_pitch_padding = initial_padding();
 bool g_chain_lock_refused = false;
+// Never destroyed: surfaces held by static objects (texture tables, caches)
+// are released during exit, possibly after a function-local static here would
+// already be gone.
 std::vector<Surface*>& live_surfaces()
 {
-    static std::vector<Surface*> s;
-    return s;
+    static auto* s = new std::vector<Surface*>;
+    return *s;
 }
 
 std::uint32_t read_pixel(const std::uint8_t* p, int bytes)

@@ -66,3 +66,17 @@ TEST(Display, APaddedPitchGivesTheSameScreenshot)
     EXPECT_EQ(differing, 0u);
 }
 } // namespace
+
+namespace
+{
+// Held for a tenth of a second, Ctrl+F10 writes one picture a frame, each
+// under the next number.
+TEST(Display, HeldCtrlF10WritesNumberedScreenshots)
+{
+    const std::string keys = "300 down CONTROL\n310 down F10\n410 up F10\n420 up CONTROL\n";
+    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    for (const char* name : {"lvl00_00.bmp", "lvl00_01.bmp", "lvl00_02.bmp", "lvl00_03.bmp"})
+        EXPECT_EQ(e2e::read_file(r.dir + "/" + name).size(), 921654u) << name;
+}
+} // namespace

@@ -306,6 +306,27 @@ TEST_F(Dashboard, SpeedPanelShowsMilesInBritishMode)
     g_player_speed = 0;
 }
 
+// The software renderer's speed panel is the hardware one moved down by 240
+// rows per resolution step: on this 640 x 480 screen the lower half shows what
+// the hardware picture has 240 rows higher (the panel itself falls off the
+// screen; a smaller shift would bring its top rows into view).
+TEST_F(Dashboard, SoftwareSpeedPanelIsShiftedDown)
+{
+    g_gfx_overlay_detail = 2;
+    g_player_speed = 123;
+    const Picture hard = dashboard();
+    g_hardware_3d = 0;
+    const Picture soft = dashboard();
+    g_hardware_3d = 1;
+    g_player_speed = 0;
+    ASSERT_GT(ink_in(hard, 484, 340, 640, 480), 0);
+    int wrong = 0;
+    for (int y = 240; y < 480; ++y)
+        for (int x = 484; x < 640; ++x)
+            wrong += soft[y * 640 + x] != hard[(y - 240) * 640 + x];
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Dashboard, PauseAndQuitPanelsShowTheirTexts)
 {
     g_pause_request = 1;

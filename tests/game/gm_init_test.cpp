@@ -1,6 +1,7 @@
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
+#include "game/input.h"
 #include "game/skelet2d.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/initlib.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -79,6 +81,19 @@ TEST(FormatStringTest, FormatsAndCutsLongTexts)
     EXPECT_EQ(format_string("%s_%d %.2f", "RACER", 5, 0.5), "RACER_5 0.50");
     std::string long_text(1500, 'x');
     EXPECT_EQ(format_string("%s", long_text.c_str()), std::string(1023, 'x'));
+}
+
+// The driving keys come from GAME.INI [INPUT] in the order of the action bits.
+TEST_F(SettingsTest, InputKeysAreReadInTheirOrder)
+{
+    const char* names[] = {"LEFT", "RIGHT", "UP", "DOWN", "EXTRA1", "EXTRA2", "EXTRA3"};
+    const int keys[] = {65, 68, 87, 83, 32, 16, 17};
+    for (int i = 0; i < 7; ++i)
+        set("GAME.INI", "INPUT", names[i], std::to_string(keys[i]).c_str());
+    set("GAME.INI", "INPUT", "DEVICE", "1");
+    set_game_input();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(g_input_keys[i], keys[i]) << names[i];
 }
 
 TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)

@@ -31,6 +31,7 @@ class GameState : public ::testing::Test
         g_event_overlay = 0;
         g_player_input_on = 0;
         g_player_car_free = 0;
+        g_game_over_reason = 0; // the game over needs its reason (the wreck)
     }
     void TearDown() override { exit_game_actions(); }
 };
