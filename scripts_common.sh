@@ -1,7 +1,7 @@
 # Shared set-up of run.sh and test.sh: packages, configure, build, demo data.
 # Sourced, not run.
 
-RARA_PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev libsdl2-dev libfltk1.3-dev \
+RARA_PACKAGES="clang-format cmake g++ make libgtest-dev libbenchmark-dev libsdl2-dev libfltk1.3-dev \
 libfreetype-dev fonts-dejavu-core espeak-ng xvfb pkg-config libavformat-dev libavcodec-dev \
 libswscale-dev libswresample-dev xdotool"
 

@@ -39,8 +39,8 @@ struct Screen
         texels.resize(256 * 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                texels[static_cast<std::size_t>(y * 256 + x)] =
-                    static_cast<std::uint16_t>(((x ^ y) & 0x1F) << 11 | ((x * 3 + y) & 0x3F) << 5 | (y & 0x1F) | 0x0821);
+                texels[static_cast<std::size_t>(y * 256 + x)] = static_cast<std::uint16_t>(
+                    ((x ^ y) & 0x1F) << 11 | ((x * 3 + y) & 0x3F) << 5 | (y & 0x1F) | 0x0821);
         RasterTexture d;
         d.pixels = texels.data();
         d.width = 256;
@@ -66,8 +66,9 @@ RasterTLVertex tlv(float x, float y, float z, float rhw, std::uint32_t c, float 
 // A full-screen quad in perspective (depth varies from top to bottom).
 void full_screen_quad(RasterDevice& d, std::uint32_t colour)
 {
-    RasterTLVertex v[4] = {tlv(0, 0, 0.9f, 0.1f, colour, 0, 0), tlv(k_w, 0, 0.9f, 0.1f, colour, 8, 0),
-                           tlv(k_w, k_h, 0.3f, 1.0f, colour, 8, 6), tlv(0, k_h, 0.3f, 1.0f, colour, 0, 6)};
+    RasterTLVertex v[4] = {
+        tlv(0, 0, 0.9f, 0.1f, colour, 0, 0), tlv(k_w, 0, 0.9f, 0.1f, colour, 8, 0),
+        tlv(k_w, k_h, 0.3f, 1.0f, colour, 8, 6), tlv(0, k_h, 0.3f, 1.0f, colour, 0, 6)};
     d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, v, 4, 0);
 }
 
@@ -85,10 +86,14 @@ void BM_TexturedZTestedSpans(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * k_w * k_h);
-    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * k_w * k_h / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * k_w * k_h / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TexturedZTestedSpans)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
+BENCHMARK(BM_TexturedZTestedSpans)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->ArgNames({"bilinear", "modulate"});
 
 // The 8-bit modes: an indexed texture copied onto an indexed target.
@@ -126,8 +131,8 @@ void BM_IndexedTexturedSpans(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * k_w * k_h);
-    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * k_w * k_h / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * k_w * k_h / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_IndexedTexturedSpans);
 
@@ -144,8 +149,8 @@ void BM_BlendedSpans(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * k_w * k_h);
-    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * k_w * k_h / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * k_w * k_h / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BlendedSpans);
 
@@ -159,8 +164,9 @@ struct Grid
     {
         for (int j = 0; j <= ny; ++j)
             for (int i = 0; i <= nx; ++i)
-                v.push_back(RasterLVertex{x0 + step * static_cast<float>(i), y0 + step * static_cast<float>(j), z, 0,
-                                          0xFFC0C0C0u, 0, static_cast<float>(i) * 0.25f, static_cast<float>(j) * 0.25f});
+                v.push_back(RasterLVertex{
+                    x0 + step * static_cast<float>(i), y0 + step * static_cast<float>(j), z, 0,
+                    0xFFC0C0C0u, 0, static_cast<float>(i) * 0.25f, static_cast<float>(j) * 0.25f});
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i)
             {
@@ -218,7 +224,8 @@ void BM_SmallTriangles(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(tris));
-    state.counters["Mtri/s"] = benchmark::Counter(static_cast<double>(tris) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mtri/s"] =
+        benchmark::Counter(static_cast<double>(tris) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SmallTriangles)->Arg(4)->Arg(8)->Arg(16)->ArgName("cell_px");
 
@@ -235,12 +242,12 @@ struct Box
         {
             float o[3], a[3], b[3];
         } faces[6] = {
-            {{-sx, -sy, -sz}, {0, 2 * sy, 0}, {2 * sx, 0, 0}},  // front (-z)
-            {{sx, -sy, sz}, {0, 2 * sy, 0}, {-2 * sx, 0, 0}},   // back
-            {{-sx, -sy, sz}, {0, 2 * sy, 0}, {0, 0, -2 * sz}},  // left
-            {{sx, -sy, -sz}, {0, 2 * sy, 0}, {0, 0, 2 * sz}},   // right
-            {{-sx, sy, -sz}, {0, 0, 2 * sz}, {2 * sx, 0, 0}},   // top
-            {{-sx, -sy, sz}, {0, 0, -2 * sz}, {2 * sx, 0, 0}},  // bottom
+            {{-sx, -sy, -sz}, {0, 2 * sy, 0}, {2 * sx, 0, 0}}, // front (-z)
+            {{sx, -sy, sz}, {0, 2 * sy, 0}, {-2 * sx, 0, 0}},  // back
+            {{-sx, -sy, sz}, {0, 2 * sy, 0}, {0, 0, -2 * sz}}, // left
+            {{sx, -sy, -sz}, {0, 2 * sy, 0}, {0, 0, 2 * sz}},  // right
+            {{-sx, sy, -sz}, {0, 0, 2 * sz}, {2 * sx, 0, 0}},  // top
+            {{-sx, -sy, sz}, {0, 0, -2 * sz}, {2 * sx, 0, 0}}, // bottom
         };
         for (const Face& f : faces)
         {
@@ -248,9 +255,11 @@ struct Box
             for (int j = 0; j <= cells; ++j)
                 for (int i = 0; i <= cells; ++i)
                 {
-                    const float s = static_cast<float>(i) / cells, t = static_cast<float>(j) / cells;
-                    v.push_back(RasterLVertex{f.o[0] + f.a[0] * s + f.b[0] * t, f.o[1] + f.a[1] * s + f.b[1] * t,
-                                              f.o[2] + f.a[2] * s + f.b[2] * t, 0, 0xFFD0D0FFu, 0, s * 0.25f, t * 0.25f});
+                    const float s = static_cast<float>(i) / cells,
+                                t = static_cast<float>(j) / cells;
+                    v.push_back(RasterLVertex{
+                        f.o[0] + f.a[0] * s + f.b[0] * t, f.o[1] + f.a[1] * s + f.b[1] * t,
+                        f.o[2] + f.a[2] * s + f.b[2] * t, 0, 0xFFD0D0FFu, 0, s * 0.25f, t * 0.25f});
                 }
             for (int j = 0; j < cells; ++j)
                 for (int i = 0; i < cells; ++i)
@@ -291,9 +300,10 @@ struct Frame
             {
                 const float el = static_cast<float>(r) / rings * 1.5707963f;
                 const float az = static_cast<float>(s) / seg * 6.2831853f;
-                dome.push_back(RasterLVertex{4000.0f * std::cos(el) * std::sin(az), 4000.0f * std::sin(el) - 200.0f,
-                                             4000.0f * std::cos(el) * std::cos(az), 0, 0xFFFFFFFFu, 0,
-                                             static_cast<float>(s) / seg, static_cast<float>(r) / rings});
+                dome.push_back(RasterLVertex{
+                    4000.0f * std::cos(el) * std::sin(az), 4000.0f * std::sin(el) - 200.0f,
+                    4000.0f * std::cos(el) * std::cos(az), 0, 0xFFFFFFFFu, 0,
+                    static_cast<float>(s) / seg, static_cast<float>(r) / rings});
             }
         for (int r = 0; r < rings; ++r)
             for (int s = 0; s < seg; ++s)
@@ -312,8 +322,9 @@ struct Frame
         d.clear(CLEAR_ZBUFFER);
         d.set_render_state(RS_CULLMODE, CULL_NONE);
         d.set_transform(TS_WORLD, world);
-        d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, dome.data(), static_cast<std::uint32_t>(dome.size()),
-                                 dome_idx.data(), static_cast<std::uint32_t>(dome_idx.size()), 0);
+        d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, dome.data(),
+                                 static_cast<std::uint32_t>(dome.size()), dome_idx.data(),
+                                 static_cast<std::uint32_t>(dome_idx.size()), 0);
         d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, ground.v.data(),
                                  static_cast<std::uint32_t>(ground.v.size()), ground.idx.data(),
                                  static_cast<std::uint32_t>(ground.idx.size()), 0);
@@ -324,8 +335,9 @@ struct Frame
             const float cx = (c & 1) ? -20.0f : 20.0f;
             float w[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, cx, -9.0f, cz, 1};
             d.set_transform(TS_WORLD, w);
-            d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, car.v.data(), static_cast<std::uint32_t>(car.v.size()),
-                                     car.idx.data(), static_cast<std::uint32_t>(car.idx.size()), 0);
+            d.draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, car.v.data(),
+                                     static_cast<std::uint32_t>(car.v.size()), car.idx.data(),
+                                     static_cast<std::uint32_t>(car.idx.size()), 0);
         }
         // Smoke: 40 blended quads of about 24 x 24 pixels.
         d.set_render_state(RS_CULLMODE, CULL_NONE);
@@ -335,8 +347,10 @@ struct Frame
         d.set_render_state(RS_ZWRITEENABLE, 0);
         for (int i = 0; i < 40; ++i)
         {
-            const float x = 100.0f + static_cast<float>(i % 10) * 45.0f, y = 300.0f + static_cast<float>(i / 10) * 30.0f;
-            RasterTLVertex q[4] = {tlv(x, y, 0.2f, 0.1f, 0x50A0A0B0, 0, 0), tlv(x + 24, y, 0.2f, 0.1f, 0x50A0A0B0, 0.4f, 0),
+            const float x = 100.0f + static_cast<float>(i % 10) * 45.0f,
+                        y = 300.0f + static_cast<float>(i / 10) * 30.0f;
+            RasterTLVertex q[4] = {tlv(x, y, 0.2f, 0.1f, 0x50A0A0B0, 0, 0),
+                                   tlv(x + 24, y, 0.2f, 0.1f, 0x50A0A0B0, 0.4f, 0),
                                    tlv(x + 24, y + 24, 0.2f, 0.1f, 0x50A0A0B0, 0.4f, 0.3f),
                                    tlv(x, y + 24, 0.2f, 0.1f, 0x50A0A0B0, 0, 0.3f)};
             d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0);
@@ -353,8 +367,9 @@ void BM_RaceFrame640x480(benchmark::State& state)
     s.dev->set_render_state(RS_TEXTUREMAG, state.range(0) ? FILTER_LINEAR : FILTER_NEAREST);
     s.dev->set_render_state(RS_FOGENABLE, state.range(1) ? 1 : 0);
     // Decal is the 3D library's default; with fog the game switches to copy.
-    s.dev->set_render_state(RS_TEXTUREMAPBLEND,
-                            state.range(2) ? TBLEND_MODULATE : state.range(1) ? TBLEND_COPY : TBLEND_DECAL);
+    s.dev->set_render_state(RS_TEXTUREMAPBLEND, state.range(2)   ? TBLEND_MODULATE
+                                                : state.range(1) ? TBLEND_COPY
+                                                                 : TBLEND_DECAL);
     s.dev->set_render_state(RS_FOGCOLOR, 0xC0C0D0);
     s.dev->set_light_state(LS_FOGMODE, FOG_LINEAR);
     s.dev->set_light_state_f(LS_FOGSTART, 3.25f);
@@ -369,7 +384,11 @@ void BM_RaceFrame640x480(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(s.dev->stats().pixels);
     state.counters["triangles"] = static_cast<double>(s.dev->stats().triangles);
 }
-BENCHMARK(BM_RaceFrame640x480)->Args({0, 0, 0})->Args({1, 0, 0})->Args({0, 1, 0})->Args({0, 0, 1})
+BENCHMARK(BM_RaceFrame640x480)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
     ->ArgNames({"bilinear", "fog", "modulate"})
     ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -25,7 +25,8 @@ struct Surfaces
         dd->create_surface(d, &a);
         dd->create_surface(d, &b);
         for (int i = 0; i < 640 * 480; ++i)
-            reinterpret_cast<std::uint16_t*>(a->bits())[i] = static_cast<std::uint16_t>(i % 3 ? i : 0);
+            reinterpret_cast<std::uint16_t*>(a->bits())[i] =
+                static_cast<std::uint16_t>(i % 3 ? i : 0);
         const plat::ColorKey k{0, 0};
         a->set_color_key(plat::DDCKEY_SRCBLT, &k);
     }

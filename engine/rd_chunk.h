@@ -108,7 +108,10 @@ class c_chunk
     std::uint32_t get_plane_colour(int kind, int index_offset) const;
 
     t_chunk_planes planes(t_plane_kind kind);
-    t_chunk_planes planes(t_plane_kind kind) const { return const_cast<c_chunk*>(this)->planes(kind); }
+    t_chunk_planes planes(t_plane_kind kind) const
+    {
+        return const_cast<c_chunk*>(this)->planes(kind);
+    }
 
   private:
     void add_planes(t_plane_kind kind, const int* slots, int count, c_road& road);

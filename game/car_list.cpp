@@ -93,7 +93,6 @@ void car_list_add(int object, int kind)
     g_car_list[get_free_car_list_entry()] = {1, object, kind};
 }
 
-
 void car_set_shadow(int object)
 {
     main_objects[object].m_custom_draw = g_car_shadow_object;

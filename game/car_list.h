@@ -25,7 +25,6 @@ struct t_car_list_entry
 };
 extern t_car_list_entry g_car_list[CAR_LIST_SIZE];
 
-
 // side 0 left, 1 right; direction 1 along the road, 0 against it.
 int add_game_car(const char* ref_name, int chunk, int lane, int side, int direction,
                  t_obj_handler object_handler, t_obj_handler collision_handler, int kind);

@@ -398,7 +398,8 @@ void set_view(const c_camera& cam)
 {
     if (!d3d_device.m_initialised) return;
     // Kept between frames: a view along the up vector keeps the last orientation.
-    static D3DMATRIX view = [] {
+    static D3DMATRIX view = []
+    {
         D3DMATRIX m;
         matrix_identity(m);
         return m;

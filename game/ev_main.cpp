@@ -42,8 +42,7 @@ constexpr unsigned char k_palette_read_only = 0x40;
 
 void require_initted(const char* text, int line)
 {
-    if (!g_actions_initted)
-        fatal_error(text, SRC_FILE, line);
+    if (!g_actions_initted) fatal_error(text, SRC_FILE, line);
 }
 
 bool finish_keys_down()
@@ -54,7 +53,10 @@ bool finish_keys_down()
 
 } // namespace
 
-int race_start_poll() { return 1; }
+int race_start_poll()
+{
+    return 1;
+}
 
 int check_game_action_index(const char* file, int line, int id)
 {
@@ -79,8 +81,7 @@ void exit_game_actions()
 {
     require_initted("%s (%d) Game actions not initted!", __LINE__);
     for (int id = 0; id < GAME_ACTION_COUNT; ++id)
-        if (!g_game_actions[id].m_free)
-            end_game_action(id);
+        if (!g_game_actions[id].m_free) end_game_action(id);
     g_actions_initted = 0;
 }
 
@@ -88,13 +89,11 @@ void start_game_action(int id, ga_start_fn start, ga_poll_fn poll, ga_end_fn end
 {
     t_game_action& a = g_game_actions[check_game_action_index(SRC_FILE, __LINE__, id)];
     require_initted("%s (%d) Game Actions not initted!", __LINE__);
-    if (!a.m_free)
-        return;
+    if (!a.m_free) return;
     a.m_poll = poll;
     a.m_start = start;
     a.m_end = end;
-    if (start)
-        start();
+    if (start) start();
     a.m_free = 0;
 }
 
@@ -106,13 +105,11 @@ void handle_game_actions()
     for (int id = 0; id < GAME_ACTION_COUNT; ++id)
     {
         t_game_action& a = g_game_actions[id];
-        if (a.m_free)
-            continue;
+        if (a.m_free) continue;
         if (!a.m_poll)
             fatal_error("%s (%d) NULL pointer for command function. Index=%d", SRC_FILE, __LINE__,
                         id);
-        if (a.m_poll() != 0)
-            end_game_action(id);
+        if (a.m_poll() != 0) end_game_action(id);
     }
 }
 
@@ -125,8 +122,7 @@ void end_game_action(int id)
                     __LINE__, id);
     // Freed only after the end function, so an end function cannot restart
     // its own action.
-    if (a.m_end)
-        a.m_end();
+    if (a.m_end) a.m_end();
     a = t_game_action{nullptr, nullptr, nullptr, 1};
 }
 
@@ -134,8 +130,7 @@ void end_game_action(int id)
 int find_start_flyby_path()
 {
     for (int i = 0; i < g_paths_available; ++i)
-        if (g_paths[i].m_type == k_flyby_path_type)
-            return i;
+        if (g_paths[i].m_type == k_flyby_path_type) return i;
     return -1;
 }
 
@@ -152,15 +147,13 @@ void start_race_sequence()
 void countdown_start()
 {
     snd_play_static_sample("START_ENGINES", 0);
-    if (g_start_anim_state != -1)
-        g_start_anim_state = 1;
+    if (g_start_anim_state != -1) g_start_anim_state = 1;
     g_car_sound.Start();
 }
 
 int countdown_poll()
 {
-    if (g_start_anim_state != 0 && g_start_anim_state != -1)
-        return 0;
+    if (g_start_anim_state != 0 && g_start_anim_state != -1) return 0;
     snd_play_static_sample("GO", 0);
     return 1;
 }
@@ -172,8 +165,7 @@ void countdown_end()
     cam.disable_dampening();
     cam.update();
     set_player_camera_mode(1);
-    if (g_copland)
-        g_hud_message = 47;
+    if (g_copland) g_hud_message = 47;
 }
 
 // Finish, action 4.
@@ -195,8 +187,7 @@ void finish_start()
 int finish_poll()
 {
     const int now = static_cast<int>(plat::tick_count());
-    if (g_finish_timestamp == -1)
-        g_finish_timestamp = now;
+    if (g_finish_timestamp == -1) g_finish_timestamp = now;
     if (static_cast<unsigned>(now - g_finish_timestamp) < static_cast<unsigned>(k_finish_wait_ms))
         return 0;
     if (g_hardware_3d && !g_finish_flag_shown)
@@ -205,8 +196,7 @@ int finish_poll()
         g_finish_flag_shown = 1;
     }
     draw_finish_message();
-    if (!finish_keys_down())
-        return 0;
+    if (!finish_keys_down()) return 0;
     while (finish_keys_down())
     {
     }
@@ -223,8 +213,7 @@ void finish_end()
 // Speed-camera flash, action 0.
 void flash_start()
 {
-    if (!g_8bit_mode)
-        return;
+    if (!g_8bit_mode) return;
     get_palette_entries(g_flash_saved_palette, 0, 256);
     for (int i = 0; i < 256; ++i)
         g_flash_saved_palette[i].flags = k_palette_read_only;
@@ -249,8 +238,7 @@ int flash_poll()
 
 void flash_end()
 {
-    if (!g_8bit_mode)
-        return;
+    if (!g_8bit_mode) return;
     for (int i = 0; i < 256; ++i)
         g_flash_saved_palette[i].flags = k_palette_read_only;
     set_palette_entries(g_flash_saved_palette, 0, 256);

@@ -27,7 +27,7 @@ struct t_game_action
 };
 
 extern t_game_action g_game_actions[GAME_ACTION_COUNT];
-extern int g_finish_timestamp;  // tick of the first finish poll, -1 before
+extern int g_finish_timestamp; // tick of the first finish poll, -1 before
 extern int g_finish_flag_shown;
 extern plat::PaletteEntry g_flash_saved_palette[256];
 extern int g_flash_frames;

@@ -192,8 +192,7 @@ void draw_2d_text(int focus, int item, t_ascii_set* font, int centred, int dx, i
 
 void draw_2d_item(int focus, int item, int frame, int keep_hot_spot, int dx, int dy)
 {
-    if (item < 0 || item >= LAYOUT_ITEM_COUNT)
-        fatal_error("(draw_2d_item) illegal info index");
+    if (item < 0 || item >= LAYOUT_ITEM_COUNT) fatal_error("(draw_2d_item) illegal info index");
     if (focus != FOCUS_BACK_SCREEN && focus != FOCUS_BUFFER_SCREEN)
         fatal_error("(draw_2d_item) illegal focus");
     int x, y;

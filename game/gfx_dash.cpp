@@ -39,12 +39,27 @@ struct t_dash_state
 };
 t_dash_state g_dash;
 
-std::uint32_t now() { return plat::tick_count(); }
-bool odd_slice(std::uint32_t slice_ms) { return (now() / slice_ms) % 2 == 1; }
-bool within(std::uint32_t start, std::uint32_t ms) { return now() - start < ms; }
+std::uint32_t now()
+{
+    return plat::tick_count();
+}
+bool odd_slice(std::uint32_t slice_ms)
+{
+    return (now() / slice_ms) % 2 == 1;
+}
+bool within(std::uint32_t start, std::uint32_t ms)
+{
+    return now() - start < ms;
+}
 
-int focus() { return skelet2d_get_renderfocus(); }
-const char* text(int i) { return g_language_texts[lan_check_text_index(i)]; }
+int focus()
+{
+    return skelet2d_get_renderfocus();
+}
+const char* text(int i)
+{
+    return g_language_texts[lan_check_text_index(i)];
+}
 int frame_count(int item)
 {
     return xvga_anims[g_display_layout[layout_picture_set()][item].anim].frame_count;
@@ -52,9 +67,18 @@ int frame_count(int item)
 
 // The software renderer draws its view in one quarter of the screen; the
 // warnings and panels follow it there.
-int soft_dx() { return g_hardware_3d ? 0 : -(xvga_xres / 4) * g_screen_res; }
-int soft_dy() { return g_hardware_3d ? 0 : (xvga_yres / 4) * g_screen_res; }
-int soft_speed_dy() { return g_hardware_3d ? 0 : 240 * g_screen_res; }
+int soft_dx()
+{
+    return g_hardware_3d ? 0 : -(xvga_xres / 4) * g_screen_res;
+}
+int soft_dy()
+{
+    return g_hardware_3d ? 0 : (xvga_yres / 4) * g_screen_res;
+}
+int soft_speed_dy()
+{
+    return g_hardware_3d ? 0 : 240 * g_screen_res;
+}
 
 void label(int item, int font, int index)
 {
@@ -74,7 +98,10 @@ void race_position(int item)
                  g_opponents ? 7 : 1);
 }
 
-bool is_circuit() { return g_track_info[g_etappe].m_circuit != 0; }
+bool is_circuit()
+{
+    return g_track_info[g_etappe].m_circuit != 0;
+}
 
 void draw_wrong_way()
 {
@@ -117,8 +144,7 @@ void draw_circuit_times()
 
 void draw_time_panel()
 {
-    if (g_gfx_overlay_detail != 3)
-        return;
+    if (g_gfx_overlay_detail != 3) return;
     if (is_circuit())
         draw_circuit_times();
     else
@@ -128,8 +154,7 @@ void draw_time_panel()
 void draw_damage_gauge(int dy)
 {
     const int damage = get_damage();
-    if (damage >= 80 && odd_slice(200))
-        return;
+    if (damage >= 80 && odd_slice(200)) return;
     draw_2d_item(focus(), 3, dash_damage_frame(damage, frame_count(3)), 1, 0, dy);
     if (!(g_8bit_mode && g_screen_res == 1))
         draw_2d_text(focus(), 83, get_font(16), 0, 0, dy, "%2d@", damage);
@@ -137,24 +162,21 @@ void draw_damage_gauge(int dy)
 
 void draw_speed_panel()
 {
-    if (g_gfx_overlay_detail < 2)
-        return;
+    if (g_gfx_overlay_detail < 2) return;
     const int dy = soft_speed_dy();
     const int f = focus();
     draw_2d_item(f, 52, g_british ? 1 : 0, 1, 0, dy);
     draw_2d_text(f, 53, get_font(10), 0, 0, dy, "%s", text(53));
     draw_2d_text(f, 55, get_font(10), 0, 0, dy, "%s", text(54));
     draw_2d_text(f, 7, get_font(10), 0, 0, dy, "%s", text(55));
-    draw_2d_text(f, 56, get_font(0), 0, 0, dy, "%03d",
-                 dash_shown_speed(g_player_speed, g_british));
+    draw_2d_text(f, 56, get_font(0), 0, 0, dy, "%03d", dash_shown_speed(g_player_speed, g_british));
     draw_2d_item(f, 54, dash_turbo_frame(get_turbo(), frame_count(54)), 1, 0, dy);
     draw_damage_gauge(dy);
 }
 
 void draw_checkpoint_countdown()
 {
-    if (!g_bonus_countdown)
-        return;
+    if (!g_bonus_countdown) return;
     if (g_gfx_overlay_detail == 3)
     {
         const int f = focus();
@@ -174,15 +196,13 @@ void draw_split_time()
         g_dash.m_split_tick = now();
         g_checkpoint_passed = 0;
     }
-    if (!g_dash.m_split_shown)
-        return;
+    if (!g_dash.m_split_shown) return;
     if (!within(g_dash.m_split_tick, k_shown_ms))
     {
         g_dash.m_split_shown = false;
         return;
     }
-    if (!odd_slice(100))
-        return;
+    if (!odd_slice(100)) return;
     char s[DASH_TEXT_SIZE];
     dash_split_text(g_split_difference, s);
     draw_2d_text(focus(), 77, get_font(15), 1, 0, 0, "%s", s);
@@ -204,8 +224,7 @@ void draw_message_line()
         g_dash.m_message_tick = now();
         g_hud_message = -1;
     }
-    if (g_dash.m_message == -1)
-        return;
+    if (g_dash.m_message == -1) return;
     if (!within(g_dash.m_message_tick, k_shown_ms))
     {
         g_dash.m_message = -1;
@@ -237,8 +256,7 @@ void draw_dashboard()
         draw_checkpoint_display();
         draw_message_line();
     }
-    if (g_pause_request == 1 || g_pause_request == 2)
-        draw_pause_panel();
+    if (g_pause_request == 1 || g_pause_request == 2) draw_pause_panel();
     if (g_tweak_mode && key_is_down('C'))
     {
         select_ascii_set(get_font(11));

@@ -70,14 +70,18 @@ void wait_any_key_press_and_release()
             }
 }
 
-void set_state_overlay(int on) { g_event_overlay = on; }
+void set_state_overlay(int on)
+{
+    g_event_overlay = on;
+}
 
 void draw_developer_lines()
 {
     const int focus = skelet2d_get_renderfocus();
     const float smooth = g_timer.get_elapsed();
     const float raw = g_timer.last_raw_time();
-    focus_printf(focus, 10, 80, "frameRate: %f Real: %f", 1.0f / smooth, raw > 0 ? 1.0f / raw : 0.0f);
+    focus_printf(focus, 10, 80, "frameRate: %f Real: %f", 1.0f / smooth,
+                 raw > 0 ? 1.0f / raw : 0.0f);
     focus_printf(focus, 10, 100, "vchunks: %d", g_visible_chunks);
     focus_printf(focus, 10, 120, "road tris/verts: [%d]/[%d]", g_road.m_drawn_triangles,
                  g_road.m_drawn_vertices);
@@ -93,8 +97,7 @@ void pause_race_clocks()
 {
     for (int t : k_paused_timers)
         gm_pause_timer(t);
-    if (!g_opponents)
-        return;
+    if (!g_opponents) return;
     for (int i = 0; i < 6; ++i)
     {
         g_racer_clock_was_paused[i] = gm_timer_paused(k_racer_clocks[i]) != 0;
@@ -106,11 +109,9 @@ void resume_race_clocks()
 {
     for (int t : k_paused_timers)
         gm_resume_timer(t);
-    if (!g_opponents)
-        return;
+    if (!g_opponents) return;
     for (int i = 0; i < 6; ++i)
-        if (!g_racer_clock_was_paused[i])
-            gm_resume_timer(k_racer_clocks[i]);
+        if (!g_racer_clock_was_paused[i]) gm_resume_timer(k_racer_clocks[i]);
 }
 
 void quit_question()
@@ -120,40 +121,31 @@ void quit_question()
     {
         const bool yes = key_is_down('J') || key_is_down('Y');
         const bool no = key_is_down(plat::vk::ESCAPE) || key_is_down('N');
-        if (yes)
-            set_game_state(GS_RACE_OVER);
+        if (yes) set_game_state(GS_RACE_OVER);
         if (no)
         {
             wait_released(plat::vk::ESCAPE);
             return;
         }
-        if (yes)
-            return;
+        if (yes) return;
     }
 }
 
 void developer_particle_keys()
 {
     const int p = g_player_object;
-    if (key_is_down('Q'))
-        create_spark_system_at(p, p);
-    if (key_is_down('W'))
-        create_mail_system_at(p, p);
-    if (key_is_down('E'))
-        create_trash_system_at(p, p);
-    if (key_is_down('A'))
-        create_bird_system_at(p, p);
-    if (key_is_down('S'))
-        create_leaf_system_at(p, p);
+    if (key_is_down('Q')) create_spark_system_at(p, p);
+    if (key_is_down('W')) create_mail_system_at(p, p);
+    if (key_is_down('E')) create_trash_system_at(p, p);
+    if (key_is_down('A')) create_bird_system_at(p, p);
+    if (key_is_down('S')) create_leaf_system_at(p, p);
 }
 
 void developer_camera_target_key()
 {
-    if (!key_is_down('M'))
-        return;
+    if (!key_is_down('M')) return;
     g_debug_camera_target += 1;
-    if (g_debug_camera_target > 6)
-        g_debug_camera_target = 0;
+    if (g_debug_camera_target > 6) g_debug_camera_target = 0;
     if (g_debug_camera_target < 6)
         set_camera_object(ai_row_object(g_debug_camera_target));
     else
@@ -165,14 +157,12 @@ void developer_projection_keys()
 {
     const bool plus = key_is_down(plat::vk::ADD) != 0;
     const bool minus = key_is_down(plat::vk::SUBTRACT) != 0;
-    if (!plus && !minus)
-        return;
+    if (!plus && !minus) return;
     if (plus)
         g_fov_factor *= 1.1f;
     else
         g_fov_factor *= static_cast<float>(1.0 / 1.1); // the float nearest to 1/1.1
-    if (!(g_fov_factor > 0.0f))
-        g_fov_factor = 0.01f;
+    if (!(g_fov_factor > 0.0f)) g_fov_factor = 0.01f;
     d3dlib_set_game_projection(0.5f / g_fov_factor, 12500.0f, g_fov_factor * k_math_pi);
 }
 
@@ -248,8 +238,7 @@ void apply_damage_levels()
     for (int i = 0; i < 8; ++i)
         if (g_player_damage_mesh[i] != -1)
             rceng_apply_damage(g_player_object, i, g_player_damage_mesh[i]);
-    if (!g_opponents)
-        return;
+    if (!g_opponents) return;
     for (int r = 0; r < 6; ++r)
         for (int i = 0; i < 8; ++i)
             if (g_racers[r].m_dam[i] != -1)
@@ -311,30 +300,24 @@ void handle_game()
 
 void render_game()
 {
-    if (g_waitvbl)
-        wait_for_vertical_blank_end();
-    if (!g_hardware_3d)
-        draw_moving_sky();
+    if (g_waitvbl) wait_for_vertical_blank_end();
+    if (!g_hardware_3d) draw_moving_sky();
     d3dlib_clear_flags(0);
-    if (!g_hardware_3d)
-        d3dlib_bind_default_texture();
+    if (!g_hardware_3d) d3dlib_bind_default_texture();
     d3dlib_begin_scene();
     const int first = first_visible_chunk(2);
     g_road.draw(first, g_visible_chunks);
     update_bkg();
-    if (!g_hardware_3d)
-        d3dlib_bind_default_texture();
+    if (!g_hardware_3d) d3dlib_bind_default_texture();
     rceng_draw_objects(first, g_visible_chunks, g_car_shadow_object, 1);
     DrawParticleSystems();
     draw_waypoints();
-    if (g_gfx_radar && g_gfx_overlay_detail > 0)
-        g_radar.draw_radar();
+    if (g_gfx_radar && g_gfx_overlay_detail > 0) g_radar.draw_radar();
     draw_skidmarks();
     draw_clouds();
     draw_finish_flag();
     d3dlib_end_scene();
-    if (g_tweak_mode && key_is_down(plat::vk::F12))
-        draw_developer_lines();
+    if (g_tweak_mode && key_is_down(plat::vk::F12)) draw_developer_lines();
 }
 
 int first_visible_chunk(int lead)
@@ -354,12 +337,10 @@ int first_visible_chunk(int lead)
         first = c - g_visible_chunks + lead;
     else
         first = c - g_visible_chunks / 2;
-    if (first < 0)
-        first = rceng_wrap_chunk(first);
+    if (first < 0) first = rceng_wrap_chunk(first);
     // A drawing range longer than the road leaves the one wrap still
     // negative; such a chunk number would index outside the road.
-    if (const int n = g_road.m_chunks.m_size; first < 0 && n > 0)
-        first = (first % n + n) % n;
+    if (const int n = g_road.m_chunks.m_size; first < 0 && n > 0) first = (first % n + n) % n;
     return first;
 }
 
@@ -379,15 +360,13 @@ void update_game_screen()
 
 void adapt_visible_chunks()
 {
-    if (g_game_state != GS_RACING)
-        return;
+    if (g_game_state != GS_RACING) return;
     // The smoothed frame time never exceeds the float 0.1 s, so the test is
     // made in double precision, where 1 / 0.1f lies just below 10: a machine
     // that stays at 10 frames a second or fewer does get a shorter range.
     const double fps = 1.0 / static_cast<double>(g_timer.get_elapsed());
     const int floor = g_hardware_3d ? 25 : 15;
-    if (fps < 10.0 && g_visible_chunks > floor)
-        g_visible_chunks -= 1;
+    if (fps < 10.0 && g_visible_chunks > floor) g_visible_chunks -= 1;
 }
 
 void check_game_keys()
@@ -405,10 +384,8 @@ void check_game_keys()
         wait_released('D');
     }
     const bool may_ask = g_game_state != GS_FINISH && g_game_state != GS_GAME_OVER;
-    if (key_is_down(plat::vk::ESCAPE) && may_ask)
-        g_pause_request = 2;
-    if (key_is_down('P') && may_ask)
-        g_pause_request = 1;
+    if (key_is_down(plat::vk::ESCAPE) && may_ask) g_pause_request = 2;
+    if (key_is_down('P') && may_ask) g_pause_request = 1;
 }
 
 void handle_pause_menu()

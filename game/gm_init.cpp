@@ -56,20 +56,22 @@ constexpr int k_max_textures = 100;
 constexpr int k_format_size = 1024;
 
 constexpr const char* k_blend_names[13] = {
-    "ZERO",        "ONE",          "SRCCOLOR",     "INVSRCCOLOR", "SRCALPHA",
-    "INVSRCALPHA", "DESTALPHA",    "INVDESTALPHA", "DESTCOLOR",   "INVDESTCOLOR",
+    "ZERO",        "ONE",          "SRCCOLOR",       "INVSRCCOLOR", "SRCALPHA",
+    "INVSRCALPHA", "DESTALPHA",    "INVDESTALPHA",   "DESTCOLOR",   "INVDESTCOLOR",
     "SRCALPHASAT", "BOTHSRCALPHA", "BOTHINVSRCALPHA"};
 
 // The skeleton's screen mode index.
-int skeleton_screen_mode() { return skelet2d_get_resolution(); }
+int skeleton_screen_mode()
+{
+    return skelet2d_get_resolution();
+}
 
 // The hardware description's triangle blend capabilities; false when the
 // device has given no description.
 bool query_blend_caps(unsigned& src, unsigned& dst)
 {
     src = dst = 0;
-    if (d3d_device.m_desc.m_valid != 1)
-        return false;
+    if (d3d_device.m_desc.m_valid != 1) return false;
     src = d3d_device.m_desc.m_hardware.src_blend_caps;
     dst = d3d_device.m_desc.m_hardware.dest_blend_caps;
     return true;
@@ -102,8 +104,8 @@ void init_presentation()
 {
     log_printf("init_2d_graphics ( )\n");
     if (int r = init_2d_graphics(); r != 0)
-        fatal_error("%s(%d) : could not load the head-up display images (%d)", SRC_FILE,
-                    __LINE__, r);
+        fatal_error("%s(%d) : could not load the head-up display images (%d)", SRC_FILE, __LINE__,
+                    r);
     handle_progress_bar();
     log_printf("init_color_key_bufferscreen()\n");
     init_color_key_bufferscreen();
@@ -152,8 +154,7 @@ void init_race()
     rceng_set_track_object_creator(tob_create_track_object);
     rceng_load_etappe(g_track_info[g_etappe].m_name);
     tr_check_time_check_places();
-    if (g_start_chunk == 0)
-        g_start_chunk = find_start_chunk();
+    if (g_start_chunk == 0) g_start_chunk = find_start_chunk();
     rceng_set_collision_detection(g_collision_off ? 0 : 1);
 }
 
@@ -266,12 +267,11 @@ void init_3d_library()
             set_color_curve(0);
             set_color_curve(1);
         }
-        text_set_source_type(1); // TGA files
+        text_set_source_type(1);         // TGA files
         set_transparent_color(0x7F00FF); // red 255, green 0, blue 127
     }
     load_skeleton_palette();
-    if (g_resize_texture)
-        text_set_square_textures(1);
+    if (g_resize_texture) text_set_square_textures(1);
     log_printf("Initing objects %d\n", k_max_objects);
     obj3d_init(k_max_objects);
     init_alpha_blending();
@@ -279,8 +279,7 @@ void init_3d_library()
 
 int check_alpha_blending()
 {
-    if (!g_hardware_3d)
-        return 0;
+    if (!g_hardware_3d) return 0;
     log_printf("Checking alpha blending capabalities...\n");
     unsigned src = 0, dst = 0;
     if (!query_blend_caps(src, dst))
@@ -301,8 +300,7 @@ int check_alpha_blending()
 
 void log_blend_caps()
 {
-    if (!skelet2d_get_debug())
-        return;
+    if (!skelet2d_get_debug()) return;
     for (int i = 0; i < 13; ++i)
     {
         const unsigned bit = 1u << i;
@@ -317,8 +315,7 @@ void log_blend_caps()
 
 void init_alpha_blending()
 {
-    if (!g_hardware_3d)
-        return;
+    if (!g_hardware_3d) return;
     if (check_alpha_blending())
         log_blend_caps();
     else
@@ -342,8 +339,8 @@ void set_game_input()
         values[i] = read_ini_value_setting("INPUT", keys[i]);
     const int device = read_ini_value_setting("INPUT", "DEVICE");
     const int sensitivity = read_ini_value_setting("INPUT", "SENSITIVITY");
-    init_input_module(values[0], values[1], values[2], values[3], values[4], values[5], values[6], 0,
-                      sensitivity);
+    init_input_module(values[0], values[1], values[2], values[3], values[4], values[5], values[6],
+                      0, sensitivity);
     set_input_devices(device);
 }
 
@@ -355,13 +352,11 @@ void set_game_render_states()
     d3d_device.set_texture_blend(g_hardware_3d ? plat::TBLEND_MODULATE : plat::TBLEND_COPY);
     if (g_filter == 2)
     {
-        if (g_hardware_3d)
-            d3d_device.set_filtering(1);
+        if (g_hardware_3d) d3d_device.set_filtering(1);
     }
     else
         d3d_device.set_filtering(0); // the cache skips it when already nearest
-    if (g_hardware_3d)
-        d3d_device.set_shade_mode(plat::SHADE_GOURAUD);
+    if (g_hardware_3d) d3d_device.set_shade_mode(plat::SHADE_GOURAUD);
 }
 
 void init_etappe_timer()
@@ -372,14 +367,12 @@ void init_etappe_timer()
     gm_init_timer(0, static_cast<int>(std::min<long long>(lap_limit, 0x7FFFFFFF)), 0);
     set_ini_filename("GAME.INI");
     g_checkpoint_speed = read_ini_value_setting("PLAYER", "checkpoint_speed");
-    if (g_checkpoint_speed <= 0)
-        g_checkpoint_speed = 50;
+    if (g_checkpoint_speed <= 0) g_checkpoint_speed = 50;
     // In 64 bits: a large checkpoint_value must not wrap into a valid-looking duration.
     long long duration =
         static_cast<long long>(read_ini_value_setting("PLAYER", "checkpoint_value")) *
         g_checkpoint_speed;
-    if (duration <= 0 || duration > 0x7FFFFFFF)
-        duration = 5000;
+    if (duration <= 0 || duration > 0x7FFFFFFF) duration = 5000;
     g_checkpoint_duration = static_cast<int>(duration);
     gm_init_timer(11, g_checkpoint_duration, 1);
 }
@@ -388,11 +381,13 @@ void init_color_key_bufferscreen()
 {
     const plat::ColorKey key{0, 0};
     const plat::HRESULT hr = xvga_buffer_screen->set_color_key(plat::DDCKEY_SRCBLT, &key);
-    if (hr != plat::DD_OK)
-        fatal_error("Error setting color key %s!", dd_error_name(hr));
+    if (hr != plat::DD_OK) fatal_error("Error setting color key %s!", dd_error_name(hr));
 }
 
-void init_game_info() { g_laps_done = 0; }
+void init_game_info()
+{
+    g_laps_done = 0;
+}
 
 std::string format_string(const char* format, ...)
 {
@@ -400,7 +395,6 @@ std::string format_string(const char* format, ...)
     va_start(args, format);
     std::string text = plat::vformat_c(format, args);
     va_end(args);
-    if (text.size() >= static_cast<std::size_t>(k_format_size))
-        text.resize(k_format_size - 1);
+    if (text.size() >= static_cast<std::size_t>(k_format_size)) text.resize(k_format_size - 1);
     return text;
 }

@@ -52,7 +52,10 @@ constexpr int k_max_position = 6;
 constexpr int k_min_visible_chunks = 10;
 constexpr int k_max_laps = 999;
 
-int read_int(const char* section, const char* key) { return read_ini_value_setting(section, key); }
+int read_int(const char* section, const char* key)
+{
+    return read_ini_value_setting(section, key);
+}
 
 // The single-key readers of game.ini [OPTIONS] log their own name first.
 int read_logged_option(const char* reader, const char* key)
@@ -85,8 +88,7 @@ bool take_upper(int index, const char* suffix, char* field, int size)
 {
     char arg[k_line_size];
     get_ini_argument_string(index, arg, sizeof arg);
-    if (std::strlen(arg) + std::strlen(suffix) >= static_cast<std::size_t>(size))
-        return false;
+    if (std::strlen(arg) + std::strlen(suffix) >= static_cast<std::size_t>(size)) return false;
     for (char* p = arg; *p; ++p)
         *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     std::snprintf(field, size, "%s%s", arg, suffix);
@@ -102,8 +104,8 @@ void load_track(int i)
         fatal_error("(load_track_info) %s(%d) : No valid ini settings for track %d", SRC_FILE,
                     __LINE__, i);
     if (get_ini_arguments_online(line) != 14)
-        fatal_error("(load_track_info) %s(%d) : Invalid number of arguments for track %d",
-                    SRC_FILE, __LINE__, i);
+        fatal_error("(load_track_info) %s(%d) : Invalid number of arguments for track %d", SRC_FILE,
+                    __LINE__, i);
     t_track_info& t = g_track_info[i];
     t.m_circuit = get_ini_argument_value(0);
     if (!take_upper(1, "", t.m_name, TRACK_NAME_SIZE))
@@ -126,8 +128,7 @@ void load_track(int i)
 // A line of exactly eight values, or the fatal texts of the caller.
 void split_eight(const char* line, const char* empty_text, const char* count_text, int who)
 {
-    if (!line[0])
-        fatal_error(empty_text, SRC_FILE, __LINE__, who);
+    if (!line[0]) fatal_error(empty_text, SRC_FILE, __LINE__, who);
     if (get_ini_arguments_online(line) != DAMAGE_REGIONS)
         fatal_error(count_text, SRC_FILE, __LINE__, who);
 }
@@ -165,10 +166,8 @@ void load_racer(int i)
 
     std::snprintf(key, sizeof key, "%d", i);
     read_line("RACERS", key, line);
-    if (!line[0])
-        fatal_error(empty, SRC_FILE, __LINE__, i);
-    if (get_ini_arguments_online(line) != 3)
-        fatal_error(count, SRC_FILE, __LINE__, i);
+    if (!line[0]) fatal_error(empty, SRC_FILE, __LINE__, i);
+    if (get_ini_arguments_online(line) != 3) fatal_error(count, SRC_FILE, __LINE__, i);
     r.m_first_value = get_ini_argument_value(0);
     r.m_position = get_ini_argument_value(1);
     r.m_finish_time = get_ini_argument_value(2);
@@ -206,8 +205,7 @@ void load_race_options()
     if (g_nr_laps < 1 || g_nr_laps > k_max_laps)
         fatal_error("%s (%d) Incorrect value for nr of laps!\nValue %d", SRC_FILE, __LINE__,
                     g_nr_laps);
-    if (g_track_info[g_etappe].m_circuit == 0)
-        g_nr_laps = 1;
+    if (g_track_info[g_etappe].m_circuit == 0) g_nr_laps = 1;
 }
 
 void load_developer_options()
@@ -226,15 +224,13 @@ void load_developer_options()
 
 std::string eight_ints(const int* v)
 {
-    return format_string("%d,%d,%d,%d,%d,%d,%d,%d", v[0], v[1], v[2], v[3], v[4], v[5], v[6],
-                         v[7]);
+    return format_string("%d,%d,%d,%d,%d,%d,%d,%d", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
 }
 
 // "%f" text, although the readers take only the integer part: stored files rely on it.
 std::string eight_floats(const float* v)
 {
-    return format_string("%f,%f,%f,%f,%f,%f,%f,%f", v[0], v[1], v[2], v[3], v[4], v[5], v[6],
-                         v[7]);
+    return format_string("%f,%f,%f,%f,%f,%f,%f,%f", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
 }
 
 // n for a key "lap_<n>_time" (any case), else -1.
@@ -247,8 +243,7 @@ int lap_key_number(const std::string& key)
     int n = 0;
     for (std::size_t i = head; i < key.size() - tail; ++i)
     {
-        if (key[i] < '0' || key[i] > '9' || n > MAX_LAP_TIMES)
-            return -1;
+        if (key[i] < '0' || key[i] > '9' || n > MAX_LAP_TIMES) return -1;
         n = n * 10 + (key[i] - '0');
     }
     return n;
@@ -266,8 +261,7 @@ void write_lap_times()
     put_int("PLAYER", "lapcount", laps);
     // Lap times of a longer earlier race would read as this race's.
     for (const std::string& k : list_ini_keys("PLAYER"))
-        if (lap_key_number(k) > laps)
-            delete_ini_setting("PLAYER", k.c_str());
+        if (lap_key_number(k) > laps) delete_ini_setting("PLAYER", k.c_str());
 }
 } // namespace
 
@@ -347,13 +341,11 @@ void load_player_info()
     log_printf("set_game_playercar\n");
     g_player_car = read_int("PLAYER", "CAR");
     if (g_player_car < 0 || g_player_car > k_max_car)
-        fatal_error("(set_player_info) %s(%d) : Invalid car %d", SRC_FILE, __LINE__,
-                    g_player_car);
+        fatal_error("(set_player_info) %s(%d) : Invalid car %d", SRC_FILE, __LINE__, g_player_car);
     g_copland = read_int("PLAYER", "copland");
     g_player_race_position = read_int("PLAYER", "position");
     clamp_int(&g_player_race_position, 0, k_max_position);
-    if (!g_opponents)
-        g_player_race_position = 0;
+    if (!g_opponents) g_player_race_position = 0;
     set_damage(read_int("PLAYER", "DAMAGE"));
     load_player_damage();
 }
@@ -364,8 +356,7 @@ void load_etappe_info()
     set_ini_filename("game.ini");
     g_etappe = read_int("ETAPPE", "ETAPPE");
     if (g_etappe < 0 || g_etappe >= g_track_count)
-        fatal_error("(load_etappe_info) %s(%d) : Invalid etappe %d", SRC_FILE, __LINE__,
-                    g_etappe);
+        fatal_error("(load_etappe_info) %s(%d) : Invalid etappe %d", SRC_FILE, __LINE__, g_etappe);
     g_direction = read_int("ETAPPE", "DIRECTION");
 }
 
@@ -384,16 +375,15 @@ void load_music_info()
         std::snprintf(key, sizeof key, "%d", i);
         read_ini_string_setting("MUSIC", key, line, sizeof line);
         if (!line[0])
-            fatal_error("(load_music_info) %s(%d) : No valid ini settings for music %d",
-                        SRC_FILE, __LINE__, i);
+            fatal_error("(load_music_info) %s(%d) : No valid ini settings for music %d", SRC_FILE,
+                        __LINE__, i);
         std::size_t n = std::min(std::strlen(line), static_cast<std::size_t>(MUSIC_NAME_SIZE - 1));
         std::memcpy(m.m_names[i], line, n);
         m.m_names[i][n] = 0;
     }
     // Each run plays the next tune of the list.
     m.m_index = read_int("MUSIC", "LAST") + 1;
-    if (m.m_index < 0 || m.m_index >= m.m_count)
-        m.m_index = 0;
+    if (m.m_index < 0 || m.m_index >= m.m_count) m.m_index = 0;
     put_int("MUSIC", "LAST", m.m_index);
 }
 
@@ -415,8 +405,7 @@ void set_starting_chunk()
 void set_visible_chunks()
 {
     g_visible_chunks = read_logged_option("set_visible_chunks", "VISIBLECHUNKS");
-    if (g_visible_chunks < k_min_visible_chunks)
-        g_visible_chunks = k_min_visible_chunks;
+    if (g_visible_chunks < k_min_visible_chunks) g_visible_chunks = k_min_visible_chunks;
 }
 
 void set_3dsound_onoff()
@@ -434,8 +423,8 @@ void load_racer_info()
     set_ini_filename("game.ini");
     int count = read_int("RACERS", "COUNT");
     if (count != RACER_COUNT)
-        fatal_error("(load_racer_info) %s(%d) : Invalid nmb of racers %d (3)", SRC_FILE,
-                    __LINE__, count);
+        fatal_error("(load_racer_info) %s(%d) : Invalid nmb of racers %d (3)", SRC_FILE, __LINE__,
+                    count);
     for (int i = 0; i < RACER_COUNT; ++i)
         load_racer(i);
 }
@@ -466,15 +455,12 @@ void load_best_times()
 {
     set_ini_filename("game.ini");
     g_lap_record = read_int("BEST TIMES", best_time_key("LAP_RECORD").text);
-    if (g_lap_record == 0)
-        g_lap_record = NO_RECORD;
+    if (g_lap_record == 0) g_lap_record = NO_RECORD;
     g_race_record = read_int("BEST TIMES", best_time_key("RACE_RECORD").text);
-    if (g_race_record == 0)
-        g_race_record = NO_RECORD;
+    if (g_race_record == 0) g_race_record = NO_RECORD;
     int n = read_int("BEST TIMES", best_time_key("TIME_CHECK_COUNT").text);
     if (n < 0 || n > MAX_TIME_CHECKS)
-        fatal_error("%s (%d) Incorrect nr of time checks! Time checks: %d", SRC_FILE, __LINE__,
-                    n);
+        fatal_error("%s (%d) Incorrect nr of time checks! Time checks: %d", SRC_FILE, __LINE__, n);
     for (int c = 0; c < n; ++c)
     {
         g_best_split_times[c] = read_int("BEST TIMES", split_time_key(c).text);
@@ -511,9 +497,8 @@ void load_wait_screen_names()
 void load_intel_info()
 {
     set_ini_filename("INTEL.INI");
-    auto as_float = [](const char* section, const char* key) {
-        return static_cast<float>(static_cast<unsigned>(read_int(section, key)));
-    };
+    auto as_float = [](const char* section, const char* key)
+    { return static_cast<float>(static_cast<unsigned>(read_int(section, key))); };
     t_intel_general& g = g_intel_general;
     g.m_stop_speed = as_float("GENERAL", "StopSpeed");
     g.m_chase_time_easy = as_float("GENERAL", "ChaseTimeEasy");
@@ -543,10 +528,8 @@ void write_player_info()
     set_ini_filename("GAME.INI");
     put_int("PLAYER", "finished", g_player_finished);
     write_lap_times();
-    if (g_checkpoint_speed > 0)
-        set_checkpoint_money(g_checkpoint_duration / g_checkpoint_speed);
-    if (!g_player_finished)
-        return;
+    if (g_checkpoint_speed > 0) set_checkpoint_money(g_checkpoint_duration / g_checkpoint_speed);
+    if (!g_player_finished) return;
     put_int("PLAYER", "money", get_money());
     put_int("PLAYER", "radarbonus", get_radar_bonus());
     put_int("PLAYER", "checkpoint_money", get_checkpoint_money());
@@ -559,8 +542,7 @@ void write_player_info()
 
 void write_racer_info()
 {
-    if (!g_opponents || !g_player_finished)
-        return;
+    if (!g_opponents || !g_player_finished) return;
     finish_racers();
     set_ini_filename("GAME.INI");
     char key[16];
@@ -579,15 +561,13 @@ void write_racer_info()
 
 void write_best_times()
 {
-    if (!g_player_finished)
-        return;
+    if (!g_player_finished) return;
     set_ini_filename("GAME.INI");
     put_int("BEST TIMES", best_time_key("LAP_RECORD").text, g_lap_record);
     put_int("BEST TIMES", best_time_key("RACE_RECORD").text, g_race_record);
     // The count of the splits actually held, so the next start finds every one of them.
     int n = g_best_split_count;
-    if (n < 0 || n > MAX_TIME_CHECKS)
-        n = 0;
+    if (n < 0 || n > MAX_TIME_CHECKS) n = 0;
     put_int("BEST TIMES", best_time_key("TIME_CHECK_COUNT").text, n);
     for (int c = 0; c < n; ++c)
     {

@@ -4,13 +4,13 @@
 #pragma once
 
 constexpr int MAX_TRACKS = 30;
-constexpr int TRACK_NAME_SIZE = 14;    // stage base name and picture names, terminator included
-constexpr int TRACK_TITLE_SIZE = 30;   // display name, terminator included
+constexpr int TRACK_NAME_SIZE = 14;  // stage base name and picture names, terminator included
+constexpr int TRACK_TITLE_SIZE = 30; // display name, terminator included
 constexpr int MAX_MUSICS = 30;
 constexpr int MUSIC_NAME_SIZE = 14;
 constexpr int WAIT_SCREEN_NAME_SIZE = 13;
 constexpr int MAX_TIME_CHECKS = 9;
-constexpr int NO_RECORD = 0xFFFFFFF;   // lap or race record not set
+constexpr int NO_RECORD = 0xFFFFFFF; // lap or race record not set
 constexpr int DAMAGE_REGIONS = 8;
 
 // Picture names of a track, in argument order.

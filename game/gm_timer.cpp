@@ -10,7 +10,10 @@ namespace
 {
 // The tick count as the timers store it. Differences are taken in 32-bit
 // unsigned arithmetic, so a wrap of the tick count changes nothing.
-int now_tick() { return static_cast<int>(plat::tick_count()); }
+int now_tick()
+{
+    return static_cast<int>(plat::tick_count());
+}
 
 std::uint32_t diff(int later, int earlier)
 {
@@ -27,8 +30,7 @@ t_game_timer& checked(int index)
 
 std::uint32_t elapsed(const t_game_timer& t, int now)
 {
-    if (t.m_start_tick == -1)
-        return 0;
+    if (t.m_start_tick == -1) return 0;
     std::uint32_t paused = t.m_pause_tick != 0 ? diff(now, t.m_pause_tick) : 0;
     return diff(now, t.m_start_tick) - paused;
 }
@@ -68,15 +70,13 @@ void gm_start_timer(int index)
 void gm_pause_timer(int index)
 {
     t_game_timer& t = checked(index);
-    if (t.m_pause_tick == 0)
-        t.m_pause_tick = now_tick();
+    if (t.m_pause_tick == 0) t.m_pause_tick = now_tick();
 }
 
 void gm_resume_timer(int index)
 {
     t_game_timer& t = checked(index);
-    if (t.m_pause_tick == 0)
-        return;
+    if (t.m_pause_tick == 0) return;
     const int now = now_tick();
     if (t.m_start_tick != -1)
         t.m_start_tick = static_cast<int>(static_cast<std::uint32_t>(t.m_start_tick) +
@@ -89,8 +89,7 @@ int gm_get_timer(int index)
     const t_game_timer& t = checked(index);
     const std::uint32_t e = elapsed(t, now_tick());
     const std::uint32_t d = static_cast<std::uint32_t>(t.m_duration);
-    if (t.m_count_down)
-        return e >= d ? 0 : static_cast<int>(d - e);
+    if (t.m_count_down) return e >= d ? 0 : static_cast<int>(d - e);
     return static_cast<int>(e > d ? d : e);
 }
 
@@ -106,17 +105,18 @@ void gm_set_timer(int index, int msecs)
         // paused, from now.
         const int now = now_tick();
         t.m_start_tick = now;
-        if (t.m_pause_tick != 0)
-            t.m_pause_tick = now;
+        if (t.m_pause_tick != 0) t.m_pause_tick = now;
     }
 }
 
 int gm_timer_expired(int index)
 {
     const t_game_timer& t = checked(index);
-    if (t.m_start_tick == -1)
-        return 0;
+    if (t.m_start_tick == -1) return 0;
     return elapsed(t, now_tick()) >= static_cast<std::uint32_t>(t.m_duration) ? 1 : 0;
 }
 
-int gm_timer_paused(int index) { return checked(index).m_pause_tick != 0 ? 1 : 0; }
+int gm_timer_paused(int index)
+{
+    return checked(index).m_pause_tick != 0 ? 1 : 0;
+}

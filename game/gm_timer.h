@@ -6,11 +6,11 @@ constexpr int GM_TIMER_COUNT = 15;
 
 struct t_game_timer
 {
-    int m_duration;    // ms, >= 0
-    int m_start_tick;  // tick count at start, -1 = not started
+    int m_duration;   // ms, >= 0
+    int m_start_tick; // tick count at start, -1 = not started
     int m_count_down;
     int m_initialised;
-    int m_pause_tick;  // 0 = running
+    int m_pause_tick; // 0 = running
 };
 
 extern t_game_timer g_game_timers[GM_TIMER_COUNT];

@@ -30,15 +30,21 @@ void check_initialised(const char* function)
         fatal_error("(%s) input module not inited (call init_input_module)", function);
 }
 
-int clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+int clamp(int v, int low, int high)
+{
+    return v < low ? low : (v > high ? high : v);
+}
 
 const char* di_error_name(std::int32_t result)
 {
     switch (result)
     {
-    case plat::DIERR_INPUTLOST: return "DIERR_INPUTLOST";
-    case plat::DIERR_NOTACQUIRED: return "DIERR_NOTACQUIRED";
-    default: return "unknown error";
+    case plat::DIERR_INPUTLOST:
+        return "DIERR_INPUTLOST";
+    case plat::DIERR_NOTACQUIRED:
+        return "DIERR_NOTACQUIRED";
+    default:
+        return "unknown error";
     }
 }
 } // namespace
@@ -94,12 +100,10 @@ int handle_input_module()
     check_initialised("handle_input_module");
     if (g_input_device == INPUT_STEERING_WHEEL)
         fatal_error("(handle_input_module) trying to read wrong input device (device is STEAR)");
-    if (g_input_device == INPUT_JOYSTICK)
-        poll_joysticks();
+    if (g_input_device == INPUT_JOYSTICK) poll_joysticks();
     int bits = 0;
     for (int i = 0; i < 8; ++i)
-        if (keyispressed(g_input_keys[i], g_input_mask))
-            bits |= 1 << i;
+        if (keyispressed(g_input_keys[i], g_input_mask)) bits |= 1 << i;
     return bits;
 }
 
@@ -107,7 +111,8 @@ int handle_input_module(int width, int height, int* x, int* y)
 {
     check_initialised("handle_input_module");
     if (g_input_device != INPUT_STEERING_WHEEL)
-        fatal_error("(handle_input_module) trying to read wrong input device (device is not STEAR)");
+        fatal_error(
+            "(handle_input_module) trying to read wrong input device (device is not STEAR)");
     // Without a wheel the position stays at the centre with no buttons.
     int wx = width / 2, wy = height / 2;
     unsigned char flags = 0;
@@ -132,8 +137,7 @@ void CMouseInput::init(void*, plat::HWND)
 
 void CMouseInput::read()
 {
-    if (!m_device)
-        fatal_error("%s[%d] : Mouse not initialised\n", SRC_FILE, __LINE__);
+    if (!m_device) fatal_error("%s[%d] : Mouse not initialised\n", SRC_FILE, __LINE__);
     plat::MouseState st;
     std::int32_t result = plat::mouse_get_state(st);
     if (result == plat::DIERR_INPUTLOST || result == plat::DIERR_NOTACQUIRED)

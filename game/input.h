@@ -20,7 +20,7 @@ extern int g_input_keys[8];
 void init_input_module(int left, int right, int up, int down, int extra1, int extra2, int extra3,
                        int spare, int sensitivity);
 void set_input_devices(int device);
-int handle_input_module();                                       // 8 action bits
+int handle_input_module();                                      // 8 action bits
 int handle_input_module(int width, int height, int* x, int* y); // steering wheel: 8 button bits
 
 struct t_mouse_vector

@@ -30,8 +30,8 @@ void lan_load_texts()
         char key[16];
         std::snprintf(key, sizeof key, "%d", i);
         if (read_ini_string_setting(section, key, g_language_texts[i], LAN_TEXT_SIZE) == 0)
-            fatal_error("%s (%d) Couldn't find text for index %d, language: %s", SRC_FILE,
-                        __LINE__, i, section);
+            fatal_error("%s (%d) Couldn't find text for index %d, language: %s", SRC_FILE, __LINE__,
+                        i, section);
     }
     g_language_text_count = count;
 }
@@ -39,7 +39,7 @@ void lan_load_texts()
 int lan_check_text_index(int i)
 {
     if (i < 0 || i >= g_language_text_count)
-        fatal_error("%s (%d) Text index incorrect! \nIndex :%d, texts read: %d", SRC_FILE,
-                    __LINE__, i, g_language_text_count);
+        fatal_error("%s (%d) Text index incorrect! \nIndex :%d, texts read: %d", SRC_FILE, __LINE__,
+                    i, g_language_text_count);
     return i;
 }

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv)
 {
-    auto entry = [](int argc, char** argv) {
+    auto entry = [](int argc, char** argv)
+    {
         std::string line;
         for (int i = 1; i < argc; ++i)
             line += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -10,7 +10,7 @@ extern const int g_hud_set_8bit[];                  // animation numbers, ended 
 extern const int g_hud_set_16bit[];
 
 void init_anims(int alloc_type);
-int menuanim_load_hud_set_8bit();  // 0, or 2000 when the images cannot be loaded
+int menuanim_load_hud_set_8bit(); // 0, or 2000 when the images cannot be loaded
 int menuanim_load_hud_set_16bit();
-int menuanim_free_hud_set_8bit();  // 0
+int menuanim_free_hud_set_8bit(); // 0
 int menuanim_free_hud_set_16bit();

@@ -76,8 +76,7 @@ void load_driver_guid()
 {
     char line[200];
     read_ini_string_setting("DIRECTX", "GUID", line, sizeof line);
-    if (!line[0])
-        return;
+    if (!line[0]) return;
     get_ini_arguments_online(line, ",");
     plat::Guid& g = g_skelet2d_settings.driver_guid;
     g.data1 = static_cast<std::uint32_t>(get_ini_argument_value(0));
@@ -150,8 +149,9 @@ void skelet2d_set_mouse_type(int type)
 void skelet2d_set_sound(int on)
 {
     if (on < 0 || on > 1)
-        fatal_error("%s(%d) - Function: %s - Illegal sound setting %d. Legal values are %d and %d.\n",
-                    SRC_FILE, __LINE__, "skelet2d_set_sound()", on, 0, 1);
+        fatal_error(
+            "%s(%d) - Function: %s - Illegal sound setting %d. Legal values are %d and %d.\n",
+            SRC_FILE, __LINE__, "skelet2d_set_sound()", on, 0, 1);
     g_skelet2d_settings.sound_on = on;
 }
 
@@ -172,8 +172,9 @@ void skelet2d_set_show_palette(int on)
 {
     check_unlocked("skelet2d_set_show_palette()");
     if (on < 0 || on > 1)
-        fatal_error("%s(%d) - Function: %s - Illegal show setting %d. Legal values are %d and %d.\n",
-                    SRC_FILE, __LINE__, "skelet2d_set_show_palette()", on, 0, 1);
+        fatal_error(
+            "%s(%d) - Function: %s - Illegal show setting %d. Legal values are %d and %d.\n",
+            SRC_FILE, __LINE__, "skelet2d_set_show_palette()", on, 0, 1);
     g_skelet2d_settings.show_palette = on;
 }
 
@@ -181,8 +182,9 @@ void skelet2d_set_debug(int on)
 {
     check_unlocked("skelet2d_set_debug()");
     if (on != 0 && on != 1)
-        fatal_error("%s(%d) - Function: %s - Illegal debug setting %d. Legal values are %d and %d.\n",
-                    SRC_FILE, __LINE__, "skelet2d_set_debug()", on, 0, 1);
+        fatal_error(
+            "%s(%d) - Function: %s - Illegal debug setting %d. Legal values are %d and %d.\n",
+            SRC_FILE, __LINE__, "skelet2d_set_debug()", on, 0, 1);
     g_skelet2d_settings.debug = on;
 }
 
@@ -198,20 +200,59 @@ void skelet2d_set_renderfocus(int focus)
                     "skelet2d_set_renderfocus()", focus);
 }
 
-void skelet2d_set_music_volume(int volume) { g_skelet2d_settings.music_volume = volume; }
-void skelet2d_set_sfx_volume(int volume) { g_skelet2d_settings.sfx_volume = volume; }
-void skelet2d_set_police_volume(int volume) { g_skelet2d_settings.police_volume = volume; }
+void skelet2d_set_music_volume(int volume)
+{
+    g_skelet2d_settings.music_volume = volume;
+}
+void skelet2d_set_sfx_volume(int volume)
+{
+    g_skelet2d_settings.sfx_volume = volume;
+}
+void skelet2d_set_police_volume(int volume)
+{
+    g_skelet2d_settings.police_volume = volume;
+}
 
-int skelet2d_get_resolution() { return g_skelet2d_settings.screen_mode; }
-int skelet2d_get_mouse_type() { return g_skelet2d_settings.mouse_type; }
-int skelet2d_get_sound() { return g_skelet2d_settings.sound_on; }
-int skelet2d_get_sound_buffers() { return g_skelet2d_settings.sound_buffers; }
-int skelet2d_get_music_volume() { return g_skelet2d_settings.music_volume; }
-int skelet2d_get_sfx_volume() { return g_skelet2d_settings.sfx_volume; }
-int skelet2d_get_police_volume() { return g_skelet2d_settings.police_volume; }
-int skelet2d_get_show_palette() { return g_skelet2d_settings.show_palette; }
-int skelet2d_get_debug() { return g_skelet2d_settings.debug; }
-int skelet2d_get_renderfocus() { return g_skelet2d_settings.render_focus; }
+int skelet2d_get_resolution()
+{
+    return g_skelet2d_settings.screen_mode;
+}
+int skelet2d_get_mouse_type()
+{
+    return g_skelet2d_settings.mouse_type;
+}
+int skelet2d_get_sound()
+{
+    return g_skelet2d_settings.sound_on;
+}
+int skelet2d_get_sound_buffers()
+{
+    return g_skelet2d_settings.sound_buffers;
+}
+int skelet2d_get_music_volume()
+{
+    return g_skelet2d_settings.music_volume;
+}
+int skelet2d_get_sfx_volume()
+{
+    return g_skelet2d_settings.sfx_volume;
+}
+int skelet2d_get_police_volume()
+{
+    return g_skelet2d_settings.police_volume;
+}
+int skelet2d_get_show_palette()
+{
+    return g_skelet2d_settings.show_palette;
+}
+int skelet2d_get_debug()
+{
+    return g_skelet2d_settings.debug;
+}
+int skelet2d_get_renderfocus()
+{
+    return g_skelet2d_settings.render_focus;
+}
 
 namespace
 {
@@ -269,8 +310,7 @@ int skelet_set_resolutie()
 
 void skelet2d_init_2d_lib(void* instance, int show_command)
 {
-    if (g_gfx_gamma)
-        set_color_curve(1);
+    if (g_gfx_gamma) set_color_curve(1);
     log_printf("init xvga lib\n");
     if (!init_xvga_lib(instance, show_command, k_class_name, g_skelet2d_settings.program_name))
     {
@@ -284,8 +324,7 @@ void skelet2d_init(void* instance, int show_command)
 {
     const int deep = skelet_set_resolutie();
     skelet2d_init_2d_lib(instance, show_command);
-    if (deep)
-        set_pixel_conversion(PIXCONV_8_TO_16);
+    if (deep) set_pixel_conversion(PIXCONV_8_TO_16);
     init_fileio(g_skelet2d_settings.index_filename, g_skelet2d_settings.image_filename);
     log_printf("Calibrating joysticks\n");
     calibrate_joysticks();
@@ -307,8 +346,7 @@ void skelet2d_init(void* instance, int show_command)
 
 void skelet2d_exit()
 {
-    if (g_skelet2d_settings.sound_on)
-        log_printf("Stopping all sounds\n");
+    if (g_skelet2d_settings.sound_on) log_printf("Stopping all sounds\n");
     log_printf("Clear screen on exit\n");
     if (xvga_screen && xvga_screen->is_lost() == plat::DD_OK)
         for (int i = 0; i < 2; ++i)

@@ -151,8 +151,8 @@ void snd_stop_music()
     if (!skelet2d_get_sound() || skelet2d_get_music_volume() == 0) return;
     const int i = snd_find_static_source(music_name());
     if (i < 0)
-        fatal_error("%s (%d) Static sound source for music not found!\nName:%s", SRC_FILE,
-                    __LINE__, music_name());
+        fatal_error("%s (%d) Static sound source for music not found!\nName:%s", SRC_FILE, __LINE__,
+                    music_name());
     g_snd_engine.m_Sources.Get(i)->Stop();
 }
 

@@ -54,7 +54,10 @@ int g_debug_camera_target = 0;
 namespace
 {
 // The run-time library's clock(): wall milliseconds.
-long game_clock() { return plat::wall_ms(); }
+long game_clock()
+{
+    return plat::wall_ms();
+}
 
 void main_loop()
 {
@@ -65,13 +68,11 @@ void main_loop()
         log_printf("Calling 'handle_framecount_timing'\n");
         handle_framecount_timing();
         log_printf("Calling 'my_handle_win_msg'\n");
-        if (my_handle_win_msg() == 1)
-            break;
+        if (my_handle_win_msg() == 1) break;
         while (key_is_down(plat::vk::CONTROL) && key_is_down('Q'))
             fatal_error("%s(%d) : (winmain) - Emergency exit, CTRL-Q pressed.\n", SRC_FILE,
                         __LINE__);
-        if (key_is_down(plat::vk::CONTROL) && key_is_down(plat::vk::F10))
-            save_level_screenshot();
+        if (key_is_down(plat::vk::CONTROL) && key_is_down(plat::vk::F10)) save_level_screenshot();
         g_cop_radio.update();
     }
 }
@@ -155,8 +156,7 @@ void exit_game()
     pth_exit_paths();
     exit_car_shadow();
     exit_game_actions();
-    if (g_background == 0)
-        exit_moving_sky();
+    if (g_background == 0) exit_moving_sky();
     rceng_exit_engine();
 }
 
@@ -177,16 +177,14 @@ int my_handle_win_msg()
         if (plat::peek_message(m, true))
         {
             took = true;
-            if (m.message == plat::WM_QUIT)
-                return 1;
+            if (m.message == plat::WM_QUIT) return 1;
             plat::translate_message(m);
             plat::dispatch_message(m);
         }
         // A window closed during the start-up had its quit message taken by
         // a start-up pump: with the window gone and nothing queued, the race
         // ends as if the quit had come here.
-        if (!took && plat::main_window() == 0)
-            return 1;
+        if (!took && plat::main_window() == 0) return 1;
         if (app_active == 0)
         {
             plat::wait_message();
@@ -219,7 +217,10 @@ void start_framecount_timing()
     g_timing_frames = 0;
 }
 
-void handle_framecount_timing() { ++g_timing_frames; }
+void handle_framecount_timing()
+{
+    ++g_timing_frames;
+}
 
 void exit_framecount_timing()
 {

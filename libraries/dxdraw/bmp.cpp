@@ -25,7 +25,8 @@ void put32(std::uint8_t*& p, std::uint32_t v)
 std::uint8_t channel(std::uint32_t pixel, int c)
 {
     const std::uint32_t mask = static_cast<std::uint32_t>(xvga_pixel_format.masks[c]);
-    return static_cast<std::uint8_t>(((pixel & mask) >> xvga_pixel_format.positions[c]) << xvga_pixel_format.shifts[c]);
+    return static_cast<std::uint8_t>(((pixel & mask) >> xvga_pixel_format.positions[c])
+                                     << xvga_pixel_format.shifts[c]);
 }
 
 // The colours of an 8-bit screen: its palette as it is set.
@@ -81,8 +82,7 @@ void save_bmp(int focus, const char* name)
 {
     plat::Surface* screen = screenshot_surface(focus);
     std::FILE* f = plat::open_file(name, "wb");
-    if (!f)
-        fatal_error(" %s(%d) : (save_bmp) can't create file %s.", SRC_FILE, __LINE__, name);
+    if (!f) fatal_error(" %s(%d) : (save_bmp) can't create file %s.", SRC_FILE, __LINE__, name);
     const int width = screen->width(), height = screen->height();
     write_bmp_headers(f, width, height);
     get_xvga_pixel_format();

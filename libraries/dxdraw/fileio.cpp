@@ -41,8 +41,7 @@ bool read_le(std::FILE* f, void* out, int n)
 void read_index(const char* index_path)
 {
     std::FILE* f = plat::open_file(index_path, "rb");
-    if (!f)
-        fatal_error("%s(%d) : could not open <%s>", SRC_FILE, __LINE__, index_path);
+    if (!f) fatal_error("%s(%d) : could not open <%s>", SRC_FILE, __LINE__, index_path);
     std::int16_t count = 0;
     if (!read_le(f, &count, 2) || count < 1)
         fatal_error("%s(%d) : could not open <%s>", SRC_FILE, __LINE__, index_path);
@@ -54,8 +53,8 @@ void read_index(const char* index_path)
             fatal_error(" %s(%d) : error while reading file list\n", SRC_FILE, __LINE__);
         // A name that fills its field has no terminator and would run into the offset.
         if (!std::memchr(m.m_name, 0, RC_NAME_LENGTH))
-            fatal_error("%s(%d) : member name of %d characters or more in <%s>", SRC_FILE,
-                        __LINE__, RC_NAME_LENGTH, index_path);
+            fatal_error("%s(%d) : member name of %d characters or more in <%s>", SRC_FILE, __LINE__,
+                        RC_NAME_LENGTH, index_path);
     }
     std::fclose(f);
     g_member_count = count;
@@ -89,8 +88,7 @@ void log_listing(const char* data_path)
 bool find_stream(std::FILE* stream, t_rc_stream& out)
 {
     std::int64_t start = 0, size = 0;
-    if (!plat::part_stream_range(stream, start, size))
-        return false;
+    if (!plat::part_stream_range(stream, start, size)) return false;
     out = {static_cast<long>(start), static_cast<long>(start + size)};
     return true;
 }
@@ -98,8 +96,7 @@ bool find_stream(std::FILE* stream, t_rc_stream& out)
 int find_member(const char* name)
 {
     for (std::size_t i = 0; i < g_members.size(); ++i)
-        if (strcasecmp(g_members[i].m_name, name) == 0)
-            return static_cast<int>(i);
+        if (strcasecmp(g_members[i].m_name, name) == 0) return static_cast<int>(i);
     return -1;
 }
 } // namespace
@@ -114,8 +111,7 @@ int init_fileio(const char* index_path, const char* data_path)
     }
     read_index(index_path);
     g_data = plat::open_shared_file(data_path);
-    if (!g_data)
-        fatal_error("%s(%d) : could not open <%s>", SRC_FILE, __LINE__, data_path);
+    if (!g_data) fatal_error("%s(%d) : could not open <%s>", SRC_FILE, __LINE__, data_path);
     derive_sizes(data_path);
     log_listing(data_path);
     g_archive_open = 1;
@@ -124,8 +120,7 @@ int init_fileio(const char* index_path, const char* data_path)
 
 void exit_fileio()
 {
-    if (!g_archive_open)
-        return;
+    if (!g_archive_open) return;
     // Member streams still open keep the data file alive until they are closed.
     g_members.clear();
     g_member_count = 0;
@@ -135,8 +130,7 @@ void exit_fileio()
 
 std::FILE* rc_fopen(const char* name)
 {
-    if (!name)
-        return nullptr;
+    if (!name) return nullptr;
     if (g_archive_open)
         if (int i = find_member(name); i >= 0)
         {
@@ -145,8 +139,7 @@ std::FILE* rc_fopen(const char* name)
             if (f)
             {
                 log_printf(" %s(%d)  : file open succeeded [%s] %d/%d pos %d %d %d\n", SRC_FILE,
-                           __LINE__, name, i, g_member_count, m.m_offset, g_data->descriptor(),
-                           0);
+                           __LINE__, name, i, g_member_count, m.m_offset, g_data->descriptor(), 0);
                 return f;
             }
         }
@@ -160,11 +153,9 @@ std::FILE* rc_fopen(const char* name)
 
 int rc_fseek(std::FILE* stream, long offset, int origin)
 {
-    if (!stream)
-        fatal_error("%s(%d) : null ptr assignment !", SRC_FILE, __LINE__);
+    if (!stream) fatal_error("%s(%d) : null ptr assignment !", SRC_FILE, __LINE__);
     t_rc_stream m;
-    if (!find_stream(stream, m))
-        return std::fseek(stream, offset, origin);
+    if (!find_stream(stream, m)) return std::fseek(stream, offset, origin);
     const t_rc_stream* s = &m;
     long here = s->m_start + std::ftell(stream);
     long to = 0;
@@ -193,8 +184,7 @@ int rc_fseek(std::FILE* stream, long offset, int origin)
 
 void rc_fclose(std::FILE* stream)
 {
-    if (!stream)
-        fatal_error("%s(%d) : null ptr assignment !", SRC_FILE, __LINE__);
+    if (!stream) fatal_error("%s(%d) : null ptr assignment !", SRC_FILE, __LINE__);
     t_rc_stream m;
     if (find_stream(stream, m))
     {
@@ -202,20 +192,16 @@ void rc_fclose(std::FILE* stream)
         std::fclose(stream);
         return;
     }
-    if (!g_archive_open)
-        log_printf(" %s(%d)  : file close\n", SRC_FILE, __LINE__);
+    if (!g_archive_open) log_printf(" %s(%d)  : file close\n", SRC_FILE, __LINE__);
     std::fclose(stream);
 }
 
 int rc_file_exists(const char* name)
 {
-    if (!name)
-        return 0;
-    if (g_archive_open && find_member(name) >= 0)
-        return 1;
+    if (!name) return 0;
+    if (g_archive_open && find_member(name) >= 0) return 1;
     std::FILE* f = plat::open_file(name, "rb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     std::fclose(f);
     return 1;
 }

@@ -18,11 +18,11 @@ void put(char* out, const std::string& path)
 
 const char* data_file_root()
 {
-    static const std::string root = [] {
+    static const std::string root = []
+    {
         const char* env = std::getenv("RARA_DATA_ROOT");
         std::string r = env && *env ? env : "./data/";
-        if (r.back() != '/' && r.back() != '\\')
-            r += '/';
+        if (r.back() != '/' && r.back() != '\\') r += '/';
         return r;
     }();
     return root.c_str();
@@ -32,11 +32,9 @@ char* find_data_file(char* out, const char* name)
 {
     // Drive and folders are dropped: only base name and extension are looked for.
     std::string file = name ? name : "";
-    if (file.size() >= 2 && file[1] == ':')
-        file.erase(0, 2);
+    if (file.size() >= 2 && file[1] == ':') file.erase(0, 2);
     std::size_t slash = file.find_last_of("/\\");
-    if (slash != std::string::npos)
-        file.erase(0, slash + 1);
+    if (slash != std::string::npos) file.erase(0, slash + 1);
     put(out, file);
     log_printf("path=%s\n", out);
     if (std::FILE* f = plat::open_file(out, "rb"))

@@ -16,9 +16,9 @@ static_assert(sizeof(t_dd_driver_info) == 216);
 extern t_dd_driver_info* dd_driver_list;
 extern int dd_driver_count;
 extern int dd_driver_capacity;
-extern int dd_3d_board_driver;    // -1 until found
-extern int dd_secondary_driver;   // -1 until found
-extern int dd_user_driver;        // -1 until registered
+extern int dd_3d_board_driver;  // -1 until found
+extern int dd_secondary_driver; // -1 until found
+extern int dd_user_driver;      // -1 until registered
 
 // Kept by log_system_info.
 extern std::uint64_t total_physical_memory; // bytes

@@ -31,8 +31,7 @@ void set_ini_filename(const char* name)
                     __LINE__);
     // The whole current directory, however long: a cut path would name another file.
     std::string dir = plat::current_directory();
-    if (!dir.empty() && dir.back() != '/')
-        dir += '/';
+    if (!dir.empty() && dir.back() != '/') dir += '/';
     g_ini_path = dir + name;
     g_ini_set = 1;
 }
@@ -50,8 +49,7 @@ int read_ini_string_setting(const char* section, const char* key, char* buffer, 
     if (!g_ini_set)
         fatal_error("(read_ini_string_setting) %s(%d) : No ini file set, use set_ini_filename .",
                     SRC_FILE, __LINE__);
-    if (!buffer || size <= 0)
-        return 0;
+    if (!buffer || size <= 0) return 0;
     std::string v = plat::profile_get_string(section, key, "", g_ini_path);
     std::size_t n = std::min(v.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, v.data(), n);
@@ -93,17 +91,17 @@ std::vector<std::string> list_ini_keys(const char* section)
 
 int get_ini_arguments_online(const char* line, const char* separators)
 {
-    if (!separators)
-        separators = ",=:";
-    if (!line)
-        line = "";
+    if (!separators) separators = ",=:";
+    if (!line) line = "";
     int count = 0;
     int length = 0;
     char current[INI_MAX_ARGUMENT_LENGTH + 1];
-    auto store = [&] {
+    auto store = [&]
+    {
         if (count >= INI_MAX_ARGUMENTS)
-            fatal_error("(get_ini_arguments_online) %s(%d) : to many arguments on a line (max. %d).",
-                        SRC_FILE, __LINE__, INI_MAX_ARGUMENTS);
+            fatal_error(
+                "(get_ini_arguments_online) %s(%d) : to many arguments on a line (max. %d).",
+                SRC_FILE, __LINE__, INI_MAX_ARGUMENTS);
         std::memcpy(g_arguments[count], current, length);
         g_arguments[count][length] = 0;
         ++count;
@@ -117,9 +115,9 @@ int get_ini_arguments_online(const char* line, const char* separators)
             continue;
         }
         if (length >= INI_MAX_ARGUMENT_LENGTH)
-            fatal_error(
-                "(get_ini_arguments_online) %s(%d) : the lenght of an argument is to big (max. %d).",
-                SRC_FILE, __LINE__, INI_MAX_ARGUMENT_LENGTH);
+            fatal_error("(get_ini_arguments_online) %s(%d) : the lenght of an argument is to big "
+                        "(max. %d).",
+                        SRC_FILE, __LINE__, INI_MAX_ARGUMENT_LENGTH);
         current[length++] = *p;
     }
     store();
@@ -136,8 +134,7 @@ int get_ini_argument_value(int index)
 void get_ini_argument_string(int index, char* buffer, int length)
 {
     check_index(index);
-    if (!buffer || length <= 0)
-        return;
+    if (!buffer || length <= 0) return;
     std::size_t n = std::min(std::strlen(g_arguments[index]), static_cast<std::size_t>(length - 1));
     std::memcpy(buffer, g_arguments[index], n);
     std::memset(buffer + n, 0, static_cast<std::size_t>(length) - n);

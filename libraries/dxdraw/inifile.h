@@ -11,7 +11,7 @@ constexpr int INI_MAX_ARGUMENT_LENGTH = 198;
 
 // name: 1 to 15 characters, in the current directory as it is now.
 void set_ini_filename(const char* name);
-int read_ini_value_setting(const char* section, const char* key);   // 0 when missing
+int read_ini_value_setting(const char* section, const char* key); // 0 when missing
 int read_ini_string_setting(const char* section, const char* key, char* buffer, int size);
 int write_ini_value_setting(const char* section, const char* key, int value); // nonzero: done
 int write_ini_string_setting(const char* section, const char* key, const char* text);

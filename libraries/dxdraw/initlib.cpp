@@ -13,11 +13,11 @@
 #include <ctime>
 
 t_screen_mode xvga_screen_modes[XVGA_SCREEN_MODE_COUNT] = {
-    {320, 200, 8, 1, 0},   {320, 240, 8, 1, 0},   {640, 400, 8, 0, 0},   {640, 480, 8, 0, 0},
-    {800, 600, 8, 0, 0},   {1024, 768, 8, 0, 0},  {320, 200, 16, 1, 0},  {320, 240, 16, 1, 0},
-    {640, 400, 16, 0, 0},  {640, 480, 16, 0, 0},  {800, 600, 16, 0, 0},  {1024, 768, 16, 0, 0},
-    {320, 200, 24, 1, 0},  {320, 240, 24, 1, 0},  {640, 400, 24, 0, 0},  {640, 480, 24, 0, 0},
-    {800, 600, 24, 0, 0},  {1024, 768, 24, 0, 0},
+    {320, 200, 8, 1, 0},  {320, 240, 8, 1, 0},   {640, 400, 8, 0, 0},  {640, 480, 8, 0, 0},
+    {800, 600, 8, 0, 0},  {1024, 768, 8, 0, 0},  {320, 200, 16, 1, 0}, {320, 240, 16, 1, 0},
+    {640, 400, 16, 0, 0}, {640, 480, 16, 0, 0},  {800, 600, 16, 0, 0}, {1024, 768, 16, 0, 0},
+    {320, 200, 24, 1, 0}, {320, 240, 24, 1, 0},  {640, 400, 24, 0, 0}, {640, 480, 24, 0, 0},
+    {800, 600, 24, 0, 0}, {1024, 768, 24, 0, 0},
 };
 
 int xvga_mode = 3;
@@ -60,8 +60,8 @@ int set_xvga_variable(int variable, int value, int or_flag)
     {
     case XVGA_VAR_SCREEN_MODE:
         if (value < 0 || value >= XVGA_SCREEN_MODE_COUNT)
-            fatal_error(" %s(%d) : error predefined screen mode variable is out of bounds", SRC_FILE,
-                        __LINE__);
+            fatal_error(" %s(%d) : error predefined screen mode variable is out of bounds",
+                        SRC_FILE, __LINE__);
         xvga_mode = value;
         xvga_xres = xvga_screen_modes[value].width;
         xvga_yres = xvga_screen_modes[value].height;
@@ -111,8 +111,7 @@ void set_mode()
 {
     enumerate_screen_modes();
     const int index = find_screen_mode(xvga_xres, xvga_yres, xvga_bpp);
-    if (index < 0 || !screen_mode_available(index))
-        log_printf("could not find mode\n");
+    if (index < 0 || !screen_mode_available(index)) log_printf("could not find mode\n");
     log_printf("set display mode %dx%dx%d\n", xvga_xres, xvga_yres, xvga_bpp);
     plat::HRESULT hr = xvga_dd2->set_display_mode(xvga_xres, xvga_yres, xvga_bpp, 0, 0);
     if (plat::failed(hr))
@@ -128,13 +127,11 @@ int init_xvga_lib(void*, int, const char*, const char* title)
     if (!plat::options().seed)
         plat::srand(plat::clock_is_virtual() ? plat::tick_count()
                                              : static_cast<std::uint32_t>(std::time(nullptr)));
-    if (!g_window_made && !make_window(title))
-        return 0;
+    if (!g_window_made && !make_window(title)) return 0;
     log_printf("starting direct draw driver search\n");
     enumerate_dd_drivers();
     log_printf("Finished search\n");
-    if (!xvga_dd)
-        make_display_object();
+    if (!xvga_dd) make_display_object();
     if (!g_coop_set)
     {
         log_printf("set cooperative level\n");
@@ -206,8 +203,7 @@ void make_screen()
             log_printf("locking done\n");
             return;
         }
-        if (!xvga_flip || xvga_low_res)
-            return;
+        if (!xvga_flip || xvga_low_res) return;
         // A flip chain that cannot be locked: a copied system-memory back screen instead.
         xvga_screen2->release();
         xvga_screen->release();
@@ -222,7 +218,8 @@ void make_back_screen()
     log_printf("back screen\n");
     if (xvga_flip)
     {
-        plat::HRESULT hr = xvga_screen->get_attached_surface(plat::DDSCAPS_BACKBUFFER, &xvga_back_screen);
+        plat::HRESULT hr =
+            xvga_screen->get_attached_surface(plat::DDSCAPS_BACKBUFFER, &xvga_back_screen);
         if (plat::failed(hr))
             fatal_error(" %s(%d) : unable to create attached surface (%s).", SRC_FILE, __LINE__,
                         dd_error_name(hr));
@@ -232,8 +229,7 @@ void make_back_screen()
     xvga_back_screen->add_ref();
     xvga_back_screen2 = xvga_back_screen;
     g_back_made = 1;
-    if (xvga_flip)
-        log_printf("back screen locking\n");
+    if (xvga_flip) log_printf("back screen locking\n");
     if (focus_lockable(FOCUS_BACK_SCREEN))
     {
         xvga_focus_lockable[FOCUS_BACK_SCREEN] = 1;
@@ -267,10 +263,8 @@ void init_xvga_screens()
         get_xvga_pixel_format();
         set_key_pixel_color_key(xvga_screen);
     }
-    if (!g_back_made)
-        make_back_screen();
-    if (!g_buffer_made)
-        make_buffer_screen();
+    if (!g_back_made) make_back_screen();
+    if (!g_buffer_made) make_buffer_screen();
     log_printf("init palette done\n");
     init_xvga_palette();
     clear_focus(FOCUS_BUFFER_SCREEN, 0);
@@ -282,10 +276,8 @@ namespace
 {
 void release(plat::Surface*& surface, plat::Surface*& second)
 {
-    if (second)
-        second->release();
-    if (surface)
-        surface->release();
+    if (second) second->release();
+    if (surface) surface->release();
     surface = second = nullptr;
 }
 } // namespace
@@ -297,20 +289,16 @@ int exit_xvga_lib()
     if (xvga_dd)
     {
         log_printf("Releasing screen\n");
-        if (g_screen_made)
-            release(xvga_screen, xvga_screen2);
+        if (g_screen_made) release(xvga_screen, xvga_screen2);
         log_printf("Releasing buffer screen\n");
         // A back buffer of a flip chain went with the screen; only our own
         // references to it are given back.
-        if (g_back_made)
-            release(xvga_back_screen, xvga_back_screen2);
+        if (g_back_made) release(xvga_back_screen, xvga_back_screen2);
         log_printf("Releasing buffer screen\n");
-        if (g_buffer_made)
-            release(xvga_buffer_screen, xvga_buffer_screen2);
+        if (g_buffer_made) release(xvga_buffer_screen, xvga_buffer_screen2);
         g_screen_made = g_back_made = g_buffer_made = 0;
         log_printf("Releasing dd object\n");
-        if (xvga_dd2)
-            xvga_dd2->release();
+        if (xvga_dd2) xvga_dd2->release();
         xvga_dd->release();
         xvga_dd = xvga_dd2 = nullptr;
         g_coop_set = 0;

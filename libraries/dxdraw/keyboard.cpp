@@ -37,15 +37,13 @@ int key_is_down(int key)
 {
     const bool shift = (plat::get_async_key_state(plat::vk::SHIFT) & 0x8000) != 0;
     const bool wants_shift = (key & KEY_SHIFT_FLAG) != 0;
-    if (wants_shift != shift)
-        return 0;
+    if (wants_shift != shift) return 0;
     return (plat::get_async_key_state(key & 0xFF) & 0x8000) ? -1 : 0;
 }
 
 void wait_key_poll()
 {
-    if (plat::Backend* b = plat::backend())
-        b->wait_events(1);
+    if (plat::Backend* b = plat::backend()) b->wait_events(1);
 }
 
 void wait_key_released(int key)
@@ -61,10 +59,8 @@ int keyispressed(int key, int device_mask)
     if (device_mask & 2)
         for (const t_joystick& j : xvga_joysticks)
             for (const t_joy_mapping& m : j.mapping)
-                if (m.key == key && m.pressed)
-                    return -1;
-    if ((device_mask & 1) && key_is_down(key))
-        return -1;
+                if (m.key == key && m.pressed) return -1;
+    if ((device_mask & 1) && key_is_down(key)) return -1;
     return 0;
 }
 
@@ -108,12 +104,10 @@ void poll_joysticks()
     for (int n = 0; n < 2; ++n)
     {
         t_joystick& j = xvga_joysticks[n];
-        if (!j.found)
-            continue;
+        if (!j.found) continue;
         clear_pressed(j);
         plat::JoystickState st;
-        if (plat::joystick_position(n, st) != plat::JOYERR_NOERROR)
-            continue;
+        if (plat::joystick_position(n, st) != plat::JOYERR_NOERROR) continue;
         const double x = st.x, y = st.y;
         const double dx = k_dead_zone * j.centre_x, dy = k_dead_zone * j.centre_y;
         j.mapping[JOY_LEFT].pressed = x < j.centre_x - dx;
@@ -134,18 +128,15 @@ void set_joystick_keys(int joystick, int type, int key)
     xvga_joysticks[joystick - 1].mapping[type].key = key;
 }
 
-int get_joystick_position(int joystick, int width, int height, int* x, int* y,
-                          unsigned char* flags)
+int get_joystick_position(int joystick, int width, int height, int* x, int* y, unsigned char* flags)
 {
     if (joystick < 1 || joystick > 2)
         fatal_error("(get_joystick_position) invalid joystick number (%d)\n", joystick);
     const t_joystick& j = xvga_joysticks[joystick - 1];
-    if (!j.found)
-        return 0;
+    if (!j.found) return 0;
     *flags = 0;
     plat::JoystickState st;
-    if (plat::joystick_position(joystick - 1, st) != plat::JOYERR_NOERROR)
-        return 0;
+    if (plat::joystick_position(joystick - 1, st) != plat::JOYERR_NOERROR) return 0;
     const int w = width / 2, h = height / 2;
     const int px = static_cast<int>(st.x), py = static_cast<int>(st.y);
     const double dx = k_dead_zone * j.centre_x, dy = k_dead_zone * j.centre_y;
@@ -174,7 +165,6 @@ int get_joystick_position(int joystick, int width, int height, int* x, int* y,
     else
         *y = h;
     for (int b = 0; b < 4; ++b)
-        if ((st.buttons >> b) & 1)
-            *flags |= static_cast<unsigned char>(JOYPOS_BUTTON1 << b);
+        if ((st.buttons >> b) & 1) *flags |= static_cast<unsigned char>(JOYPOS_BUTTON1 << b);
     return 1;
 }

@@ -12,7 +12,7 @@ constexpr int JOY_MAPPINGS = 8;
 
 struct t_joy_mapping
 {
-    int key;     // -1 until set
+    int key; // -1 until set
     int pressed;
 };
 
@@ -33,7 +33,7 @@ extern t_joystick xvga_joysticks[2]; // joystick numbers 1 and 2
 constexpr int JOYPOS_UP = 0x01, JOYPOS_DOWN = 0x02, JOYPOS_LEFT = 0x04, JOYPOS_RIGHT = 0x08;
 constexpr int JOYPOS_BUTTON1 = 0x10; // buttons 2..4: 0x20, 0x40, 0x80
 
-int key_is_down(int key);                   // -1 while held (with the Shift rule), else 0
+int key_is_down(int key); // -1 while held (with the Shift rule), else 0
 // Between two polls of a loop that waits for keys: the desktop's events come
 // in without a core spinning (headless, the virtual clock moves on instead).
 void wait_key_poll();

@@ -27,8 +27,7 @@ void set_log_output(int target, int enabled)
 
 void log_printf(const char* format, ...)
 {
-    if (g_log_enabled != 1 || (g_log_target != 0 && g_log_target != 1))
-        return;
+    if (g_log_enabled != 1 || (g_log_target != 0 && g_log_target != 1)) return;
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -42,8 +41,7 @@ void log_printf(const char* format, ...)
     // Opened and closed for every line, so each line is on disk when the
     // next statement runs, also when the process dies right after.
     std::FILE* f = plat::open_file("debug.txt", "a+");
-    if (!f)
-        return;
+    if (!f) return;
     std::fputs(text, f);
     std::fclose(f);
 }
@@ -74,8 +72,7 @@ int pump_messages()
     plat::Msg m;
     while (plat::peek_message(m, true))
     {
-        if (m.message == plat::WM_QUIT)
-            return 1;
+        if (m.message == plat::WM_QUIT) return 1;
         plat::translate_message(m);
         plat::dispatch_message(m);
     }
@@ -83,10 +80,16 @@ int pump_messages()
 }
 } // namespace
 
-int handle_win_msg() { return pump_messages(); }
+int handle_win_msg()
+{
+    return pump_messages();
+}
 
 // A pump of its own for the failure paths.
-int flush_win_msgs() { return pump_messages(); }
+int flush_win_msgs()
+{
+    return pump_messages();
+}
 
 int handle_one_win_msg()
 {
@@ -96,8 +99,7 @@ int handle_one_win_msg()
         handle_mouse();
         return 0;
     }
-    if (m.message == plat::WM_QUIT)
-        std::exit(0);
+    if (m.message == plat::WM_QUIT) std::exit(0);
     plat::translate_message(m);
     plat::dispatch_message(m);
     return 0;

@@ -27,8 +27,7 @@ constexpr const char* src_base_name(const char* path)
 {
     const char* base = path;
     for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
+        if (*p == '/' || *p == '\\') base = p + 1;
     return base;
 }
 #define SRC_FILE (src_base_name(__FILE__))

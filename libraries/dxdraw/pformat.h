@@ -15,8 +15,8 @@ constexpr int PF_ALPHA = 3;
 struct t_xvga_pixel_format
 {
     plat::PixelFormat pixel_format;
-    int read_flag;       // 1 once get_xvga_pixel_format has run
-    int widths[4];       // bits per channel
+    int read_flag; // 1 once get_xvga_pixel_format has run
+    int widths[4]; // bits per channel
     int masks[4];
     int shifts[4];       // 8 - width
     int positions[4];    // lowest bit of the channel
@@ -26,7 +26,7 @@ struct t_xvga_pixel_format
 extern t_xvga_pixel_format xvga_pixel_format;
 
 // Pixel conversion modes: how image data is converted while loading.
-constexpr int PIXCONV_NONE = 0;     // 8-bit screen: indexes as they are
+constexpr int PIXCONV_NONE = 0; // 8-bit screen: indexes as they are
 constexpr int PIXCONV_8_TO_16 = 1;
 constexpr int PIXCONV_8_TO_24 = 2;
 constexpr int PIXCONV_24_TO_16 = 4;

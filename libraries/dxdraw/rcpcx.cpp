@@ -35,11 +35,11 @@ void copy_to_library_palette(const unsigned char* buffer)
 void check_header(const char* name, const t_pcx_header& h)
 {
     if (h.manufacturer != 10 || h.version != 5)
-        fatal_error(" %s(%d) : %s is not a version 5 PCX picture (manufacturer %d, version %d)\n", SRC_FILE,
-                    __LINE__, name, h.manufacturer, h.version);
+        fatal_error(" %s(%d) : %s is not a version 5 PCX picture (manufacturer %d, version %d)\n",
+                    SRC_FILE, __LINE__, name, h.manufacturer, h.version);
     if (pcx_width(h) < 1 || pcx_height(h) < 1 || h.bytes_per_line < 1)
-        fatal_error(" %s(%d) : %s has an illegal PCX size (%d x %d, %d bytes per line)\n", SRC_FILE, __LINE__,
-                    name, pcx_width(h), pcx_height(h), h.bytes_per_line);
+        fatal_error(" %s(%d) : %s has an illegal PCX size (%d x %d, %d bytes per line)\n", SRC_FILE,
+                    __LINE__, name, pcx_width(h), pcx_height(h), h.bytes_per_line);
 }
 
 // Stores decoded indexes as target pixels by the pixel conversion mode.
@@ -47,7 +47,9 @@ void store_row(unsigned char* target, const unsigned char* row, int count)
 {
     switch (xvga_pixel_format.conversion_mode)
     {
-    case PIXCONV_NONE: std::memcpy(target, row, static_cast<size_t>(count)); break;
+    case PIXCONV_NONE:
+        std::memcpy(target, row, static_cast<size_t>(count));
+        break;
     case PIXCONV_8_TO_16:
         for (int x = 0; x < count; ++x)
         {
@@ -64,12 +66,14 @@ void store_row(unsigned char* target, const unsigned char* row, int count)
             target[3 * x + 2] = static_cast<unsigned char>(p >> 16);
         }
         break;
-    default: break; // 24-bit data has no indexes to convert: the target keeps its contents
+    default:
+        break; // 24-bit data has no indexes to convert: the target keeps its contents
     }
 }
 
 // Decodes the rows after the header into the target memory.
-void decode_picture(std::FILE* f, const t_pcx_header& h, unsigned char* target, int pitch, int width, int rows)
+void decode_picture(std::FILE* f, const t_pcx_header& h, unsigned char* target, int pitch,
+                    int width, int rows)
 {
     std::vector<unsigned char> row(static_cast<size_t>(h.bytes_per_line), 0);
     const int store = width < h.bytes_per_line ? width : h.bytes_per_line;
@@ -111,13 +115,14 @@ std::FILE* open_picture(const char* name, bool read_palette, t_pcx_header* heade
 
 // The shared part of the surface and texture loaders.
 plat::Surface* load_to_new_surface(const char* name, int* width, int* height,
-                                   plat::Surface* (*make)(int w, int h, const void* context), const void* context)
+                                   plat::Surface* (*make)(int w, int h, const void* context),
+                                   const void* context)
 {
     t_pcx_header h;
     int result = 0;
-    std::FILE* f = open_picture(name, xvga_pixel_format.conversion_mode != PIXCONV_NONE, &h, &result);
-    if (!f)
-        return nullptr;
+    std::FILE* f =
+        open_picture(name, xvga_pixel_format.conversion_mode != PIXCONV_NONE, &h, &result);
+    if (!f) return nullptr;
     log_printf(" %s(%d)  : header read]\n", SRC_FILE, __LINE__);
     check_header(name, h);
     log_printf(" %s(%d)  : no error header read]\n", SRC_FILE, __LINE__);
@@ -142,14 +147,19 @@ struct t_texture_target
 };
 } // namespace
 
-int pcx_width(const t_pcx_header& h) { return h.xmax - h.xmin + 1; }
-int pcx_height(const t_pcx_header& h) { return h.ymax - h.ymin + 1; }
+int pcx_width(const t_pcx_header& h)
+{
+    return h.xmax - h.xmin + 1;
+}
+int pcx_height(const t_pcx_header& h)
+{
+    return h.ymax - h.ymin + 1;
+}
 
 int read_pcx_header(std::FILE* stream, t_pcx_header* header)
 {
     unsigned char raw[PCX_HEADER_SIZE];
-    if (std::fread(raw, 1, sizeof raw, stream) != sizeof raw)
-        return 1001;
+    if (std::fread(raw, 1, sizeof raw, stream) != sizeof raw) return 1001;
     header->manufacturer = raw[0];
     header->version = raw[1];
     header->xmin = le_i16(raw + 4);
@@ -166,19 +176,16 @@ int decode_pcx_row(std::FILE* stream, unsigned char* row, int bytes_per_line, in
     while (x < bytes_per_line)
     {
         int b = std::fgetc(stream);
-        if (b == EOF)
-            return 1001;
+        if (b == EOF) return 1001;
         int count = 1;
         if ((b & 0xC0) == 0xC0)
         {
             count = b & 0x3F;
             b = std::fgetc(stream);
-            if (b == EOF)
-                return 1001;
+            if (b == EOF) return 1001;
         }
         for (; count > 0 && x < bytes_per_line; --count, ++x)
-            if (x < store)
-                row[x] = static_cast<unsigned char>(b);
+            if (x < store) row[x] = static_cast<unsigned char>(b);
     }
     return 0;
 }
@@ -207,10 +214,8 @@ void write_pcx_lines(std::FILE* stream, const unsigned char* rows, int width, in
             while (i + k < width && row[i + k] == b)
                 ++k;
             int n = k - 1;
-            if (n < 1)
-                n = 1;
-            if (n > 63)
-                n = 63;
+            if (n < 1) n = 1;
+            if (n > 63) n = 63;
             std::fputc(0xC0 + n, stream);
             std::fputc(b, stream);
             i += n;
@@ -222,14 +227,12 @@ void write_pcx_lines(std::FILE* stream, const unsigned char* rows, int width, in
 int load_pcx_palette(const char* name, int apply)
 {
     std::FILE* f = rc_fopen(name);
-    if (!f)
-        return 1000;
+    if (!f) return 1000;
     unsigned char buffer[PCX_PALETTE_SIZE];
     read_palette_bytes(f, buffer);
     rc_fclose(f);
     copy_to_library_palette(buffer);
-    if (apply == 1)
-        set_palette_entries(xvga_palette_entries, 0, 256);
+    if (apply == 1) set_palette_entries(xvga_palette_entries, 0, 256);
     return 0;
 }
 
@@ -252,8 +255,7 @@ void read_pcx_palette(std::FILE* stream, unsigned char* buffer)
 int get_pcx_size(const char* name, int* width, int* height)
 {
     std::FILE* f = rc_fopen(name);
-    if (!f)
-        return 1000;
+    if (!f) return 1000;
     t_pcx_header h{};
     read_pcx_header(f, &h);
     rc_fclose(f);
@@ -267,8 +269,7 @@ int load_pcx_to_focus(int focus, const char* name, int flags)
     t_pcx_header h;
     int result = 0;
     std::FILE* f = open_picture(name, (flags & PCX_READ_PALETTE) != 0, &h, &result);
-    if (!f)
-        return result;
+    if (!f) return result;
     check_header(name, h);
     if (flags & PCX_DRAW)
     {
@@ -293,9 +294,9 @@ int load_pcx_to_focus(int focus, const char* name, int flags)
 plat::Surface* load_pcx_surface(const char* name, int* width, int* height)
 {
     plat::Surface* s = load_to_new_surface(
-        name, width, height, [](int w, int h, const void*) { return make_mem_surface(w, h); }, nullptr);
-    if (s)
-        log_printf(" %s(%d)  : closing\n", SRC_FILE, __LINE__);
+        name, width, height, [](int w, int h, const void*) { return make_mem_surface(w, h); },
+        nullptr);
+    if (s) log_printf(" %s(%d)  : closing\n", SRC_FILE, __LINE__);
     return s;
 }
 
@@ -307,13 +308,13 @@ plat::Surface* load_pcx_texture(const char* name, int* width, int* height, unsig
     const t_texture_target target{caps, &format};
     plat::Surface* s = load_to_new_surface(
         name, width, height,
-        [](int w, int h, const void* context) {
+        [](int w, int h, const void* context)
+        {
             const auto* t = static_cast<const t_texture_target*>(context);
             return make_format_surface(w, h, t->caps, *t->format);
         },
         &target);
     get_xvga_pixel_format();
-    if (s)
-        log_printf(" %s(%d)  : closing\n", SRC_FILE, __LINE__);
+    if (s) log_printf(" %s(%d)  : closing\n", SRC_FILE, __LINE__);
     return s;
 }

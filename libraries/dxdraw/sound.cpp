@@ -195,7 +195,6 @@ void free_slot(int slot)
     s.age = 0;
 }
 
-
 // Fills a slot's buffer from the sample data; a short read leaves the rest
 // silent. Read in pieces: a header may claim far more data than the file has.
 void fill_buffer(std::FILE* f, int slot, std::uint32_t length)

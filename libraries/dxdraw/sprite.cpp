@@ -27,14 +27,14 @@ const bool s_needed_cleared = (clear_needed_images(), true);
 void check_index(int image)
 {
     if (image < 0 || image >= maxmemimages || !mem_image)
-        fatal_error(" %s(%d) : index out of mem_image array failure %d\n", SRC_FILE, __LINE__, image);
+        fatal_error(" %s(%d) : index out of mem_image array failure %d\n", SRC_FILE, __LINE__,
+                    image);
 }
 
 bool read_le16(std::FILE* f, int* out)
 {
     std::int16_t v = 0;
-    if (!c_le_file(f).i16(v))
-        return false;
+    if (!c_le_file(f).i16(v)) return false;
     *out = v;
     return true;
 }
@@ -46,8 +46,7 @@ int read_image_record(std::FILE* f, int image)
     t_mem_image& m = mem_image[image];
     int v[4];
     for (int& x : v)
-        if (!read_le16(f, &x))
-            return 1001;
+        if (!read_le16(f, &x)) return 1001;
     m.mem_xsize = v[0];
     m.mem_ysize = v[1];
     m.hot_x = v[2];
@@ -64,11 +63,20 @@ void log_conversion_mode()
 {
     switch (xvga_pixel_format.conversion_mode)
     {
-    case PIXCONV_NONE: log_printf("pf none\n"); break;
-    case PIXCONV_8_TO_16: log_printf("converting to 16 bits\n"); break;
-    case PIXCONV_8_TO_24: log_printf("converting to 24 bits\n"); break;
-    case PIXCONV_24_TO_16: log_printf("converting from 24 to 16 bits\n"); break;
-    default: break;
+    case PIXCONV_NONE:
+        log_printf("pf none\n");
+        break;
+    case PIXCONV_8_TO_16:
+        log_printf("converting to 16 bits\n");
+        break;
+    case PIXCONV_8_TO_24:
+        log_printf("converting to 24 bits\n");
+        break;
+    case PIXCONV_24_TO_16:
+        log_printf("converting from 24 to 16 bits\n");
+        break;
+    default:
+        break;
     }
 }
 } // namespace
@@ -79,20 +87,23 @@ int read_converted_rows(std::FILE* stream, unsigned char* rows, int pitch, int w
     std::vector<unsigned char> in(static_cast<size_t>(width) * (mode == PIXCONV_24_TO_16 ? 3 : 1));
     for (int y = 0; y < height; ++y)
     {
-        if (std::fread(in.data(), 1, in.size(), stream) != in.size())
-            return 1001;
+        if (std::fread(in.data(), 1, in.size(), stream) != in.size()) return 1001;
         unsigned char* row = rows + static_cast<long>(y) * pitch;
         for (int x = 0; x < width; ++x)
             switch (mode)
             {
-            case PIXCONV_NONE: row[x] = in[x]; break;
+            case PIXCONV_NONE:
+                row[x] = in[x];
+                break;
             case PIXCONV_8_TO_16:
             {
                 const auto p = static_cast<std::uint16_t>(convert_color(in[x], 8));
                 std::memcpy(row + 2 * x, &p, 2);
                 break;
             }
-            case PIXCONV_8_TO_24: write_converted_pixel(in[x], 8, row + 3 * x); break;
+            case PIXCONV_8_TO_24:
+                write_converted_pixel(in[x], 8, row + 3 * x);
+                break;
             case PIXCONV_24_TO_16:
             {
                 const std::uint32_t c = in[3 * x] | (in[3 * x + 1] << 8) | (in[3 * x + 2] << 16);
@@ -100,7 +111,8 @@ int read_converted_rows(std::FILE* stream, unsigned char* rows, int pitch, int w
                 std::memcpy(row + 2 * x, &p, 2);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
     }
     return 0;
@@ -108,13 +120,14 @@ int read_converted_rows(std::FILE* stream, unsigned char* rows, int pitch, int w
 
 int alloc_mem_images(int count, int alloc_type)
 {
-    if (count <= 0)
-        return 2000;
+    if (count <= 0) return 2000;
     if (alloc_type != MEMIMG_SURFACE_IMAGE && alloc_type != MEMIMG_MEMORY_IMAGE)
-        fatal_error(" %s(%d) : alloc_mem_images : unkown alloc type %d\n", SRC_FILE, __LINE__, alloc_type);
+        fatal_error(" %s(%d) : alloc_mem_images : unkown alloc type %d\n", SRC_FILE, __LINE__,
+                    alloc_type);
     free_all_mem_images();
     std::free(mem_image);
-    mem_image = static_cast<t_mem_image*>(std::calloc(static_cast<size_t>(count), sizeof(t_mem_image)));
+    mem_image =
+        static_cast<t_mem_image*>(std::calloc(static_cast<size_t>(count), sizeof(t_mem_image)));
     if (!mem_image)
     {
         maxmemimages = -1;
@@ -132,9 +145,11 @@ int alloc_mem_image(int image)
     check_index(image);
     t_mem_image& m = mem_image[image];
     if (m.mem_xsize < 1)
-        fatal_error(" %s(%d) : illegal mem_xsize ( %d ) = %d\n", SRC_FILE, __LINE__, image, m.mem_xsize);
+        fatal_error(" %s(%d) : illegal mem_xsize ( %d ) = %d\n", SRC_FILE, __LINE__, image,
+                    m.mem_xsize);
     if (m.mem_ysize < 1)
-        fatal_error(" %s(%d) : illegal mem_ysize ( %d ) = %d\n", SRC_FILE, __LINE__, image, m.mem_ysize);
+        fatal_error(" %s(%d) : illegal mem_ysize ( %d ) = %d\n", SRC_FILE, __LINE__, image,
+                    m.mem_ysize);
     if (m.allocated) // loading a slot again replaces its pixels
         free_mem_image(image);
     if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
@@ -145,12 +160,13 @@ int alloc_mem_image(int image)
     {
         // Sized by the loaded pixel, so that loading on a deeper screen stays inside.
         const long size = static_cast<long>(m.mem_xsize) * m.mem_ysize;
-        m.pixels = std::calloc(static_cast<size_t>(size), static_cast<size_t>(conversion_pixel_bytes()));
-        if (!m.pixels)
-            return 2000;
+        m.pixels =
+            std::calloc(static_cast<size_t>(size), static_cast<size_t>(conversion_pixel_bytes()));
+        if (!m.pixels) return 2000;
     }
     else
-        fatal_error(" %s(%d) : illegal alloc type %d for mem image #%d\n", SRC_FILE, __LINE__, m.alloc_type, image);
+        fatal_error(" %s(%d) : illegal alloc type %d for mem image #%d\n", SRC_FILE, __LINE__,
+                    m.alloc_type, image);
     m.allocated = 1;
     return 0;
 }
@@ -160,13 +176,12 @@ void free_mem_image(int image)
     check_index(image);
     t_mem_image& m = mem_image[image];
     if (m.alloc_type != MEMIMG_SURFACE_IMAGE && m.alloc_type != MEMIMG_MEMORY_IMAGE)
-        fatal_error(" %s(%d) : illegal alloc type %d for mem image #%d\n", SRC_FILE, __LINE__, m.alloc_type, image);
-    if (!m.allocated)
-        return;
+        fatal_error(" %s(%d) : illegal alloc type %d for mem image #%d\n", SRC_FILE, __LINE__,
+                    m.alloc_type, image);
+    if (!m.allocated) return;
     if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
     {
-        if (m.surface)
-            m.surface->release();
+        if (m.surface) m.surface->release();
         m.surface = nullptr;
     }
     else
@@ -192,33 +207,28 @@ void unlock_mem_image(int image)
 {
     check_index(image);
     t_mem_image& m = mem_image[image];
-    if (m.alloc_type == MEMIMG_SURFACE_IMAGE)
-        unlock_surface(m.surface, m.pixels);
+    if (m.alloc_type == MEMIMG_SURFACE_IMAGE) unlock_surface(m.surface, m.pixels);
 }
 
 void free_image_list(const int* images)
 {
-    if (!mem_image)
-        return;
+    if (!mem_image) return;
     for (; *images >= 0; ++images)
         free_mem_image(*images);
 }
 
 void free_all_mem_images()
 {
-    if (!mem_image)
-        return;
+    if (!mem_image) return;
     for (int i = 0; i < maxmemimages; ++i)
-        if (mem_image[i].allocated)
-            free_mem_image(i);
+        if (mem_image[i].allocated) free_mem_image(i);
 }
 
 int open_image_archive(const char* data_path, int flags)
 {
     const int alloc_type = flags & ~IMGARC_LOAD_ALL;
     std::FILE* f = plat::open_file(data_path, "rb");
-    if (!f)
-        return 1000;
+    if (!f) return 1000;
     int last = 0;
     if (std::fseek(f, 0, SEEK_SET) != 0 || !read_le16(f, &last))
     {
@@ -253,11 +263,9 @@ int open_image_archive(const char* data_path, int flags)
 
 int load_archive_images(const char* data_path, const char* index_path, const int* images)
 {
-    if (!mem_image)
-        return 0;
+    if (!mem_image) return 0;
     std::FILE* data = plat::open_file(data_path, "rb");
-    if (!data)
-        return 1000;
+    if (!data) return 1000;
     std::FILE* index = plat::open_file(index_path, "rb");
     if (!index)
     {
@@ -276,7 +284,8 @@ int load_archive_images(const char* data_path, const char* index_path, const int
         if (n > 0)
         {
             if (std::fseek(index, 4L * n - 2, SEEK_SET) != 0)
-                fatal_error("%s(%d) : index file seek error (probably wrong index %d)", SRC_FILE, __LINE__, n);
+                fatal_error("%s(%d) : index file seek error (probably wrong index %d)", SRC_FILE,
+                            __LINE__, n);
             unsigned char b[4];
             if (std::fread(b, 1, 4, index) != 4)
             {
@@ -300,9 +309,9 @@ int init_animations(const t_xvga_anim* animations)
     int count = 0;
     while (animations[count].frame_count != -1 && animations[count].value != -1)
         ++count;
-    auto* table = static_cast<t_xvga_anim*>(std::calloc(static_cast<size_t>(count ? count : 1), sizeof(t_xvga_anim)));
-    if (!table)
-        return 2000;
+    auto* table = static_cast<t_xvga_anim*>(
+        std::calloc(static_cast<size_t>(count ? count : 1), sizeof(t_xvga_anim)));
+    if (!table) return 2000;
     for (int i = 0; i < count; ++i)
         table[i] = animations[i];
     std::free(xvga_anims);

@@ -78,8 +78,7 @@ void blit_whole(plat::Surface* from, plat::Surface* to, int line)
 const char* dd_error_name(HRESULT result)
 {
     for (const t_error_name& e : k_error_names)
-        if (e.result == result)
-            return e.text;
+        if (e.result == result) return e.text;
     return "unidentified error";
 }
 
@@ -87,10 +86,14 @@ plat::Surface* focus_surface(int focus)
 {
     switch (focus)
     {
-    case FOCUS_SCREEN: return xvga_screen;
-    case FOCUS_BACK_SCREEN: return xvga_back_screen;
-    case FOCUS_BUFFER_SCREEN: return xvga_buffer_screen;
-    default: return nullptr;
+    case FOCUS_SCREEN:
+        return xvga_screen;
+    case FOCUS_BACK_SCREEN:
+        return xvga_back_screen;
+    case FOCUS_BUFFER_SCREEN:
+        return xvga_buffer_screen;
+    default:
+        return nullptr;
     }
 }
 
@@ -111,8 +114,7 @@ void update_screen()
 
 void restore_surface(plat::Surface* surface)
 {
-    if (surface && surface->is_lost() == plat::DDERR_SURFACELOST)
-        surface->restore();
+    if (surface && surface->is_lost() == plat::DDERR_SURFACELOST) surface->restore();
 }
 
 void* lock_surface(plat::Surface* surface, int* pitch)
@@ -121,13 +123,16 @@ void* lock_surface(plat::Surface* surface, int* pitch)
     plat::SurfaceDesc d;
     HRESULT hr = surface->lock(nullptr, d, plat::DDLOCK_WAIT);
     if (plat::failed(hr))
-        fatal_error(" %s(%d) : could not lock surface (%s)\n", SRC_FILE, __LINE__, dd_error_name(hr));
-    if (pitch)
-        *pitch = d.pitch;
+        fatal_error(" %s(%d) : could not lock surface (%s)\n", SRC_FILE, __LINE__,
+                    dd_error_name(hr));
+    if (pitch) *pitch = d.pitch;
     return d.surface;
 }
 
-void* lock_surface_memory(plat::Surface* surface) { return lock_surface(surface, nullptr); }
+void* lock_surface_memory(plat::Surface* surface)
+{
+    return lock_surface(surface, nullptr);
+}
 
 void unlock_surface(plat::Surface* surface, void* memory)
 {
@@ -140,30 +145,25 @@ void unlock_surface(plat::Surface* surface, void* memory)
 void* lock_focus(int focus)
 {
     check_focus(focus, __LINE__);
-    if (!xvga_focus_lockable[focus])
-        return nullptr;
+    if (!xvga_focus_lockable[focus]) return nullptr;
     return lock_surface_memory(focus_surface(focus));
 }
 
 void unlock_focus(int focus, void* memory)
 {
     check_focus(focus, __LINE__);
-    if (xvga_focus_lockable[focus])
-        unlock_surface(focus_surface(focus), memory);
+    if (xvga_focus_lockable[focus]) unlock_surface(focus_surface(focus), memory);
 }
 
 int focus_lockable(int focus)
 {
     check_focus(focus, __LINE__);
-    if (focus == FOCUS_SCREEN && xvga_low_res)
-        return 0;
+    if (focus == FOCUS_SCREEN && xvga_low_res) return 0;
     plat::Surface* s = focus_surface(focus);
-    if (!s)
-        return 0;
+    if (!s) return 0;
     restore_surface(s);
     plat::SurfaceDesc d;
-    if (plat::failed(s->lock(nullptr, d, plat::DDLOCK_WAIT)))
-        return 0;
+    if (plat::failed(s->lock(nullptr, d, plat::DDLOCK_WAIT))) return 0;
     return plat::succeeded(s->unlock(d.surface)) ? 1 : 0;
 }
 
@@ -181,7 +181,8 @@ plat::Surface* create(plat::SurfaceDesc& d, int line)
 
 plat::Surface* make_mem_surface(int width, int height)
 {
-    return make_caps_surface(width, height, plat::DDSCAPS_OFFSCREENPLAIN | plat::DDSCAPS_SYSTEMMEMORY);
+    return make_caps_surface(width, height,
+                             plat::DDSCAPS_OFFSCREENPLAIN | plat::DDSCAPS_SYSTEMMEMORY);
 }
 
 void set_key_pixel_color_key(plat::Surface* surface)
@@ -190,7 +191,8 @@ void set_key_pixel_color_key(plat::Surface* surface)
     const plat::ColorKey ck{key, key};
     const plat::HRESULT hr = surface->set_color_key(plat::DDCKEY_SRCBLT, &ck);
     if (plat::failed(hr))
-        fatal_error(" %s(%d) : failed to set color key(%s)\n", SRC_FILE, __LINE__, dd_error_name(hr));
+        fatal_error(" %s(%d) : failed to set color key(%s)\n", SRC_FILE, __LINE__,
+                    dd_error_name(hr));
 }
 
 plat::Surface* make_keyed_mem_surface(int width, int height)
@@ -228,7 +230,8 @@ void fill_surface(plat::Surface* surface, std::uint32_t pixel)
     restore_surface(surface);
     plat::BltFx fx;
     fx.fill_color = pixel;
-    HRESULT hr = surface->blt(nullptr, nullptr, nullptr, plat::DDBLT_COLORFILL | plat::DDBLT_WAIT, &fx);
+    HRESULT hr =
+        surface->blt(nullptr, nullptr, nullptr, plat::DDBLT_COLORFILL | plat::DDBLT_WAIT, &fx);
     if (plat::failed(hr))
         fatal_error(" %s(%d) : clear surface blt error error (%s).", SRC_FILE, __LINE__,
                     dd_error_name(hr));
@@ -237,8 +240,7 @@ void fill_surface(plat::Surface* surface, std::uint32_t pixel)
 void fill_focus_rect(int focus, int left, int top, int right, int bottom, std::uint32_t pixel)
 {
     plat::Surface* s = focus_surface(focus);
-    if (!s)
-        return;
+    if (!s) return;
     restore_surface(s);
     plat::BltFx fx;
     fx.fill_color = pixel;
@@ -248,12 +250,14 @@ void fill_focus_rect(int focus, int left, int top, int right, int bottom, std::u
         fatal_error(" %s(%d) : blitting error (%s).", SRC_FILE, __LINE__, dd_error_name(hr));
 }
 
-void clear_focus(int focus, std::uint32_t pixel) { fill_focus_rect(focus, 0, 0, xvga_xres, xvga_yres, pixel); }
+void clear_focus(int focus, std::uint32_t pixel)
+{
+    fill_focus_rect(focus, 0, 0, xvga_xres, xvga_yres, pixel);
+}
 
 void show_buffer_screen()
 {
-    if (xvga_low_res)
-        return;
+    if (xvga_low_res) return;
     restore_surface(xvga_buffer_screen);
     restore_surface(xvga_screen);
     blit_whole(xvga_buffer_screen, xvga_screen, __LINE__);

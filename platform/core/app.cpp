@@ -39,8 +39,7 @@ int run_program(int argc, char** argv, const char* usage,
         std::printf("%s\n%s", usage, options_help().c_str());
         return 0;
     }
-    if (o.seed)
-        srand(*o.seed);
+    if (o.seed) srand(*o.seed);
 
     if (o.headless)
     {

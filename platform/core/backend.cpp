@@ -16,11 +16,20 @@ std::unique_ptr<AudioDevice> Backend::open_audio(std::string& error)
     return make_headless_audio_device(error);
 }
 
-Backend* backend() { return g_backend.get(); }
+Backend* backend()
+{
+    return g_backend.get();
+}
 
-void set_backend(std::unique_ptr<Backend> b) { g_backend = std::move(b); }
+void set_backend(std::unique_ptr<Backend> b)
+{
+    g_backend = std::move(b);
+}
 
-std::uint64_t flip_count() { return g_flips; }
+std::uint64_t flip_count()
+{
+    return g_flips;
+}
 
 void present_frame(const FrameView& frame)
 {
@@ -29,8 +38,7 @@ void present_frame(const FrameView& frame)
         // Headless, the vertical blank is the virtual clock's frame step: the
         // game's time moves by it at every flip, paced or not. --no-vsync
         // only lifts the real-time pacing of a desktop.
-        if (!options().no_vsync || options().headless)
-            b->wait_vblank();
+        if (!options().no_vsync || options().headless) b->wait_vblank();
         b->present(frame);
     }
     audio_flip();

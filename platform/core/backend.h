@@ -35,7 +35,7 @@ struct FrameView
 struct WindowConfig
 {
     std::string title;
-    int width = 640;  // the logical screen size
+    int width = 640; // the logical screen size
     int height = 480;
 };
 

@@ -23,7 +23,10 @@ double real_ms()
 }
 } // namespace
 
-double now_ms() { return g_virtual ? g_virtual_ms : real_ms(); }
+double now_ms()
+{
+    return g_virtual ? g_virtual_ms : real_ms();
+}
 
 std::uint32_t tick_count()
 {
@@ -31,28 +34,38 @@ std::uint32_t tick_count()
     return static_cast<std::uint32_t>(ms);
 }
 
-std::int64_t perf_frequency() { return 1000000000; }
+std::int64_t perf_frequency()
+{
+    return 1000000000;
+}
 
-std::int64_t perf_counter() { return static_cast<std::int64_t>(now_ms() * 1.0e6); }
+std::int64_t perf_counter()
+{
+    return static_cast<std::int64_t>(now_ms() * 1.0e6);
+}
 
-long wall_ms() { return static_cast<long>(now_ms()); }
+long wall_ms()
+{
+    return static_cast<long>(now_ms());
+}
 
-bool clock_is_virtual() { return g_virtual; }
+bool clock_is_virtual()
+{
+    return g_virtual;
+}
 
 void clock_set_virtual(bool on)
 {
     // A virtual clock starts at zero, not at the real time spent so far: how
     // long start-up took on a busy machine must not shift input scripts or
     // frame times, or two runs of the same script would differ.
-    if (on && !g_virtual)
-        g_virtual_ms = 0.0;
+    if (on && !g_virtual) g_virtual_ms = 0.0;
     g_virtual = on;
 }
 
 void clock_advance(double ms)
 {
-    if (!g_virtual || ms <= 0)
-        return;
+    if (!g_virtual || ms <= 0) return;
     g_virtual_ms += ms;
     if (g_time_limit_s > 0 && g_virtual_ms > g_time_limit_s * 1000.0)
     {
@@ -65,8 +78,7 @@ void clock_advance(double ms)
 
 void sleep_ms(double ms)
 {
-    if (ms <= 0)
-        return;
+    if (ms <= 0) return;
     if (g_virtual)
         clock_advance(ms);
     else
@@ -79,5 +91,8 @@ void clock_set_tick(std::uint32_t tick)
     g_tick_shift = static_cast<std::int64_t>(tick) - base;
 }
 
-void clock_set_time_limit(double seconds) { g_time_limit_s = seconds; }
+void clock_set_time_limit(double seconds)
+{
+    g_time_limit_s = seconds;
+}
 } // namespace plat

@@ -16,21 +16,17 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-
 // The entry of `dir` that matches `component` without regard to case; empty
 // when there is none.
 std::string find_nocase(const std::string& dir, std::string_view component)
 {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return {};
+    if (!d) return {};
     std::string best;
     while (const dirent* e = ::readdir(d))
     {
-        if (!equal_nocase(e->d_name, component))
-            continue;
-        if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0)
-            best = e->d_name;
+        if (!equal_nocase(e->d_name, component)) continue;
+        if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
     }
     ::closedir(d);
     return best;
@@ -41,10 +37,8 @@ std::string resolve_path(std::string_view name)
 {
     std::string spelled(name);
     for (char& c : spelled)
-        if (c == '\\')
-            c = '/';
-    if (spelled.empty() || exists(spelled))
-        return spelled;
+        if (c == '\\') c = '/';
+    if (spelled.empty() || exists(spelled)) return spelled;
 
     // Walk the components; once one is missing, the rest keep their spelling.
     std::string out;
@@ -58,8 +52,7 @@ std::string resolve_path(std::string_view name)
     while (pos <= spelled.size())
     {
         std::size_t slash = spelled.find('/', pos);
-        if (slash == std::string::npos)
-            slash = spelled.size();
+        if (slash == std::string::npos) slash = spelled.size();
         std::string_view comp(spelled.data() + pos, slash - pos);
         bool last = slash == spelled.size();
         if (!comp.empty())
@@ -74,8 +67,7 @@ std::string resolve_path(std::string_view name)
                     next = out + found;
             }
             out = next;
-            if (!last)
-                out += '/';
+            if (!last) out += '/';
         }
         pos = slash + 1;
     }
@@ -84,21 +76,22 @@ std::string resolve_path(std::string_view name)
 
 std::FILE* open_file(const char* name, const char* mode)
 {
-    if (!name || !mode)
-        return nullptr;
+    if (!name || !mode) return nullptr;
     return std::fopen(resolve_path(name).c_str(), mode);
 }
 
-bool file_exists(std::string_view name) { return exists(resolve_path(name)); }
+bool file_exists(std::string_view name)
+{
+    return exists(resolve_path(name));
+}
 
 bool equal_nocase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c)
+    { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
+        if (lower(a[i]) != lower(b[i])) return false;
     return true;
 }
 
@@ -112,8 +105,7 @@ std::string current_directory()
             buf.resize(std::strlen(buf.c_str()));
             return buf;
         }
-        if (errno != ERANGE)
-            return {};
+        if (errno != ERANGE) return {};
         buf.resize(buf.size() * 2);
     }
 }

@@ -15,26 +15,22 @@ Fake g_fake[JOYSTICK_COUNT];
 
 int joystick_position(int index, JoystickState& out)
 {
-    if (index < 0 || index >= JOYSTICK_COUNT)
-        return MMSYSERR_BADDEVICEID;
+    if (index < 0 || index >= JOYSTICK_COUNT) return MMSYSERR_BADDEVICEID;
     if (g_fake[index].set)
     {
-        if (!g_fake[index].state)
-            return JOYERR_UNPLUGGED;
+        if (!g_fake[index].state) return JOYERR_UNPLUGGED;
         out = *g_fake[index].state;
         return JOYERR_NOERROR;
     }
     Backend* b = backend();
-    if (!b)
-        return MMSYSERR_NODRIVER;
+    if (!b) return MMSYSERR_NODRIVER;
     b->pump_events();
     return b->joystick_position(index, out);
 }
 
 int joystick_caps(int index, JoystickCaps& out)
 {
-    if (index < 0 || index >= JOYSTICK_COUNT)
-        return MMSYSERR_BADDEVICEID;
+    if (index < 0 || index >= JOYSTICK_COUNT) return MMSYSERR_BADDEVICEID;
     if (g_fake[index].set)
     {
         out = JoystickCaps{};
@@ -46,8 +42,7 @@ int joystick_caps(int index, JoystickCaps& out)
 
 void set_fake_joystick(int index, std::optional<JoystickState> state)
 {
-    if (index >= 0 && index < JOYSTICK_COUNT)
-        g_fake[index] = Fake{true, state};
+    if (index >= 0 && index < JOYSTICK_COUNT) g_fake[index] = Fake{true, state};
 }
 
 void clear_fake_joysticks()

@@ -21,15 +21,13 @@ std::atomic<int> g_signal_count{0};
 // ends the process at once, for a game stuck in a loop that pumps nothing.
 void on_signal(int sig)
 {
-    if (g_signal_count.fetch_add(1) >= 1)
-        _exit(128 + sig);
+    if (g_signal_count.fetch_add(1) >= 1) _exit(128 + sig);
     g_signal.store(sig);
 }
 
 void pump()
 {
-    if (Backend* b = backend())
-        b->pump_events();
+    if (Backend* b = backend()) b->pump_events();
     deliver_pending_signals();
 }
 } // namespace
@@ -38,33 +36,34 @@ HWND create_window(const char* title, WindowProc proc, int width, int height)
 {
     g_proc = proc;
     g_window = 1;
-    if (Backend* b = backend())
-        b->open_window(WindowConfig{title ? title : "", width, height});
+    if (Backend* b = backend()) b->open_window(WindowConfig{title ? title : "", width, height});
     post_message(g_window, WM_ACTIVATEAPP, 1, 0);
     return g_window;
 }
 
 void destroy_window(HWND hwnd)
 {
-    if (hwnd == 0 || hwnd != g_window)
-        return;
+    if (hwnd == 0 || hwnd != g_window) return;
     send_message(hwnd, WM_DESTROY, 0, 0);
-    if (Backend* b = backend())
-        b->close_window();
+    if (Backend* b = backend()) b->close_window();
     g_window = 0;
 }
 
 void minimise_window(HWND hwnd)
 {
-    if (hwnd == 0 || hwnd != g_window)
-        return;
-    if (Backend* b = backend())
-        b->minimise_window();
+    if (hwnd == 0 || hwnd != g_window) return;
+    if (Backend* b = backend()) b->minimise_window();
 }
 
-HWND main_window() { return g_window; }
+HWND main_window()
+{
+    return g_window;
+}
 
-bool window_has_update_region(HWND) { return false; }
+bool window_has_update_region(HWND)
+{
+    return false;
+}
 
 void post_message(HWND hwnd, std::uint32_t message, WPARAM wparam, LPARAM lparam)
 {
@@ -79,11 +78,9 @@ void post_quit_message(int exit_code)
 bool peek_message(Msg& out, bool remove)
 {
     pump();
-    if (g_queue.empty())
-        return false;
+    if (g_queue.empty()) return false;
     out = g_queue.front();
-    if (remove)
-        g_queue.pop_front();
+    if (remove) g_queue.pop_front();
     return true;
 }
 
@@ -91,25 +88,21 @@ void translate_message(const Msg&) {}
 
 LRESULT send_message(HWND hwnd, std::uint32_t message, WPARAM wparam, LPARAM lparam)
 {
-    if (hwnd == 0 || hwnd != g_window)
-        return 0;
-    if (g_proc)
-        return g_proc(hwnd, message, wparam, lparam);
+    if (hwnd == 0 || hwnd != g_window) return 0;
+    if (g_proc) return g_proc(hwnd, message, wparam, lparam);
     return def_window_proc(hwnd, message, wparam, lparam);
 }
 
 LRESULT dispatch_message(const Msg& m)
 {
-    if (m.hwnd == 0)
-        return 0;
+    if (m.hwnd == 0) return 0;
     return send_message(m.hwnd, m.message, m.wparam, m.lparam);
 }
 
 void wait_message()
 {
     pump();
-    if (!g_queue.empty())
-        return;
+    if (!g_queue.empty()) return;
     if (Backend* b = backend())
         b->wait_events(50);
     else
@@ -119,12 +112,14 @@ void wait_message()
 
 LRESULT def_window_proc(HWND hwnd, std::uint32_t message, WPARAM, LPARAM)
 {
-    if (message == WM_CLOSE)
-        destroy_window(hwnd);
+    if (message == WM_CLOSE) destroy_window(hwnd);
     return 0;
 }
 
-void clear_message_queue() { g_queue.clear(); }
+void clear_message_queue()
+{
+    g_queue.clear();
+}
 
 void install_signal_handlers()
 {

@@ -38,7 +38,8 @@ const OptionDef k_defs[] = {
     {"frame-ms", "RARA_FRAME_MS", Kind::Double, "virtual time per flip in headless mode (16.667)"},
     {"input", "RARA_INPUT", Kind::Text, "scripted input: lines 'TIME_MS down|up KEY'"},
     {"audio-out", "RARA_AUDIO_OUT", Kind::Text, "write the mixed sound to a WAV file"},
-    {"no-vsync", "RARA_NO_VSYNC", Kind::Flag, "no real-time frame pacing (benchmarks); headless game time is unchanged"},
+    {"no-vsync", "RARA_NO_VSYNC", Kind::Flag,
+     "no real-time frame pacing (benchmarks); headless game time is unchanged"},
     {"seed", "RARA_SEED", Kind::Seed, "seed of the random generator at start"},
     {"time-limit", "RARA_TIME_LIMIT", Kind::Double,
      "headless: exit 124 once the virtual clock passes S seconds"},
@@ -51,7 +52,8 @@ bool apply(const OptionDef& d, const char* value, std::string& error)
     char* end = nullptr;
     switch (d.kind)
     {
-    case Kind::Flag: {
+    case Kind::Flag:
+    {
         bool on = !value || (std::strcmp(value, "0") != 0 && std::strcmp(value, "") != 0);
         if (n == "headless")
             o.headless = on;
@@ -61,7 +63,8 @@ bool apply(const OptionDef& d, const char* value, std::string& error)
             o.no_vsync = on;
         return true;
     }
-    case Kind::Long: {
+    case Kind::Long:
+    {
         long v = std::strtol(value, &end, 10);
         if (!*value || *end || v < 0)
         {
@@ -71,7 +74,8 @@ bool apply(const OptionDef& d, const char* value, std::string& error)
         o.frames = v;
         return true;
     }
-    case Kind::Double: {
+    case Kind::Double:
+    {
         double v = std::strtod(value, &end);
         if (!*value || *end || !(v > 0))
         {
@@ -81,7 +85,8 @@ bool apply(const OptionDef& d, const char* value, std::string& error)
         (n == "frame-ms" ? o.frame_ms : o.time_limit_s) = v;
         return true;
     }
-    case Kind::Seed: {
+    case Kind::Seed:
+    {
         unsigned long v = std::strtoul(value, &end, 10);
         if (!*value || *end)
         {
@@ -103,12 +108,10 @@ bool parse_options(int& argc, char** argv, std::string& error)
 {
     for (const OptionDef& d : k_defs)
         if (const char* v = std::getenv(d.env))
-            if (!apply(d, v, error))
-                return false;
+            if (!apply(d, v, error)) return false;
 
     std::vector<char*> rest;
-    if (argc > 0)
-        rest.push_back(argv[0]);
+    if (argc > 0) rest.push_back(argv[0]);
     for (int i = 1; i < argc; ++i)
     {
         const char* a = argv[i];
@@ -126,8 +129,7 @@ bool parse_options(int& argc, char** argv, std::string& error)
                 if (std::strncmp(a + 2, d.name, len) == 0 && (a[2 + len] == 0 || a[2 + len] == '='))
                 {
                     def = &d;
-                    if (a[2 + len] == '=')
-                        inline_value = a + 3 + len;
+                    if (a[2 + len] == '=') inline_value = a + 3 + len;
                     break;
                 }
             }
@@ -138,8 +140,7 @@ bool parse_options(int& argc, char** argv, std::string& error)
         }
         if (def->kind == Kind::Flag)
         {
-            if (!apply(*def, inline_value, error))
-                return false;
+            if (!apply(*def, inline_value, error)) return false;
             continue;
         }
         if (!inline_value)
@@ -151,8 +152,7 @@ bool parse_options(int& argc, char** argv, std::string& error)
             }
             inline_value = argv[++i];
         }
-        if (!apply(*def, inline_value, error))
-            return false;
+        if (!apply(*def, inline_value, error)) return false;
     }
     for (size_t i = 0; i < rest.size(); ++i)
         argv[i] = rest[i];
@@ -179,10 +179,8 @@ std::string options_help()
 double effective_time_limit()
 {
     const Options& o = options();
-    if (o.time_limit_s > 0)
-        return o.time_limit_s;
-    if (o.frames >= 0)
-        return std::max(10.0, 2.0 * o.frames * o.frame_ms / 1000.0);
+    if (o.time_limit_s > 0) return o.time_limit_s;
+    if (o.frames >= 0) return std::max(10.0, 2.0 * o.frames * o.frame_ms / 1000.0);
     return 600.0;
 }
 } // namespace plat

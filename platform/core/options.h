@@ -12,12 +12,12 @@ struct Options
     bool headless = false;
     bool windowed = false;
     bool no_vsync = false;
-    long frames = -1;          // post WM_CLOSE after this many flips; -1 never
+    long frames = -1; // post WM_CLOSE after this many flips; -1 never
     double frame_ms = 1000.0 / 60.0;
-    std::string input_file;    // scripted input (headless)
-    std::string audio_out;     // WAV file of the mixed sound
+    std::string input_file; // scripted input (headless)
+    std::string audio_out;  // WAV file of the mixed sound
     std::optional<std::uint32_t> seed;
-    double time_limit_s = -1;  // headless only; -1 = the default
+    double time_limit_s = -1; // headless only; -1 = the default
     bool help = false;
 };
 

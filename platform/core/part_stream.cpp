@@ -33,16 +33,13 @@ ssize_t part_read(void* cookie, char* buf, size_t n)
 {
     Part* p = static_cast<Part*>(cookie);
     std::int64_t left = p->size - p->pos;
-    if (left <= 0)
-        return 0;
-    if (static_cast<std::int64_t>(n) > left)
-        n = static_cast<size_t>(left);
+    if (left <= 0) return 0;
+    if (static_cast<std::int64_t>(n) > left) n = static_cast<size_t>(left);
     ssize_t got;
     do
         got = ::pread(p->file->descriptor(), buf, n, p->start + p->pos);
     while (got < 0 && errno == EINTR);
-    if (got > 0)
-        p->pos += got;
+    if (got > 0) p->pos += got;
     return got;
 }
 
@@ -50,8 +47,7 @@ int part_seek(void* cookie, off64_t* offset, int whence)
 {
     Part* p = static_cast<Part*>(cookie);
     std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? p->pos : p->size;
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
-        return -1;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
     std::int64_t to = base + *offset;
     if (to < 0 || to > p->size)
     {
@@ -72,13 +68,15 @@ int part_close(void* cookie)
 }
 } // namespace
 
-SharedFile::~SharedFile() { ::close(fd_); }
+SharedFile::~SharedFile()
+{
+    ::close(fd_);
+}
 
 std::shared_ptr<SharedFile> open_shared_file(std::string_view name)
 {
     int fd = ::open(resolve_path(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
+    if (fd < 0) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {

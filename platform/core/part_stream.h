@@ -13,14 +13,14 @@ namespace plat
 {
 class SharedFile
 {
-public:
+  public:
     ~SharedFile();
     SharedFile(const SharedFile&) = delete;
     SharedFile& operator=(const SharedFile&) = delete;
     int descriptor() const { return fd_; }
     std::int64_t size() const { return size_; }
 
-private:
+  private:
     friend std::shared_ptr<SharedFile> open_shared_file(std::string_view name);
     SharedFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
     int fd_;

@@ -14,8 +14,7 @@ int g_cursor_x = 0, g_cursor_y = 0;
 
 std::int32_t mouse_get_state(MouseState& out)
 {
-    if (Backend* b = backend())
-        b->pump_events();
+    if (Backend* b = backend()) b->pump_events();
     if (g_lost)
     {
         // Reported once; the caller takes the device back and reads again.
@@ -23,8 +22,7 @@ std::int32_t mouse_get_state(MouseState& out)
         g_acquired = false;
         return DIERR_INPUTLOST;
     }
-    if (!g_acquired)
-        return DIERR_NOTACQUIRED;
+    if (!g_acquired) return DIERR_NOTACQUIRED;
     out = g_gathered;
     out.buttons[0] = key_down_now(vk::LBUTTON) ? 0x80 : 0;
     out.buttons[1] = key_down_now(vk::RBUTTON) ? 0x80 : 0;
@@ -43,8 +41,7 @@ std::int32_t mouse_acquire()
 
 void cursor_position(int& x, int& y)
 {
-    if (Backend* b = backend())
-        b->pump_events();
+    if (Backend* b = backend()) b->pump_events();
     x = g_cursor_x;
     y = g_cursor_y;
 }
@@ -56,7 +53,10 @@ void add_mouse_motion(int dx, int dy, int dz)
     g_gathered.dz += dz;
 }
 
-void set_mouse_input_lost() { g_lost = true; }
+void set_mouse_input_lost()
+{
+    g_lost = true;
+}
 
 void set_cursor_position(int x, int y)
 {
@@ -72,9 +72,11 @@ bool g_cursor_shown = true;
 void set_cursor_shown(bool shown)
 {
     g_cursor_shown = shown;
-    if (Backend* b = backend())
-        b->show_cursor(shown);
+    if (Backend* b = backend()) b->show_cursor(shown);
 }
 
-bool cursor_shown() { return g_cursor_shown; }
+bool cursor_shown()
+{
+    return g_cursor_shown;
+}
 } // namespace plat

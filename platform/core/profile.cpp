@@ -33,14 +33,12 @@ std::string_view trim(std::string_view s)
     return s.substr(b, e - b);
 }
 
-
 // Reads the whole file. False when it exists but cannot be read; a missing
 // file is an empty text.
 bool load(const std::string& path, Text& text)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return errno == ENOENT;
+    if (!f) return errno == ENOENT;
     std::string all;
     char buf[4096];
     std::size_t n;
@@ -48,10 +46,8 @@ bool load(const std::string& path, Text& text)
         all.append(buf, n);
     bool ok = !std::ferror(f);
     std::fclose(f);
-    if (!ok)
-        return false;
-    if (all.find("\r\n") != std::string::npos)
-        text.eol = "\r\n";
+    if (!ok) return false;
+    if (all.find("\r\n") != std::string::npos) text.eol = "\r\n";
     // A byte-order mark would hide the first section header; it is kept on rewrite.
     std::size_t pos = 0;
     if (all.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -64,8 +60,7 @@ bool load(const std::string& path, Text& text)
         std::size_t nl = all.find('\n', pos);
         std::size_t end = nl == std::string::npos ? all.size() : nl;
         std::size_t cut = end;
-        if (cut > pos && all[cut - 1] == '\r')
-            --cut;
+        if (cut > pos && all[cut - 1] == '\r') --cut;
         text.lines.emplace_back(all, pos, cut - pos);
         pos = end + 1;
     }
@@ -76,8 +71,7 @@ bool load(const std::string& path, Text& text)
 std::optional<std::string_view> header_name(std::string_view line)
 {
     std::string_view t = trim(line);
-    if (t.empty() || t[0] != '[')
-        return std::nullopt;
+    if (t.empty() || t[0] != '[') return std::nullopt;
     std::size_t close = t.find(']');
     return trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
 }
@@ -86,11 +80,9 @@ std::optional<std::string_view> header_name(std::string_view line)
 std::optional<std::string_view> key_name(std::string_view line)
 {
     std::string_view t = trim(line);
-    if (t.empty() || t[0] == ';' || t[0] == '[')
-        return std::nullopt;
+    if (t.empty() || t[0] == ';' || t[0] == '[') return std::nullopt;
     std::size_t eq = t.find('=');
-    if (eq == std::string_view::npos)
-        return std::nullopt;
+    if (eq == std::string_view::npos) return std::nullopt;
     return trim(t.substr(0, eq));
 }
 
@@ -105,9 +97,9 @@ std::string_view value_of(std::string_view line)
 
 struct Place
 {
-    int header = -1;    // line of the section header
-    int key = -1;       // line of the key
-    int last_key = -1;  // last key line of the section (the header when it has none)
+    int header = -1;   // line of the section header
+    int key = -1;      // line of the key
+    int last_key = -1; // last key line of the section (the header when it has none)
 };
 
 Place locate(const Text& text, std::string_view section, std::string_view key)
@@ -117,19 +109,15 @@ Place locate(const Text& text, std::string_view section, std::string_view key)
     {
         if (auto h = header_name(text.lines[i]))
         {
-            if (p.header >= 0)
-                break; // the first matching section only
-            if (equal_nocase(*h, section))
-                p.header = p.last_key = i;
+            if (p.header >= 0) break; // the first matching section only
+            if (equal_nocase(*h, section)) p.header = p.last_key = i;
             continue;
         }
-        if (p.header < 0)
-            continue;
+        if (p.header < 0) continue;
         if (auto k = key_name(text.lines[i]))
         {
             p.last_key = i;
-            if (p.key < 0 && equal_nocase(*k, key))
-                p.key = i;
+            if (p.key < 0 && equal_nocase(*k, key)) p.key = i;
         }
     }
     return p;
@@ -142,12 +130,10 @@ bool store(const std::string& path, const Text& text)
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = dir + "." + base + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat st;
     mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     std::string all = text.bom;
     for (const std::string& l : text.lines)
         all += l + text.eol;
@@ -155,19 +141,15 @@ bool store(const std::string& path, const Text& text)
     for (std::size_t done = 0; ok && done < all.size();)
     {
         ssize_t n = ::write(fd, all.data() + done, all.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
+        if (ok) done += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok && g_commit_hook)
-        g_commit_hook(temp.c_str());
+    if (ok && g_commit_hook) g_commit_hook(temp.c_str());
     ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
+    if (!ok) ::unlink(temp.c_str());
     return ok;
 }
 
@@ -176,18 +158,19 @@ bool clean(std::string_view s, std::string_view forbidden)
     return s.find_first_of(forbidden) == std::string_view::npos;
 }
 
-bool trailing_blank(const Text& t) { return !t.lines.empty() && trim(t.lines.back()).empty(); }
+bool trailing_blank(const Text& t)
+{
+    return !t.lines.empty() && trim(t.lines.back()).empty();
+}
 } // namespace
 
 std::optional<std::string> profile_find(std::string_view section, std::string_view key,
                                         std::string_view path)
 {
     Text text;
-    if (!load(resolve_path(path), text))
-        return std::nullopt;
+    if (!load(resolve_path(path), text)) return std::nullopt;
     Place p = locate(text, section, key);
-    if (p.key < 0)
-        return std::nullopt;
+    if (p.key < 0) return std::nullopt;
     return std::string(value_of(text.lines[p.key]));
 }
 
@@ -202,20 +185,17 @@ std::vector<std::string> profile_keys(std::string_view section, std::string_view
 {
     std::vector<std::string> keys;
     Text text;
-    if (!load(resolve_path(path), text))
-        return keys;
+    if (!load(resolve_path(path), text)) return keys;
     bool inside = false;
     for (const std::string& line : text.lines)
     {
         if (auto h = header_name(line))
         {
-            if (inside)
-                break;
+            if (inside) break;
             inside = equal_nocase(*h, section);
         }
         else if (inside)
-            if (auto k = key_name(line))
-                keys.emplace_back(*k);
+            if (auto k = key_name(line)) keys.emplace_back(*k);
     }
     return keys;
 }
@@ -224,8 +204,7 @@ int profile_parse_int(std::string_view text)
 {
     std::size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     // Unsigned arithmetic: an overlong number wraps instead of overflowing.
     std::uint32_t v = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
@@ -248,8 +227,7 @@ bool profile_write_string(std::string_view section, std::string_view key, std::s
         return false;
     std::string resolved = resolve_path(path);
     Text text;
-    if (!load(resolved, text))
-        return false;
+    if (!load(resolved, text)) return false;
     Place p = locate(text, section, key);
     std::string line;
     if (p.key >= 0)
@@ -263,8 +241,7 @@ bool profile_write_string(std::string_view section, std::string_view key, std::s
                           std::string(key) + "=" + std::string(value));
     else
     {
-        if (!text.lines.empty() && !trailing_blank(text))
-            text.lines.emplace_back();
+        if (!text.lines.empty() && !trailing_blank(text)) text.lines.emplace_back();
         text.lines.push_back("[" + std::string(section) + "]");
         text.lines.push_back(std::string(key) + "=" + std::string(value));
     }
@@ -283,11 +260,9 @@ bool profile_delete_key(std::string_view section, std::string_view key, std::str
 {
     std::string resolved = resolve_path(path);
     Text text;
-    if (!load(resolved, text))
-        return false;
+    if (!load(resolved, text)) return false;
     Place p = locate(text, section, key);
-    if (p.key < 0)
-        return true;
+    if (p.key < 0) return true;
     text.lines.erase(text.lines.begin() + p.key);
     return store(resolved, text);
 }
@@ -311,8 +286,7 @@ std::string vformat_c(const char* format, std::va_list args)
         out.resize(static_cast<std::size_t>(n));
     }
     va_end(again);
-    if (c_locale)
-        ::uselocale(old);
+    if (c_locale) ::uselocale(old);
     return out;
 }
 
@@ -325,5 +299,8 @@ std::string format_c(const char* format, ...)
     return out;
 }
 
-void set_profile_commit_hook(ProfileCommitHook hook) { g_commit_hook = hook; }
+void set_profile_commit_hook(ProfileCommitHook hook)
+{
+    g_commit_hook = hook;
+}
 } // namespace plat

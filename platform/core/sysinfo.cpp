@@ -19,8 +19,7 @@ std::uint64_t meminfo(const std::string& key)
     std::string line;
     while (std::getline(in, line))
     {
-        if (line.compare(0, key.size() + 1, key + ":") != 0)
-            continue;
+        if (line.compare(0, key.size() + 1, key + ":") != 0) continue;
         std::istringstream words(line.substr(key.size() + 1));
         std::uint64_t kb = 0;
         words >> kb;
@@ -32,10 +31,8 @@ std::uint64_t meminfo(const std::string& key)
 std::string user_name()
 {
     if (const passwd* pw = getpwuid(geteuid()))
-        if (pw->pw_name)
-            return pw->pw_name;
-    if (const char* u = std::getenv("USER"))
-        return u;
+        if (pw->pw_name) return pw->pw_name;
+    if (const char* u = std::getenv("USER")) return u;
     return "";
 }
 } // namespace
@@ -44,15 +41,14 @@ SystemInfo system_info()
 {
     SystemInfo s;
     char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0)
-        s.computer_name = host;
+    if (gethostname(host, sizeof host - 1) == 0) s.computer_name = host;
     s.user_name = user_name();
     s.total_physical_memory = meminfo("MemTotal");
     s.available_physical_memory = meminfo("MemAvailable");
-    if (s.available_physical_memory == 0)
-        s.available_physical_memory = meminfo("MemFree");
+    if (s.available_physical_memory == 0) s.available_physical_memory = meminfo("MemFree");
     if (s.total_physical_memory > 0)
-        s.memory_load = static_cast<int>(100 - s.available_physical_memory * 100 / s.total_physical_memory);
+        s.memory_load =
+            static_cast<int>(100 - s.available_physical_memory * 100 / s.total_physical_memory);
     // Every processor this runs on is at least what Windows calls a 586.
     s.processor_type = 586;
     struct stat st;

@@ -22,9 +22,9 @@ struct SystemInfo
     std::string user_name;
     std::uint64_t total_physical_memory = 0; // bytes
     std::uint64_t available_physical_memory = 0;
-    int memory_load = 0;          // percent in use
-    int processor_type = 586;     // 386, 486 or 586 as the Windows call names them
-    int boot_mode = 0;            // 0 normal
+    int memory_load = 0;      // percent in use
+    int processor_type = 586; // 386, 486 or 586 as the Windows call names them
+    int boot_mode = 0;        // 0 normal
     bool mouse_present = true;
     bool network_present = false;
     bool slow_machine = false;

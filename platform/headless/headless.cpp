@@ -9,8 +9,7 @@
 
 namespace plat
 {
-bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out,
-                        std::string& error)
+bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error)
 {
     std::istringstream in(text);
     std::string line;
@@ -18,12 +17,10 @@ bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out,
     while (std::getline(in, line))
     {
         ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
         std::string time, action, key, extra;
-        if (!(words >> time))
-            continue;
+        if (!(words >> time)) continue;
         char* end = nullptr;
         double t = std::strtod(time.c_str(), &end);
         bool ok = *end == 0 && t >= 0 && (words >> action >> key) && !(words >> extra) &&
@@ -31,13 +28,15 @@ bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out,
         auto code = ok ? key_from_name(key) : std::nullopt;
         if (!code)
         {
-            error = "input script line " + std::to_string(number) + ": expected 'TIME_MS down|up KEY'";
+            error =
+                "input script line " + std::to_string(number) + ": expected 'TIME_MS down|up KEY'";
             return false;
         }
         out.push_back(ScriptEvent{t, *code, action == "down"});
     }
     std::stable_sort(out.begin(), out.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time_ms < b.time_ms; });
+                     [](const ScriptEvent& a, const ScriptEvent& b)
+                     { return a.time_ms < b.time_ms; });
     return true;
 }
 
@@ -59,7 +58,10 @@ void HeadlessBackend::wait_events(int ms)
     pump_events();
 }
 
-void HeadlessBackend::open_window(const WindowConfig& cfg) { set_logical_size(cfg.width, cfg.height); }
+void HeadlessBackend::open_window(const WindowConfig& cfg)
+{
+    set_logical_size(cfg.width, cfg.height);
+}
 
 void HeadlessBackend::set_logical_size(int width, int height)
 {
@@ -72,12 +74,10 @@ void HeadlessBackend::set_logical_size(int width, int height)
 
 void HeadlessBackend::present(const FrameView& frame)
 {
-    if (!frame.pixels)
-        return;
+    if (!frame.pixels) return;
     const auto* src = static_cast<const std::uint8_t*>(frame.pixels);
     m_bytes.assign(src, src + static_cast<size_t>(frame.pitch) * frame.height);
-    if (frame.palette)
-        m_palette.assign(frame.palette, frame.palette + 256);
+    if (frame.palette) m_palette.assign(frame.palette, frame.palette + 256);
     m_view = frame;
     m_view.pixels = m_bytes.data();
     m_view.palette = frame.palette ? m_palette.data() : nullptr;
@@ -94,7 +94,10 @@ const CapturedFrame& HeadlessBackend::last_frame() const
     return m_last;
 }
 
-void HeadlessBackend::wait_vblank() { clock_advance(options().frame_ms); }
+void HeadlessBackend::wait_vblank()
+{
+    clock_advance(options().frame_ms);
+}
 
 std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script)
 {
@@ -123,7 +126,8 @@ CapturedFrame convert_frame(const FrameView& f)
     out.pixels.resize(static_cast<size_t>(f.width) * f.height);
     for (int y = 0; y < f.height; ++y)
     {
-        const auto* row = static_cast<const std::uint8_t*>(f.pixels) + static_cast<size_t>(y) * f.pitch;
+        const auto* row =
+            static_cast<const std::uint8_t*>(f.pixels) + static_cast<size_t>(y) * f.pitch;
         std::uint32_t* dst = &out.pixels[static_cast<size_t>(y) * f.width];
         for (int x = 0; x < f.width; ++x)
         {
@@ -133,16 +137,19 @@ CapturedFrame convert_frame(const FrameView& f)
             case PixelLayout::Indexed8:
                 p = f.palette ? f.palette[row[x]] & 0xFFFFFF : 0;
                 break;
-            case PixelLayout::RGB565: {
+            case PixelLayout::RGB565:
+            {
                 std::uint16_t v;
                 std::memcpy(&v, row + 2 * x, 2);
                 p = expand(v >> 11, 5) << 16 | expand((v >> 5) & 63, 6) << 8 | expand(v & 31, 5);
                 break;
             }
-            case PixelLayout::RGB555: {
+            case PixelLayout::RGB555:
+            {
                 std::uint16_t v;
                 std::memcpy(&v, row + 2 * x, 2);
-                p = expand((v >> 10) & 31, 5) << 16 | expand((v >> 5) & 31, 5) << 8 | expand(v & 31, 5);
+                p = expand((v >> 10) & 31, 5) << 16 | expand((v >> 5) & 31, 5) << 8 |
+                    expand(v & 31, 5);
                 break;
             }
             case PixelLayout::RGB888:

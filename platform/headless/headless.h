@@ -18,8 +18,7 @@ struct ScriptEvent
 
 // Parses a script ("TIME_MS down|up KEY" per line, '#' comments). Returns
 // false with `error` naming the line on a malformed line.
-bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out,
-                        std::string& error);
+bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
 
 // The last presented frame, converted to 0x00RRGGBB, row after row.
 struct CapturedFrame
@@ -51,7 +50,7 @@ class HeadlessBackend : public Backend
   private:
     std::vector<ScriptEvent> m_script;
     size_t m_next = 0;
-    FrameView m_view;                   // the last frame, pointing into m_bytes
+    FrameView m_view; // the last frame, pointing into m_bytes
     std::vector<std::uint8_t> m_bytes;
     std::vector<std::uint32_t> m_palette;
     mutable CapturedFrame m_last;

@@ -40,30 +40,30 @@ constexpr std::int32_t RSERR_SCENE_NOT_IN_SCENE = static_cast<std::int32_t>(0x88
 // Render states (value type in brackets).
 enum RenderState : std::uint32_t
 {
-    RS_TEXTUREHANDLE = 1,       // texture handle, 0 = untextured
-    RS_TEXTUREADDRESS = 3,      // wrap only (1)
-    RS_TEXTUREPERSPECTIVE = 4,  // 0/1
-    RS_ZENABLE = 7,             // 0/1
-    RS_FILLMODE = 8,            // FILL_*
-    RS_SHADEMODE = 9,           // SHADE_*
-    RS_ZWRITEENABLE = 14,       // 0/1
-    RS_TEXTUREMAG = 17,         // FILTER_*: the magnification filter is used throughout
-    RS_TEXTUREMIN = 18,         // FILTER_*: stored
-    RS_SRCBLEND = 19,           // BLEND_*
-    RS_DESTBLEND = 20,          // BLEND_*
-    RS_TEXTUREMAPBLEND = 21,    // TBLEND_*: modulate = texel x diffuse, decal and copy =
-                                //   texel; alpha always comes from the diffuse colour
-    RS_CULLMODE = 22,           // CULL_*
-    RS_ZFUNC = 23,              // CMP_*
-    RS_DITHERENABLE = 26,       // accepted, no effect
-    RS_ALPHABLENDENABLE = 27,   // 0/1
-    RS_FOGENABLE = 28,          // 0/1: lit and unlit vertices are fogged by their view-space
-                                //   depth (LS_FOG*), transformed ones by their specular alpha
-    RS_SPECULARENABLE = 29,     // accepted, no effect
-    RS_FOGCOLOR = 34,           // 0x00RRGGBB
-    RS_COLORKEYENABLE = 41,     // 0/1: a key texel writes neither colour nor depth
-    RS_ZBIAS = 47,              // 0..16: each step draws 4 z-buffer units nearer
-    RS_STATE_COUNT = 64,        // states are kept in a table of this size
+    RS_TEXTUREHANDLE = 1,      // texture handle, 0 = untextured
+    RS_TEXTUREADDRESS = 3,     // wrap only (1)
+    RS_TEXTUREPERSPECTIVE = 4, // 0/1
+    RS_ZENABLE = 7,            // 0/1
+    RS_FILLMODE = 8,           // FILL_*
+    RS_SHADEMODE = 9,          // SHADE_*
+    RS_ZWRITEENABLE = 14,      // 0/1
+    RS_TEXTUREMAG = 17,        // FILTER_*: the magnification filter is used throughout
+    RS_TEXTUREMIN = 18,        // FILTER_*: stored
+    RS_SRCBLEND = 19,          // BLEND_*
+    RS_DESTBLEND = 20,         // BLEND_*
+    RS_TEXTUREMAPBLEND = 21,   // TBLEND_*: modulate = texel x diffuse, decal and copy =
+                               //   texel; alpha always comes from the diffuse colour
+    RS_CULLMODE = 22,          // CULL_*
+    RS_ZFUNC = 23,             // CMP_*
+    RS_DITHERENABLE = 26,      // accepted, no effect
+    RS_ALPHABLENDENABLE = 27,  // 0/1
+    RS_FOGENABLE = 28,         // 0/1: lit and unlit vertices are fogged by their view-space
+                               //   depth (LS_FOG*), transformed ones by their specular alpha
+    RS_SPECULARENABLE = 29,    // accepted, no effect
+    RS_FOGCOLOR = 34,          // 0x00RRGGBB
+    RS_COLORKEYENABLE = 41,    // 0/1: a key texel writes neither colour nor depth
+    RS_ZBIAS = 47,             // 0..16: each step draws 4 z-buffer units nearer
+    RS_STATE_COUNT = 64,       // states are kept in a table of this size
 };
 
 // Light states (the fog values are floats passed by their bit pattern, as the
@@ -119,8 +119,7 @@ constexpr std::uint32_t TADDRESS_WRAP = 1;
 constexpr std::uint32_t BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRCCOLOR = 3, BLEND_INVSRCCOLOR = 4,
                         BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6, BLEND_DESTALPHA = 7,
                         BLEND_INVDESTALPHA = 8, BLEND_DESTCOLOR = 9, BLEND_INVDESTCOLOR = 10,
-                        BLEND_SRCALPHASAT = 11, BLEND_BOTHSRCALPHA = 12,
-                        BLEND_BOTHINVSRCALPHA = 13;
+                        BLEND_SRCALPHASAT = 11, BLEND_BOTHSRCALPHA = 12, BLEND_BOTHINVSRCALPHA = 13;
 
 // Clear flags and draw flags (the draw flags are accepted and ignored).
 constexpr std::uint32_t CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2;
@@ -179,7 +178,7 @@ struct RasterTexture
     int pitch = 0; // bytes per row
     PixelLayout layout = PixelLayout::RGB565;
     bool has_key = false;
-    std::uint32_t key = 0; // raw pixel value that is transparent
+    std::uint32_t key = 0;                  // raw pixel value that is transparent
     const std::uint32_t* palette = nullptr; // 256 x 0x00RRGGBB, Indexed8 only
 };
 
@@ -220,11 +219,10 @@ constexpr std::uint32_t DD_COLORMODEL = 0x1, DD_DEVCAPS = 0x2, DD_TRANSFORMCAPS 
                         DD_MAXVERTEXCOUNT = 0x400;
 constexpr std::uint32_t COLOR_MONO = 1, COLOR_RGB = 2;
 constexpr std::uint32_t DEVCAPS_FLOATTLVERTEX = 0x1, DEVCAPS_EXECUTESYSTEMMEMORY = 0x10,
-                        DEVCAPS_TLVERTEXSYSTEMMEMORY = 0x40,
-                        DEVCAPS_TEXTURESYSTEMMEMORY = 0x100,
+                        DEVCAPS_TLVERTEXSYSTEMMEMORY = 0x40, DEVCAPS_TEXTURESYSTEMMEMORY = 0x100,
                         DEVCAPS_TEXTUREVIDEOMEMORY = 0x200, DEVCAPS_DRAWPRIMTLVERTEX = 0x400;
-constexpr std::uint32_t LIGHTCAPS_POINT = 0x1, LIGHTCAPS_SPOT = 0x2,
-                        LIGHTCAPS_DIRECTIONAL = 0x4, LIGHTCAPS_PARALLELPOINT = 0x8;
+constexpr std::uint32_t LIGHTCAPS_POINT = 0x1, LIGHTCAPS_SPOT = 0x2, LIGHTCAPS_DIRECTIONAL = 0x4,
+                        LIGHTCAPS_PARALLELPOINT = 0x8;
 constexpr std::uint32_t BD_8 = 0x800, BD_16 = 0x400, BD_24 = 0x200, BD_32 = 0x100;
 
 // One capability record (the device's answer for one of its two descriptions).
@@ -237,10 +235,10 @@ struct RasterCaps
     bool clipping = false;
     std::uint32_t light_caps = 0; // LIGHTCAPS_*
     std::uint32_t max_lights = 0;
-    std::uint32_t z_compare_caps = 0;  // bit (n - 1) for CMP_n
-    std::uint32_t src_blend_caps = 0;  // bit (n - 1) for BLEND_n
-    std::uint32_t dest_blend_caps = 0; // bit (n - 1) for BLEND_n
-    std::uint32_t filter_caps = 0;     // bit (n - 1) for FILTER_n
+    std::uint32_t z_compare_caps = 0;     // bit (n - 1) for CMP_n
+    std::uint32_t src_blend_caps = 0;     // bit (n - 1) for BLEND_n
+    std::uint32_t dest_blend_caps = 0;    // bit (n - 1) for BLEND_n
+    std::uint32_t filter_caps = 0;        // bit (n - 1) for FILTER_n
     std::uint32_t texture_blend_caps = 0; // bit (n - 1) for TBLEND_n
     std::uint32_t render_bit_depth = 0;   // BD_*
     std::uint32_t zbuffer_bit_depth = 0;  // BD_*
@@ -266,8 +264,8 @@ std::vector<RasterDeviceInfo> raster_enum_devices(int screen_bits);
 
 // A texture format as offered: published pixel-format flags with bit count and
 // channel masks, and the layout the device reads it as.
-constexpr std::uint32_t PF_ALPHAPIXELS = 0x1, PF_PALETTEINDEXED4 = 0x8,
-                        PF_PALETTEINDEXED8 = 0x20, PF_RGB = 0x40;
+constexpr std::uint32_t PF_ALPHAPIXELS = 0x1, PF_PALETTEINDEXED4 = 0x8, PF_PALETTEINDEXED8 = 0x20,
+                        PF_RGB = 0x40;
 struct RasterTextureFormat
 {
     std::uint32_t flags = 0;
@@ -279,8 +277,7 @@ struct RasterTextureFormat
 // The formats offered on a screen of that layout: an RGB format with the
 // screen's masks on 16-bit screens, 5-6-5 on deeper ones, the indexed format on
 // 8-bit screens and for the ramp device.
-std::vector<RasterTextureFormat> raster_texture_formats(RasterDeviceType type,
-                                                        PixelLayout screen);
+std::vector<RasterTextureFormat> raster_texture_formats(RasterDeviceType type, PixelLayout screen);
 
 // The layout of bit count and masks (Indexed8 for 8 bits); false if none fits.
 bool raster_layout_of(std::uint32_t bits, std::uint32_t red_mask, std::uint32_t green_mask,
@@ -291,9 +288,9 @@ bool raster_layout_of(std::uint32_t bits, std::uint32_t red_mask, std::uint32_t 
 // Draw counters since the last reset (diagnostics and tests).
 struct RasterStats
 {
-    std::uint64_t triangles = 0;          // triangles handed to the rasterizer
+    std::uint64_t triangles = 0; // triangles handed to the rasterizer
     std::uint64_t vertices_transformed = 0;
-    std::uint64_t pixels = 0;             // pixels that passed the tests
+    std::uint64_t pixels = 0; // pixels that passed the tests
 };
 
 class RasterDevice
@@ -348,12 +345,10 @@ class RasterDevice
                                         const void* vertices, std::uint32_t vertex_count,
                                         std::uint32_t flags) = 0;
     // Only the vertices that the indices reach are transformed.
-    virtual std::int32_t draw_indexed_primitive(std::uint32_t primitive,
-                                                std::uint32_t vertex_type,
+    virtual std::int32_t draw_indexed_primitive(std::uint32_t primitive, std::uint32_t vertex_type,
                                                 const void* vertices, std::uint32_t vertex_count,
                                                 const std::uint16_t* indices,
-                                                std::uint32_t index_count,
-                                                std::uint32_t flags) = 0;
+                                                std::uint32_t index_count, std::uint32_t flags) = 0;
 
     virtual const RasterStats& stats() const = 0;
     virtual void reset_stats() = 0;

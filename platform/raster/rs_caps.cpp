@@ -32,9 +32,10 @@ RasterCaps software_caps(RasterDeviceType type)
     c.src_blend_caps = 0x1FFF;
     c.dest_blend_caps = 0x1FFF;
     c.filter_caps = bits_for({FILTER_NEAREST, FILTER_LINEAR});
-    c.texture_blend_caps =
-        bits_for({TBLEND_DECAL, TBLEND_MODULATE, TBLEND_DECALALPHA, TBLEND_MODULATEALPHA, TBLEND_COPY});
-    c.render_bit_depth = type == RasterDeviceType::Ramp ? (BD_8 | BD_16) : (BD_8 | BD_16 | BD_24 | BD_32);
+    c.texture_blend_caps = bits_for(
+        {TBLEND_DECAL, TBLEND_MODULATE, TBLEND_DECALALPHA, TBLEND_MODULATEALPHA, TBLEND_COPY});
+    c.render_bit_depth =
+        type == RasterDeviceType::Ramp ? (BD_8 | BD_16) : (BD_8 | BD_16 | BD_24 | BD_32);
     c.zbuffer_bit_depth = BD_16;
     c.max_buffer_size = 0;
     c.max_vertex_count = 65536;
@@ -91,8 +92,7 @@ RasterGuid raster_device_guid(RasterDeviceType type)
 std::vector<RasterDeviceInfo> raster_enum_devices(int screen_bits)
 {
     std::vector<RasterDeviceInfo> out;
-    if (screen_bits > 8)
-        out.push_back(make_info(RasterDeviceType::Hardware));
+    if (screen_bits > 8) out.push_back(make_info(RasterDeviceType::Hardware));
     out.push_back(make_info(RasterDeviceType::Rgb));
     out.push_back(make_info(RasterDeviceType::Ramp));
     return out;

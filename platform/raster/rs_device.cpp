@@ -33,7 +33,10 @@ void multiply(const float* a, const float* b, float* out)
                              a[r * 4 + 2] * b[2 * 4 + c] + a[r * 4 + 3] * b[3 * 4 + c];
 }
 
-bool in_range(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) { return v >= lo && v <= hi; }
+bool in_range(std::uint32_t v, std::uint32_t lo, std::uint32_t hi)
+{
+    return v >= lo && v <= hi;
+}
 
 struct TextureSlot
 {
@@ -116,8 +119,7 @@ Device::Device(RasterDeviceType type, const RasterTarget& target)
     : m_type(type), m_info{}, m_target(target)
 {
     for (const RasterDeviceInfo& i : raster_enum_devices(32))
-        if (i.type == type)
-            m_info = i;
+        if (i.type == type) m_info = i;
     identity(m_world);
     identity(m_view);
     identity(m_proj);
@@ -145,13 +147,15 @@ Device::Device(RasterDeviceType type, const RasterTarget& target)
     m_textures.resize(1); // handle 0 is "no texture"
 }
 
-void Device::set_target(const RasterTarget& target) { m_target = target; }
+void Device::set_target(const RasterTarget& target)
+{
+    m_target = target;
+}
 
 void Device::set_palette(const std::uint32_t* rgb, int first, int count)
 {
     for (int i = 0; i < count && first + i < 256; ++i)
-        if (first + i >= 0)
-            m_palette[first + i] = rgb[i] & 0xFFFFFFu;
+        if (first + i >= 0) m_palette[first + i] = rgb[i] & 0xFFFFFFu;
     m_inverse_dirty = true;
 }
 
@@ -159,12 +163,12 @@ void Device::set_palette(const std::uint32_t* rgb, int first, int count)
 // after a palette change.
 const std::uint8_t* Device::inverse()
 {
-    if (!m_inverse_dirty)
-        return m_inverse.data();
+    if (!m_inverse_dirty) return m_inverse.data();
     m_inverse.resize(32768);
     for (int c = 0; c < 32768; ++c)
     {
-        int r = ((c >> 10) & 31) * 255 / 31, g = ((c >> 5) & 31) * 255 / 31, b = (c & 31) * 255 / 31;
+        int r = ((c >> 10) & 31) * 255 / 31, g = ((c >> 5) & 31) * 255 / 31,
+            b = (c & 31) * 255 / 31;
         int best = 0, best_d = 1 << 30;
         for (int i = 0; i < 256; ++i)
         {
@@ -205,32 +209,44 @@ void Device::update_texture(std::uint32_t handle, const RasterTexture& tex)
 
 void Device::release_texture(std::uint32_t handle)
 {
-    if (handle > 0 && handle < m_textures.size())
-        m_textures[handle].used = false;
+    if (handle > 0 && handle < m_textures.size()) m_textures[handle].used = false;
 }
 
 std::int32_t Device::set_render_state(std::uint32_t state, std::uint32_t value)
 {
-    if (state == 0 || state >= RS_STATE_COUNT)
-        return RSERR_INVALIDPARAMS;
+    if (state == 0 || state >= RS_STATE_COUNT) return RSERR_INVALIDPARAMS;
     bool ok = true;
     switch (state)
     {
     case RS_FILLMODE:
     case RS_SHADEMODE:
-    case RS_CULLMODE: ok = in_range(value, 1, 3); break;
+    case RS_CULLMODE:
+        ok = in_range(value, 1, 3);
+        break;
     case RS_TEXTUREMAG:
-    case RS_TEXTUREMIN: ok = in_range(value, 1, 6); break;
+    case RS_TEXTUREMIN:
+        ok = in_range(value, 1, 6);
+        break;
     case RS_SRCBLEND:
-    case RS_DESTBLEND: ok = in_range(value, BLEND_ZERO, BLEND_BOTHINVSRCALPHA); break;
-    case RS_TEXTUREMAPBLEND: ok = in_range(value, 1, 4) || value == TBLEND_COPY; break;
-    case RS_ZFUNC: ok = in_range(value, CMP_NEVER, CMP_ALWAYS); break;
-    case RS_ZBIAS: ok = value <= 16; break;
-    case RS_TEXTUREADDRESS: ok = value == TADDRESS_WRAP; break;
-    default: break;
+    case RS_DESTBLEND:
+        ok = in_range(value, BLEND_ZERO, BLEND_BOTHINVSRCALPHA);
+        break;
+    case RS_TEXTUREMAPBLEND:
+        ok = in_range(value, 1, 4) || value == TBLEND_COPY;
+        break;
+    case RS_ZFUNC:
+        ok = in_range(value, CMP_NEVER, CMP_ALWAYS);
+        break;
+    case RS_ZBIAS:
+        ok = value <= 16;
+        break;
+    case RS_TEXTUREADDRESS:
+        ok = value == TADDRESS_WRAP;
+        break;
+    default:
+        break;
     }
-    if (!ok)
-        return RSERR_INVALIDPARAMS;
+    if (!ok) return RSERR_INVALIDPARAMS;
     m_rs[state] = value;
     return RS_OK;
 }
@@ -242,10 +258,8 @@ std::uint32_t Device::render_state(std::uint32_t state) const
 
 std::int32_t Device::set_light_state(std::uint32_t state, std::uint32_t value)
 {
-    if (state == 0 || state >= LS_STATE_COUNT)
-        return RSERR_INVALIDPARAMS;
-    if (state == LS_FOGMODE && value > FOG_LINEAR)
-        return RSERR_INVALIDPARAMS;
+    if (state == 0 || state >= LS_STATE_COUNT) return RSERR_INVALIDPARAMS;
+    if (state == LS_FOGMODE && value > FOG_LINEAR) return RSERR_INVALIDPARAMS;
     m_ls[state] = value;
     return RS_OK;
 }
@@ -257,9 +271,11 @@ std::uint32_t Device::light_state(std::uint32_t state) const
 
 std::int32_t Device::set_transform(std::uint32_t which, const float* m)
 {
-    float* dst = which == TS_WORLD ? m_world : which == TS_VIEW ? m_view : which == TS_PROJECTION ? m_proj : nullptr;
-    if (!dst || !m)
-        return RSERR_INVALIDPARAMS;
+    float* dst = which == TS_WORLD        ? m_world
+                 : which == TS_VIEW       ? m_view
+                 : which == TS_PROJECTION ? m_proj
+                                          : nullptr;
+    if (!dst || !m) return RSERR_INVALIDPARAMS;
     std::memcpy(dst, m, sizeof(float) * 16);
     return RS_OK;
 }
@@ -289,8 +305,7 @@ std::int32_t Device::clear_rect(std::uint32_t flags, int left, int top, int righ
     top = std::max({top, m_vp.y, 0});
     right = std::min({right, m_vp.x + m_vp.width, m_target.width});
     bottom = std::min({bottom, m_vp.y + m_vp.height, m_target.height});
-    if (left >= right || top >= bottom)
-        return RS_OK;
+    if (left >= right || top >= bottom) return RS_OK;
     if ((flags & CLEAR_TARGET) && m_target.pixels)
     {
         const PixelLayout l = m_target.layout;
@@ -309,8 +324,9 @@ std::int32_t Device::clear_rect(std::uint32_t flags, int left, int top, int righ
     {
         for (int y = top; y < bottom; ++y)
         {
-            std::uint16_t* row = reinterpret_cast<std::uint16_t*>(
-                reinterpret_cast<std::uint8_t*>(m_target.z) + static_cast<std::ptrdiff_t>(y) * m_target.z_pitch);
+            std::uint16_t* row =
+                reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(m_target.z) +
+                                                 static_cast<std::ptrdiff_t>(y) * m_target.z_pitch);
             std::fill(row + left, row + right, std::uint16_t{0xFFFF});
         }
     }
@@ -319,16 +335,14 @@ std::int32_t Device::clear_rect(std::uint32_t flags, int left, int top, int righ
 
 std::int32_t Device::begin_scene()
 {
-    if (m_in_scene)
-        return RSERR_SCENE_IN_SCENE;
+    if (m_in_scene) return RSERR_SCENE_IN_SCENE;
     m_in_scene = true;
     return RS_OK;
 }
 
 std::int32_t Device::end_scene()
 {
-    if (!m_in_scene)
-        return RSERR_SCENE_NOT_IN_SCENE;
+    if (!m_in_scene) return RSERR_SCENE_NOT_IN_SCENE;
     m_in_scene = false;
     return RS_OK;
 }
@@ -344,13 +358,10 @@ std::int32_t Device::draw_indexed_primitive(std::uint32_t primitive, std::uint32
                                             const std::uint16_t* indices, std::uint32_t index_count,
                                             std::uint32_t)
 {
-    if (!indices && index_count > 0)
-        return RSERR_INVALIDPARAMS;
+    if (!indices && index_count > 0) return RSERR_INVALIDPARAMS;
     for (std::uint32_t i = 0; i < index_count; ++i)
-        if (indices[i] >= vertex_count)
-            return RSERR_INVALIDPARAMS;
-    if (index_count == 0)
-        return RS_OK;
+        if (indices[i] >= vertex_count) return RSERR_INVALIDPARAMS;
+    if (index_count == 0) return RS_OK;
     return draw(primitive, vertex_type, vertices, vertex_count, indices, index_count);
 }
 
@@ -358,37 +369,27 @@ std::int32_t Device::draw(std::uint32_t primitive, std::uint32_t vertex_type, co
                           std::uint32_t vertex_count, const std::uint16_t* indices,
                           std::uint32_t index_count)
 {
-    if (primitive < PT_POINTLIST || primitive > PT_TRIANGLEFAN)
-        return RSERR_INVALIDPRIMITIVETYPE;
-    if (vertex_type < VT_VERTEX || vertex_type > VT_TLVERTEX)
-        return RSERR_INVALIDVERTEXTYPE;
-    if (vertex_count == 0)
-        return RS_OK;
-    if (!vertices)
-        return RSERR_INVALIDPARAMS;
-    if (!m_target.pixels || m_target.width <= 0 || m_target.height <= 0)
-        return RS_OK;
+    if (primitive < PT_POINTLIST || primitive > PT_TRIANGLEFAN) return RSERR_INVALIDPRIMITIVETYPE;
+    if (vertex_type < VT_VERTEX || vertex_type > VT_TLVERTEX) return RSERR_INVALIDVERTEXTYPE;
+    if (vertex_count == 0) return RS_OK;
+    if (!vertices) return RSERR_INVALIDPARAMS;
+    if (!m_target.pixels || m_target.width <= 0 || m_target.height <= 0) return RS_OK;
     Pipeline p;
     GeoState g;
     build_pipeline(p, g);
-    if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1)
-        return RS_OK;
-    m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count, m_stats);
+    if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1) return RS_OK;
+    m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
+                    m_stats);
     return RS_OK;
 }
 
 BlendKind blend_kind(std::uint32_t src, std::uint32_t dst)
 {
-    if (src == BLEND_ONE && dst == BLEND_ZERO)
-        return BK_NONE;
-    if (src == BLEND_SRCALPHA && dst == BLEND_INVSRCALPHA)
-        return BK_SRCALPHA_INVSRCALPHA;
-    if (src == BLEND_ONE && dst == BLEND_INVSRCCOLOR)
-        return BK_ONE_INVSRCCOLOR;
-    if (src == BLEND_INVSRCALPHA && dst == BLEND_SRCALPHA)
-        return BK_INVSRCALPHA_SRCALPHA;
-    if (src == BLEND_SRCALPHA && dst == BLEND_ONE)
-        return BK_SRCALPHA_ONE;
+    if (src == BLEND_ONE && dst == BLEND_ZERO) return BK_NONE;
+    if (src == BLEND_SRCALPHA && dst == BLEND_INVSRCALPHA) return BK_SRCALPHA_INVSRCALPHA;
+    if (src == BLEND_ONE && dst == BLEND_INVSRCCOLOR) return BK_ONE_INVSRCCOLOR;
+    if (src == BLEND_INVSRCALPHA && dst == BLEND_SRCALPHA) return BK_INVSRCALPHA_SRCALPHA;
+    if (src == BLEND_SRCALPHA && dst == BLEND_ONE) return BK_SRCALPHA_ONE;
     return BK_GENERAL;
 }
 
@@ -418,8 +419,7 @@ void Device::build_target(Pipeline& p)
 const RasterTexture* Device::bound_texture() const
 {
     const std::uint32_t h = m_rs[RS_TEXTUREHANDLE];
-    if (h == 0 || h >= m_textures.size() || !m_textures[h].used)
-        return nullptr;
+    if (h == 0 || h >= m_textures.size() || !m_textures[h].used) return nullptr;
     const RasterTexture& d = m_textures[h].desc;
     return d.pixels && d.width > 0 && d.height > 0 ? &d : nullptr;
 }
@@ -455,7 +455,8 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
     const std::uint32_t zfunc = p.z ? m_rs[RS_ZFUNC] : 0;
     const std::uint32_t tb = m_rs[RS_TEXTUREMAPBLEND];
     const bool modulate = tb == TBLEND_MODULATE || tb == TBLEND_MODULATEALPHA;
-    const BlendKind bk = m_rs[RS_ALPHABLENDENABLE] ? blend_kind(m_rs[RS_SRCBLEND], m_rs[RS_DESTBLEND]) : BK_NONE;
+    const BlendKind bk =
+        m_rs[RS_ALPHABLENDENABLE] ? blend_kind(m_rs[RS_SRCBLEND], m_rs[RS_DESTBLEND]) : BK_NONE;
     p.pc.src_blend = m_rs[RS_SRCBLEND];
     p.pc.dest_blend = m_rs[RS_DESTBLEND];
     p.pc.fog_rgb = m_rs[RS_FOGCOLOR] & 0xFFFFFFu;
@@ -467,13 +468,12 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
     p.ztest = ztest_stage(zfunc);
     p.colour = colour_stage(tex_layout, p.bilinear, modulate, fog, p.pow2);
     p.write = write_stage(target, bk);
-    if (!tex || !p.pow2)
-        return;
+    if (!tex || !p.pow2) return;
     // The fused loop forms texel addresses from 16-bit products.
     if (tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768)
         p.fused = fused_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);
-    if (target == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 && !modulate && !fog &&
-        bk == BK_NONE && !p.bilinear)
+    if (target == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 && !modulate &&
+        !fog && bk == BK_NONE && !p.bilinear)
         p.fused = index_stage(zfunc, p.zwrite);
 }
 
@@ -496,14 +496,14 @@ void Device::build_pipeline(Pipeline& p, GeoState& g)
     const bool fog = m_rs[RS_FOGENABLE] && m_ls[LS_FOGMODE] != FOG_NONE;
     build_target(p);
     const RasterTexture* tex = bound_texture();
-    if (tex)
-        build_texture(p, *tex);
+    if (tex) build_texture(p, *tex);
     choose_loops(p, tex, fog);
     build_geometry(g, fog);
 }
 } // namespace
 
-std::unique_ptr<RasterDevice> RasterDevice::create(RasterDeviceType type, const RasterTarget& target)
+std::unique_ptr<RasterDevice> RasterDevice::create(RasterDeviceType type,
+                                                   const RasterTarget& target)
 {
     if (type == RasterDeviceType::Hardware && target.layout == PixelLayout::Indexed8)
         return nullptr;

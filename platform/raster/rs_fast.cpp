@@ -11,25 +11,34 @@ namespace plat::rs
 SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate, bool fog,
                    BlendKind blend, std::uint32_t zfunc, bool zwrite)
 {
-    if (tex_layout != static_cast<int>(target))
-        return nullptr;
-    if (blend != BK_NONE && blend != BK_SRCALPHA_INVSRCALPHA)
-        return nullptr;
+    if (tex_layout != static_cast<int>(target)) return nullptr;
+    if (blend != BK_NONE && blend != BK_SRCALPHA_INVSRCALPHA) return nullptr;
     int zmode;
     switch (zfunc)
     {
-    case 0: zmode = 0; break;
-    case CMP_LESSEQUAL: zmode = 1; break;
-    case CMP_LESS: zmode = 2; break;
-    case CMP_ALWAYS: zmode = 3; break;
-    default: return nullptr;
+    case 0:
+        zmode = 0;
+        break;
+    case CMP_LESSEQUAL:
+        zmode = 1;
+        break;
+    case CMP_LESS:
+        zmode = 2;
+        break;
+    case CMP_ALWAYS:
+        zmode = 3;
+        break;
+    default:
+        return nullptr;
     }
     const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
-    if (bilinear)
-        return fused::select_bilinear(target, modulate, fog, b, zmode, zwrite);
+    if (bilinear) return fused::select_bilinear(target, modulate, fog, b, zmode, zwrite);
     return fused::select<false>(target, modulate, fog, b, zmode, zwrite);
 }
 #else
-SpanFn fused_stage(PixelLayout, int, bool, bool, bool, BlendKind, std::uint32_t, bool) { return nullptr; }
+SpanFn fused_stage(PixelLayout, int, bool, bool, bool, BlendKind, std::uint32_t, bool)
+{
+    return nullptr;
+}
 #endif
 } // namespace plat::rs

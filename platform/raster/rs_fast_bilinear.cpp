@@ -4,7 +4,8 @@
 namespace plat::rs::fused
 {
 #if defined(__SSE2__)
-SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                       bool zwrite)
 {
     return select<true>(target, modulate, fog, blend, zmode, zwrite);
 }

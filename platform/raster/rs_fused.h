@@ -24,8 +24,14 @@ inline std::uint32_t pixels_in(std::uint32_t m)
 template <int L> struct Channels
 {
     __m128i r, g, b;
-    static __m128i widen5(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2)); }
-    static __m128i widen6(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 2), _mm_srli_epi16(x, 4)); }
+    static __m128i widen5(__m128i x)
+    {
+        return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2));
+    }
+    static __m128i widen6(__m128i x)
+    {
+        return _mm_or_si128(_mm_slli_epi16(x, 2), _mm_srli_epi16(x, 4));
+    }
     static Channels of(__m128i px)
     {
         const __m128i five = _mm_set1_epi16(31);
@@ -47,9 +53,10 @@ template <int L> struct Channels
     {
         const __m128i hi5 = _mm_set1_epi16(0xF8);
         if constexpr (L == 1)
-            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, hi5), 8),
-                                             _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
-                                _mm_srli_epi16(b, 3));
+            return _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, hi5), 8),
+                             _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+                _mm_srli_epi16(b, 3));
         else
             return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, hi5), 7),
                                              _mm_slli_epi16(_mm_and_si128(g, hi5), 2)),
@@ -84,13 +91,26 @@ inline __m128i load_partial(const std::uint16_t* p, int m)
     __m128i v = _mm_setzero_si128();
     switch (m)
     {
-    case 7: v = _mm_insert_epi16(v, p[6], 6); [[fallthrough]];
-    case 6: v = _mm_insert_epi16(v, p[5], 5); [[fallthrough]];
-    case 5: v = _mm_insert_epi16(v, p[4], 4); [[fallthrough]];
-    case 4: v = _mm_insert_epi16(v, p[3], 3); [[fallthrough]];
-    case 3: v = _mm_insert_epi16(v, p[2], 2); [[fallthrough]];
-    case 2: v = _mm_insert_epi16(v, p[1], 1); [[fallthrough]];
-    default: v = _mm_insert_epi16(v, p[0], 0);
+    case 7:
+        v = _mm_insert_epi16(v, p[6], 6);
+        [[fallthrough]];
+    case 6:
+        v = _mm_insert_epi16(v, p[5], 5);
+        [[fallthrough]];
+    case 5:
+        v = _mm_insert_epi16(v, p[4], 4);
+        [[fallthrough]];
+    case 4:
+        v = _mm_insert_epi16(v, p[3], 3);
+        [[fallthrough]];
+    case 3:
+        v = _mm_insert_epi16(v, p[2], 2);
+        [[fallthrough]];
+    case 2:
+        v = _mm_insert_epi16(v, p[1], 1);
+        [[fallthrough]];
+    default:
+        v = _mm_insert_epi16(v, p[0], 0);
     }
     return v;
 }
@@ -102,8 +122,8 @@ inline __m128i gather(const std::uint8_t* base, __m128i lo, __m128i hi)
     _mm_store_si128(reinterpret_cast<__m128i*>(off), lo);
     _mm_store_si128(reinterpret_cast<__m128i*>(off + 4), hi);
     auto at = [base](std::int32_t o) { return *reinterpret_cast<const short*>(base + o); };
-    return _mm_setr_epi16(at(off[0]), at(off[1]), at(off[2]), at(off[3]), at(off[4]), at(off[5]), at(off[6]),
-                          at(off[7]));
+    return _mm_setr_epi16(at(off[0]), at(off[1]), at(off[2]), at(off[3]), at(off[4]), at(off[5]),
+                          at(off[6]), at(off[7]));
 }
 
 inline short step88(std::int32_t d)
@@ -134,7 +154,8 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
                            _mm_set1_epi16(static_cast<short>(fog & 255))};
 
     const std::int32_t z = c.z, dz = c.dz;
-    __m128i z_lo = _mm_setr_epi32(z, fix_add(z, dz), fix_add(z, fix_mul(dz, 2)), fix_add(z, fix_mul(dz, 3)));
+    __m128i z_lo =
+        _mm_setr_epi32(z, fix_add(z, dz), fix_add(z, fix_mul(dz, 2)), fix_add(z, fix_mul(dz, 3)));
     const __m128i dz4 = _mm_set1_epi32(fix_mul(dz, 4)), dz8 = _mm_set1_epi32(fix_mul(dz, 8));
     // Colour, alpha and fog in 8.8 within a chunk; each chunk restarts from
     // the exact 16.16 value, so the coarser step costs no visible precision.
@@ -152,8 +173,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
     float u0 = pe.u, v0 = pe.v, u1 = 0, v1 = 0;
     int len = n < k_chunk ? n : k_chunk;
     bool last = len >= n;
-    if (n > k_short_span)
-        persp_advance(pe, last ? len - 1 : len, u1, v1);
+    if (n > k_short_span) persp_advance(pe, last ? len - 1 : len, u1, v1);
     for (int x = 0; x < n;)
     {
         std::uint32_t u, v;
@@ -162,7 +182,8 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             persp_short(pe, t, u, v, dus, dvs);
         else
             persp_fix(t, pe.half, u0, v0, u1, v1, last ? len - 1 : len, u, v, dus, dvs);
-        const std::uint32_t du = static_cast<std::uint32_t>(dus), dv = static_cast<std::uint32_t>(dvs);
+        const std::uint32_t du = static_cast<std::uint32_t>(dus),
+                            dv = static_cast<std::uint32_t>(dvs);
         int next_len = 0;
         bool next_last = true;
         float nu1 = u1, nv1 = v1;
@@ -172,14 +193,17 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             next_last = x + len + next_len >= n;
             persp_advance(pe, next_last ? next_len - 1 : next_len, nu1, nv1);
         }
-        std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8, g = static_cast<std::uint32_t>(g16) >> 8,
-                      b = static_cast<std::uint32_t>(b16) >> 8, a = static_cast<std::uint32_t>(a16) >> 8,
+        std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8,
+                      g = static_cast<std::uint32_t>(g16) >> 8,
+                      b = static_cast<std::uint32_t>(b16) >> 8,
+                      a = static_cast<std::uint32_t>(a16) >> 8,
                       f = static_cast<std::uint32_t>(f16) >> 8;
-        __m128i u_lo = _mm_setr_epi32(static_cast<int>(u), static_cast<int>(u + du), static_cast<int>(u + 2 * du),
-                                      static_cast<int>(u + 3 * du));
-        __m128i v_lo = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + dv), static_cast<int>(v + 2 * dv),
-                                      static_cast<int>(v + 3 * dv));
-        const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * du)), dv4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+        __m128i u_lo = _mm_setr_epi32(static_cast<int>(u), static_cast<int>(u + du),
+                                      static_cast<int>(u + 2 * du), static_cast<int>(u + 3 * du));
+        __m128i v_lo = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + dv),
+                                      static_cast<int>(v + 2 * dv), static_cast<int>(v + 3 * dv));
+        const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * du)),
+                      dv4 = _mm_set1_epi32(static_cast<int>(4 * dv));
         for (int g0 = 0; g0 < len; g0 += 8)
         {
             const int m = len - g0 < 8 ? len - g0 : 8;
@@ -187,10 +211,14 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             // of v) in the high half, then x * 2 + y * pitch in one multiply-add.
             const __m128i u_hi = _mm_add_epi32(u_lo, du4);
             const __m128i v_hi = _mm_add_epi32(v_lo, dv4);
-            const __m128i a_lo = _mm_madd_epi16(
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u_lo, 16), x_mask), _mm_and_si128(v_lo, y_mask)), madd);
-            const __m128i a_hi = _mm_madd_epi16(
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u_hi, 16), x_mask), _mm_and_si128(v_hi, y_mask)), madd);
+            const __m128i a_lo =
+                _mm_madd_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(u_lo, 16), x_mask),
+                                            _mm_and_si128(v_lo, y_mask)),
+                               madd);
+            const __m128i a_hi =
+                _mm_madd_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(u_hi, 16), x_mask),
+                                            _mm_and_si128(v_hi, y_mask)),
+                               madd);
             // Lanes past the end still address texels inside the texture.
             __m128i tex;
             Channels<L> filtered{};
@@ -208,7 +236,8 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
                 const __m128i down = _mm_set1_epi32(0x10000);
                 const __m128i y1_lo = _mm_and_si128(_mm_add_epi32(v_lo, down), y_mask);
                 const __m128i y1_hi = _mm_and_si128(_mm_add_epi32(v_hi, down), y_mask);
-                const __m128i y0_lo = _mm_and_si128(v_lo, y_mask), y0_hi = _mm_and_si128(v_hi, y_mask);
+                const __m128i y0_lo = _mm_and_si128(v_lo, y_mask),
+                              y0_hi = _mm_and_si128(v_hi, y_mask);
                 const __m128i t10 = gather(base, _mm_madd_epi16(_mm_or_si128(x1_lo, y0_lo), madd),
                                            _mm_madd_epi16(_mm_or_si128(x1_hi, y0_hi), madd));
                 const __m128i t01 = gather(base, _mm_madd_epi16(_mm_or_si128(x0_lo, y1_lo), madd),
@@ -224,7 +253,8 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
                 const __m128i half = _mm_set1_epi16(127);
                 const __m128i kx = _mm_cmpgt_epi16(fx, half), ky = _mm_cmpgt_epi16(fy, half);
                 const __m128i top = _mm_or_si128(_mm_and_si128(kx, t10), _mm_andnot_si128(kx, t00));
-                const __m128i bottom = _mm_or_si128(_mm_and_si128(kx, t11), _mm_andnot_si128(kx, t01));
+                const __m128i bottom =
+                    _mm_or_si128(_mm_and_si128(kx, t11), _mm_andnot_si128(kx, t01));
                 tex = _mm_or_si128(_mm_and_si128(ky, bottom), _mm_andnot_si128(ky, top));
                 const Channels<L> c00 = Channels<L>::of(t00), c10 = Channels<L>::of(t10);
                 const Channels<L> c01 = Channels<L>::of(t01), c11 = Channels<L>::of(t11);
@@ -244,8 +274,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             else
             {
                 px = load_partial(reinterpret_cast<const std::uint16_t*>(dst), m);
-                if constexpr (ZMode != 0)
-                    zb = load_partial(zrow, m);
+                if constexpr (ZMode != 0) zb = load_partial(zrow, m);
             }
 
             __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<short>(m)));
@@ -294,42 +323,39 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             else
                 out = tex;
 
-            const __m128i new_px = _mm_or_si128(_mm_and_si128(out, mask), _mm_andnot_si128(mask, px));
+            const __m128i new_px =
+                _mm_or_si128(_mm_and_si128(out, mask), _mm_andnot_si128(mask, px));
             __m128i new_z = zb;
             if constexpr (ZWrite)
-                new_z = _mm_or_si128(_mm_and_si128(_mm_xor_si128(z16s, flip), mask), _mm_andnot_si128(mask, zb));
+                new_z = _mm_or_si128(_mm_and_si128(_mm_xor_si128(z16s, flip), mask),
+                                     _mm_andnot_si128(mask, zb));
             if (m == 8)
             {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), new_px);
-                if constexpr (ZWrite)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), new_z);
+                if constexpr (ZWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), new_z);
             }
             else
             {
                 _mm_store_si128(reinterpret_cast<__m128i*>(old_px), new_px);
-                if constexpr (ZWrite)
-                    _mm_store_si128(reinterpret_cast<__m128i*>(old_z), new_z);
+                if constexpr (ZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(old_z), new_z);
                 for (int i = 0; i < m; ++i)
                 {
                     reinterpret_cast<std::uint16_t*>(dst)[i] = old_px[i];
-                    if constexpr (ZWrite)
-                        zrow[i] = old_z[i];
+                    if constexpr (ZWrite) zrow[i] = old_z[i];
                 }
             }
             count += pixels_in(static_cast<std::uint32_t>(_mm_movemask_epi8(mask)));
 
             u_lo = _mm_add_epi32(u_hi, du4);
             v_lo = _mm_add_epi32(v_hi, dv4);
-            if constexpr (ZMode != 0)
-                z_lo = _mm_add_epi32(z_lo, dz8);
+            if constexpr (ZMode != 0) z_lo = _mm_add_epi32(z_lo, dz8);
             r += static_cast<std::uint32_t>(8 * dr8);
             g += static_cast<std::uint32_t>(8 * dg8);
             b += static_cast<std::uint32_t>(8 * db8);
             a += static_cast<std::uint32_t>(8 * da8);
             f += static_cast<std::uint32_t>(8 * df8);
             dst += 16;
-            if constexpr (ZMode != 0)
-                zrow += 8;
+            if constexpr (ZMode != 0) zrow += 8;
         }
         r16 = fix_add(r16, fix_mul(c.dr, len));
         g16 = fix_add(g16, fix_mul(c.dg, len));
@@ -351,14 +377,22 @@ template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmo
 {
     switch (zmode * 2 + (zwrite ? 1 : 0))
     {
-    case 0: return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
-    case 2: return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
-    case 3: return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
-    case 4: return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
-    case 5: return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
-    case 6: return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
-    case 7: return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
-    default: return nullptr;
+    case 0:
+        return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
+    case 2:
+        return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
+    case 3:
+        return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
+    case 4:
+        return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
+    case 5:
+        return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
+    case 6:
+        return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
+    case 7:
+        return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
+    default:
+        return nullptr;
     }
 }
 
@@ -367,26 +401,34 @@ template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int 
     const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend ? 1 : 0);
     switch (k)
     {
-    case 0: return pick_z<L, Bil, false, false, false>(zmode, zwrite);
-    case 1: return pick_z<L, Bil, false, false, true>(zmode, zwrite);
-    case 2: return pick_z<L, Bil, false, true, false>(zmode, zwrite);
-    case 3: return pick_z<L, Bil, false, true, true>(zmode, zwrite);
-    case 4: return pick_z<L, Bil, true, false, false>(zmode, zwrite);
-    case 5: return pick_z<L, Bil, true, false, true>(zmode, zwrite);
-    case 6: return pick_z<L, Bil, true, true, false>(zmode, zwrite);
-    default: return pick_z<L, Bil, true, true, true>(zmode, zwrite);
+    case 0:
+        return pick_z<L, Bil, false, false, false>(zmode, zwrite);
+    case 1:
+        return pick_z<L, Bil, false, false, true>(zmode, zwrite);
+    case 2:
+        return pick_z<L, Bil, false, true, false>(zmode, zwrite);
+    case 3:
+        return pick_z<L, Bil, false, true, true>(zmode, zwrite);
+    case 4:
+        return pick_z<L, Bil, true, false, false>(zmode, zwrite);
+    case 5:
+        return pick_z<L, Bil, true, false, true>(zmode, zwrite);
+    case 6:
+        return pick_z<L, Bil, true, true, false>(zmode, zwrite);
+    default:
+        return pick_z<L, Bil, true, true, true>(zmode, zwrite);
     }
 }
 
 // The loop for one combination, or null when it has none.
-template <bool Bil> SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+template <bool Bil>
+SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
 {
-    if (target == PixelLayout::RGB565)
-        return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
-    if (target == PixelLayout::RGB555)
-        return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
+    if (target == PixelLayout::RGB565) return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
+    if (target == PixelLayout::RGB555) return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
     return nullptr;
 }
-SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite);
+SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                       bool zwrite);
 } // namespace plat::rs::fused
 #endif

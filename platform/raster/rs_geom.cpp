@@ -42,12 +42,9 @@ inline void colour_of(std::uint32_t c, ScreenVertex& s)
 
 bool culled(std::uint32_t cull, float area2)
 {
-    if (area2 == 0.0f || !std::isfinite(area2))
-        return true;
-    if (cull == CULL_CCW)
-        return area2 < 0.0f;
-    if (cull == CULL_CW)
-        return area2 > 0.0f;
+    if (area2 == 0.0f || !std::isfinite(area2)) return true;
+    if (cull == CULL_CCW) return area2 < 0.0f;
+    if (cull == CULL_CW) return area2 > 0.0f;
     return false;
 }
 } // namespace
@@ -129,7 +126,8 @@ void Geometry::draw(const Pipeline& p, const GeoState& g, std::uint32_t primitiv
         for (std::uint32_t k = 0; k < count; ++k)
             point(at(k));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -156,14 +154,18 @@ float Geometry::fog_factor(float d) const
         else
             f = (g.fog_end - d) / (g.fog_end - g.fog_start);
         break;
-    case FOG_EXP: f = std::exp(-g.fog_density * d); break;
+    case FOG_EXP:
+        f = std::exp(-g.fog_density * d);
+        break;
     case FOG_EXP2:
     {
         float e = g.fog_density * d;
         f = std::exp(-e * e);
         break;
     }
-    default: f = 1.0f; break;
+    default:
+        f = 1.0f;
+        break;
     }
     return std::clamp(f, 0.0f, 1.0f) * 255.0f;
 }
@@ -230,11 +232,9 @@ void Geometry::transform(std::uint32_t i, Vert& out)
     if (out.cx > m_gxr * cw) c |= C_GRIGHT;
     if (out.cy < m_gyb * cw) c |= C_GBOTTOM;
     if (out.cy > m_gyt * cw) c |= C_GTOP;
-    if (!std::isfinite(out.cx + out.cy + out.cz + out.cw))
-        c = C_REJECT;
+    if (!std::isfinite(out.cx + out.cy + out.cz + out.cw)) c = C_REJECT;
     out.code = c;
-    if ((c & C_CLIP) == 0)
-        project(out);
+    if ((c & C_CLIP) == 0) project(out);
 }
 
 void Geometry::project(Vert& v) const
@@ -263,7 +263,9 @@ void Geometry::filled(const ScreenVertex& a, const ScreenVertex& b, const Screen
         raster_line(*m_p, b, c);
         raster_line(*m_p, c, a);
         break;
-    default: raster_triangle(*m_p, a, b, c); break;
+    default:
+        raster_triangle(*m_p, a, b, c);
+        break;
     }
 }
 
@@ -272,16 +274,14 @@ void Geometry::triangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
     const Vert& a = vertex(i0);
     const Vert& b = vertex(i1);
     const Vert& c = vertex(i2);
-    if (a.code & b.code & c.code & C_REJECT)
-        return;
+    if (a.code & b.code & c.code & C_REJECT) return;
     if ((a.code | b.code | c.code) & C_CLIP)
     {
         clipped_triangle(a, b, c);
         return;
     }
     const float area2 = (b.s.x - a.s.x) * (c.s.y - a.s.y) - (c.s.x - a.s.x) * (b.s.y - a.s.y);
-    if (culled(m_g->cull, area2))
-        return;
+    if (culled(m_g->cull, area2)) return;
     filled(a.s, b.s, c.s);
 }
 
@@ -297,12 +297,18 @@ template <typename V> float plane_distance(const V& v, int k, const ClipPlanes& 
 {
     switch (k)
     {
-    case 0: return v.cz;                 // near
-    case 1: return v.cw - v.cz;          // far
-    case 2: return v.cx - pl.gxl * v.cw; // guard left
-    case 3: return pl.gxr * v.cw - v.cx; // guard right
-    case 4: return v.cy - pl.gyb * v.cw; // guard bottom
-    default: return pl.gyt * v.cw - v.cy; // guard top
+    case 0:
+        return v.cz; // near
+    case 1:
+        return v.cw - v.cz; // far
+    case 2:
+        return v.cx - pl.gxl * v.cw; // guard left
+    case 3:
+        return pl.gxr * v.cw - v.cx; // guard right
+    case 4:
+        return v.cy - pl.gyb * v.cw; // guard bottom
+    default:
+        return pl.gyt * v.cw - v.cy; // guard top
     }
 }
 
@@ -335,12 +341,12 @@ void Geometry::clipped_triangle(const Vert& a, const Vert& b, const Vert& c)
     buf[0][2] = c;
     int cur = 0;
     const std::uint32_t codes = a.code | b.code | c.code;
-    static constexpr std::uint32_t plane_bits[6] = {C_NEAR, C_FAR, C_GLEFT, C_GRIGHT, C_GBOTTOM, C_GTOP};
+    static constexpr std::uint32_t plane_bits[6] = {C_NEAR,   C_FAR,     C_GLEFT,
+                                                    C_GRIGHT, C_GBOTTOM, C_GTOP};
     const ClipPlanes pl{m_gxl, m_gxr, m_gyb, m_gyt};
     for (int k = 0; k < 6 && n >= 3; ++k)
     {
-        if (!(codes & plane_bits[k]))
-            continue;
+        if (!(codes & plane_bits[k])) continue;
         const Vert* in = buf[cur];
         Vert* out = buf[cur ^ 1];
         int m = 0;
@@ -349,21 +355,18 @@ void Geometry::clipped_triangle(const Vert& a, const Vert& b, const Vert& c)
             const Vert& p = in[i];
             const Vert& q = in[(i + 1) % n];
             const float dp = plane_distance(p, k, pl), dq = plane_distance(q, k, pl);
-            if (dp >= 0.0f)
-                out[m++] = p;
+            if (dp >= 0.0f) out[m++] = p;
             if ((dp >= 0.0f) != (dq >= 0.0f) && m < k_max)
                 out[m++] = lerp_vert(p, q, dp / (dp - dq));
         }
         n = m;
         cur ^= 1;
     }
-    if (n < 3)
-        return;
+    if (n < 3) return;
     Vert* poly = buf[cur];
     for (int i = 0; i < n; ++i)
     {
-        if (!(poly[i].cw > 0.0f))
-            return;
+        if (!(poly[i].cw > 0.0f)) return;
         project(poly[i]);
     }
     float area2 = 0.0f;
@@ -373,8 +376,7 @@ void Geometry::clipped_triangle(const Vert& a, const Vert& b, const Vert& c)
         const ScreenVertex& q = poly[(i + 1) % n].s;
         area2 += p.x * q.y - q.x * p.y;
     }
-    if (culled(m_g->cull, area2))
-        return;
+    if (culled(m_g->cull, area2)) return;
     if (m_g->fill == FILL_WIREFRAME)
     {
         ++m_stats->triangles;
@@ -399,27 +401,24 @@ void Geometry::line(std::uint32_t i0, std::uint32_t i1)
 {
     Vert a = vertex(i0);
     Vert b = vertex(i1);
-    if (a.code & b.code & C_REJECT)
-        return;
+    if (a.code & b.code & C_REJECT) return;
     const std::uint32_t codes = a.code | b.code;
     if (codes & C_CLIP)
     {
         const ClipPlanes pl{m_gxl, m_gxr, m_gyb, m_gyt};
-        static constexpr std::uint32_t plane_bits[6] = {C_NEAR, C_FAR, C_GLEFT, C_GRIGHT, C_GBOTTOM, C_GTOP};
+        static constexpr std::uint32_t plane_bits[6] = {C_NEAR,   C_FAR,     C_GLEFT,
+                                                        C_GRIGHT, C_GBOTTOM, C_GTOP};
         for (int k = 0; k < 6; ++k)
         {
-            if (!(codes & plane_bits[k]))
-                continue;
+            if (!(codes & plane_bits[k])) continue;
             const float da = plane_distance(a, k, pl), db = plane_distance(b, k, pl);
-            if (da < 0.0f && db < 0.0f)
-                return;
+            if (da < 0.0f && db < 0.0f) return;
             if (da < 0.0f)
                 a = lerp_vert(a, b, da / (da - db));
             else if (db < 0.0f)
                 b = lerp_vert(a, b, da / (da - db));
         }
-        if (!(a.cw > 0.0f) || !(b.cw > 0.0f))
-            return;
+        if (!(a.cw > 0.0f) || !(b.cw > 0.0f)) return;
         project(a);
         project(b);
     }
@@ -429,8 +428,7 @@ void Geometry::line(std::uint32_t i0, std::uint32_t i1)
 void Geometry::point(std::uint32_t i)
 {
     const Vert& v = vertex(i);
-    if (v.code & (C_REJECT | C_CLIP))
-        return;
+    if (v.code & (C_REJECT | C_CLIP)) return;
     raster_point(*m_p, v.s);
 }
 } // namespace plat::rs

@@ -9,8 +9,8 @@ namespace plat::rs
 {
 struct GeoState
 {
-    float wvp[16];  // world x view x projection
-    float wv[16];   // world x view (fog depth)
+    float wvp[16]; // world x view x projection
+    float wv[16];  // world x view (fog depth)
     RasterViewport vp;
     bool fog = false;
     std::uint32_t fog_mode = FOG_LINEAR;

@@ -24,7 +24,7 @@ struct TexInfo
     int width = 1, height = 1;
     std::uint32_t wmask = 0, hmask = 0; // size - 1 when a power of two
     bool pow2 = true;
-    std::uint32_t key = 0xFFFFFFFFu; // raw key, or a value no texel has
+    std::uint32_t key = 0xFFFFFFFFu;        // raw key, or a value no texel has
     const std::uint32_t* palette = nullptr; // 256 x 0x00RRGGBB for indexed
 };
 
@@ -32,8 +32,8 @@ struct TexInfo
 struct PixelConsts
 {
     std::uint32_t fog_rgb = 0;
-    const std::uint32_t* palette = nullptr;     // the target palette (indexed)
-    const std::uint8_t* inverse = nullptr;      // 32768 entries: 5-5-5 colour -> index
+    const std::uint32_t* palette = nullptr; // the target palette (indexed)
+    const std::uint8_t* inverse = nullptr;  // 32768 entries: 5-5-5 colour -> index
     std::uint32_t src_blend = BLEND_ONE, dest_blend = BLEND_ZERO; // general blend only
 };
 
@@ -84,9 +84,9 @@ struct Persp
 constexpr int k_short_span = 4;
 
 constexpr std::int32_t k_max_tex_step = 1 << 26; // 1024 texels a pixel
-constexpr float k_rcp[k_chunk + 1] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
-                                      1.0f / 6,  1.0f / 7,  1.0f / 8,  1.0f / 9,  1.0f / 10, 1.0f / 11,
-                                      1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
+constexpr float k_rcp[k_chunk + 1] = {
+    0.0f,     1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,  1.0f / 6,  1.0f / 7, 1.0f / 8,
+    1.0f / 9, 1.0f / 10, 1.0f / 11, 1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
 
 // A texture coordinate in 16.16 texel units: wrapping is the natural 32-bit
 // overflow for power-of-two sizes; other sizes are brought into 0..size first.
@@ -97,8 +97,7 @@ constexpr float k_rcp[k_chunk + 1] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,
         const float fs = static_cast<float>(size);
         const float k = t / fs;
         float fl = static_cast<float>(static_cast<std::int64_t>(k));
-        if (fl > k)
-            fl -= 1.0f;
+        if (fl > k) fl -= 1.0f;
         t -= fl * fs;
     }
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(t * 65536.0f));
@@ -126,8 +125,9 @@ constexpr float k_rcp[k_chunk + 1] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,
 
 // Fixed-point start and step of a chunk that is exact at (u0, v0) and, `ahead`
 // pixels on, at (u1, v1).
-[[gnu::always_inline]] inline void persp_fix(const TexInfo& t, float half, float u0, float v0, float u1, float v1, int ahead,
-                      std::uint32_t& u, std::uint32_t& v, std::int32_t& du, std::int32_t& dv)
+[[gnu::always_inline]] inline void persp_fix(const TexInfo& t, float half, float u0, float v0,
+                                             float u1, float v1, int ahead, std::uint32_t& u,
+                                             std::uint32_t& v, std::int32_t& du, std::int32_t& dv)
 {
     const float r = k_rcp[ahead];
     u = tex_fix(u0 - half, t.width, t.pow2);
@@ -149,8 +149,8 @@ inline void persp_chunk(Persp& pe, int len, bool last, const TexInfo& t, std::ui
 }
 
 // The whole of a short span from its first pixel: d(uq / q) = (duq - u dq) / q.
-[[gnu::always_inline]] inline void persp_short(const Persp& pe, const TexInfo& t, std::uint32_t& u, std::uint32_t& v,
-                        std::int32_t& du, std::int32_t& dv)
+[[gnu::always_inline]] inline void persp_short(const Persp& pe, const TexInfo& t, std::uint32_t& u,
+                                               std::uint32_t& v, std::int32_t& du, std::int32_t& dv)
 {
     u = tex_fix(pe.u - pe.half, t.width, t.pow2);
     v = tex_fix(pe.v - pe.half, t.height, t.pow2);

@@ -14,7 +14,10 @@ namespace
 // ---- Pixel layouts -------------------------------------------------------
 
 template <int L> inline std::uint32_t load_raw(const std::uint8_t* p);
-template <> inline std::uint32_t load_raw<0>(const std::uint8_t* p) { return *p; }
+template <> inline std::uint32_t load_raw<0>(const std::uint8_t* p)
+{
+    return *p;
+}
 template <> inline std::uint32_t load_raw<1>(const std::uint8_t* p)
 {
     return *reinterpret_cast<const std::uint16_t*>(p);
@@ -32,7 +35,10 @@ template <> inline std::uint32_t load_raw<4>(const std::uint8_t* p)
     return *reinterpret_cast<const std::uint32_t*>(p) & 0xFFFFFFu;
 }
 
-template <int L> constexpr int bpp_of() { return L == 0 ? 1 : L <= 2 ? 2 : L == 3 ? 3 : 4; }
+template <int L> constexpr int bpp_of()
+{
+    return L == 0 ? 1 : L <= 2 ? 2 : L == 3 ? 3 : 4;
+}
 
 // Raw pixel -> 0x00RRGGBB with full-range channels.
 template <int L> inline std::uint32_t expand(std::uint32_t raw, const std::uint32_t* pal)
@@ -89,10 +95,16 @@ template <int L> inline void store_raw(std::uint8_t* p, std::uint32_t v)
 }
 
 // 0..255 -> 0..256, so that x * w >> 8 keeps x when w is 255.
-inline std::uint32_t widen(std::uint32_t w) { return w + (w >> 7); }
+inline std::uint32_t widen(std::uint32_t w)
+{
+    return w + (w >> 7);
+}
 
 // Channel-wise x * w / 256 for two channels packed as 0x00XX00YY.
-inline std::uint32_t scale2(std::uint32_t x, std::uint32_t w) { return ((x * w) >> 8) & 0x00FF00FFu; }
+inline std::uint32_t scale2(std::uint32_t x, std::uint32_t w)
+{
+    return ((x * w) >> 8) & 0x00FF00FFu;
+}
 
 // Channel-wise mix of two 0x00RRGGBB colours: a * w + b * (256 - w), w 0..256.
 inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w)
@@ -177,7 +189,8 @@ template <int Tex, bool Bilinear, bool Modulate, bool Fog, bool Pow2> void colou
     std::int32_t r = c.r, g = c.g, b = c.b, a = c.a, f = c.f;
     const std::int32_t dr = c.dr, dg = c.dg, db = c.db, da = c.da, df = c.df;
     std::uint32_t u = c.u, v = c.v;
-    const std::uint32_t du = static_cast<std::uint32_t>(c.du), dv = static_cast<std::uint32_t>(c.dv);
+    const std::uint32_t du = static_cast<std::uint32_t>(c.du),
+                        dv = static_cast<std::uint32_t>(c.dv);
     const std::uint32_t fog_rb = c.pc->fog_rgb & 0xFF00FFu, fog_g = c.pc->fog_rgb & 0xFF00u;
     const TexInfo t = *c.tex;
     std::uint8_t* const mask = c.mask;
@@ -200,7 +213,8 @@ template <int Tex, bool Bilinear, bool Modulate, bool Fog, bool Pow2> void colou
             }
             else
             {
-                std::uint32_t kraw = F::raw(t, F::wrap_x(t, u + 0x8000u), F::wrap_y(t, v + 0x8000u));
+                std::uint32_t kraw =
+                    F::raw(t, F::wrap_x(t, u + 0x8000u), F::wrap_y(t, v + 0x8000u));
                 mask[i] &= kraw == t.key ? 0 : 0xFF;
                 int x0 = F::wrap_x(t, u), y0 = F::wrap_y(t, v);
                 int x1 = F::wrap_x1(t, x0), y1 = F::wrap_y1(t, y0);
@@ -237,8 +251,7 @@ template <int Tex, bool Bilinear, bool Modulate, bool Fog, bool Pow2> void colou
             b = fix_add(b, db);
         }
         a = fix_add(a, da);
-        if constexpr (Fog)
-            f = fix_add(f, df);
+        if constexpr (Fog) f = fix_add(f, df);
         if constexpr (Tex >= 0)
         {
             u += du;
@@ -311,19 +324,22 @@ std::uint32_t no_ztest(SpanCtx& c)
 // ---- Colour write and blending --------------------------------------------
 
 // Blends source colour s (0xAARRGGBB) onto destination d (0x00RRGGBB).
-template <int B> inline std::uint32_t blend(std::uint32_t s, std::uint32_t d, const PixelConsts& pc);
+template <int B>
+inline std::uint32_t blend(std::uint32_t s, std::uint32_t d, const PixelConsts& pc);
 
 template <> inline std::uint32_t blend<BK_NONE>(std::uint32_t s, std::uint32_t, const PixelConsts&)
 {
     return s;
 }
 template <>
-inline std::uint32_t blend<BK_SRCALPHA_INVSRCALPHA>(std::uint32_t s, std::uint32_t d, const PixelConsts&)
+inline std::uint32_t blend<BK_SRCALPHA_INVSRCALPHA>(std::uint32_t s, std::uint32_t d,
+                                                    const PixelConsts&)
 {
     return mix(s, d, widen(s >> 24));
 }
 template <>
-inline std::uint32_t blend<BK_INVSRCALPHA_SRCALPHA>(std::uint32_t s, std::uint32_t d, const PixelConsts&)
+inline std::uint32_t blend<BK_INVSRCALPHA_SRCALPHA>(std::uint32_t s, std::uint32_t d,
+                                                    const PixelConsts&)
 {
     return mix(d, s, widen(s >> 24));
 }
@@ -348,24 +364,39 @@ inline std::uint32_t factor(std::uint32_t which, std::uint32_t s, std::uint32_t 
     std::uint32_t sa = s >> 24, sa3 = sa * 0x010101u, isa3 = (255 - sa) * 0x010101u;
     switch (which)
     {
-    case BLEND_ZERO: return 0;
-    case BLEND_ONE: return 0xFFFFFFu;
-    case BLEND_SRCCOLOR: return s & 0xFFFFFFu;
-    case BLEND_INVSRCCOLOR: return ~s & 0xFFFFFFu;
-    case BLEND_SRCALPHA: return sa3;
-    case BLEND_INVSRCALPHA: return isa3;
-    case BLEND_DESTALPHA: return 0xFFFFFFu;   // targets have no alpha: it reads as 1
-    case BLEND_INVDESTALPHA: return 0;
-    case BLEND_DESTCOLOR: return d & 0xFFFFFFu;
-    case BLEND_INVDESTCOLOR: return ~d & 0xFFFFFFu;
-    case BLEND_SRCALPHASAT: return 0;          // min(sa, 1 - da) with da = 1
-    case BLEND_BOTHSRCALPHA: return sa3;
-    case BLEND_BOTHINVSRCALPHA: return isa3;
-    default: return 0xFFFFFFu;
+    case BLEND_ZERO:
+        return 0;
+    case BLEND_ONE:
+        return 0xFFFFFFu;
+    case BLEND_SRCCOLOR:
+        return s & 0xFFFFFFu;
+    case BLEND_INVSRCCOLOR:
+        return ~s & 0xFFFFFFu;
+    case BLEND_SRCALPHA:
+        return sa3;
+    case BLEND_INVSRCALPHA:
+        return isa3;
+    case BLEND_DESTALPHA:
+        return 0xFFFFFFu; // targets have no alpha: it reads as 1
+    case BLEND_INVDESTALPHA:
+        return 0;
+    case BLEND_DESTCOLOR:
+        return d & 0xFFFFFFu;
+    case BLEND_INVDESTCOLOR:
+        return ~d & 0xFFFFFFu;
+    case BLEND_SRCALPHASAT:
+        return 0; // min(sa, 1 - da) with da = 1
+    case BLEND_BOTHSRCALPHA:
+        return sa3;
+    case BLEND_BOTHINVSRCALPHA:
+        return isa3;
+    default:
+        return 0xFFFFFFu;
     }
 }
 
-template <> inline std::uint32_t blend<BK_GENERAL>(std::uint32_t s, std::uint32_t d, const PixelConsts& pc)
+template <>
+inline std::uint32_t blend<BK_GENERAL>(std::uint32_t s, std::uint32_t d, const PixelConsts& pc)
 {
     std::uint32_t src = pc.src_blend, dst = pc.dest_blend;
     // The "both" factors set the destination factor too, as the source one's inverse.
@@ -395,8 +426,7 @@ template <int L, int B> std::uint32_t write_loop(SpanCtx& c)
             out = pack<L>(blend<B>(col[i], expand<L>(old, pc.palette), pc), pc.inverse);
         if constexpr (L == 3)
         {
-            if (mask[i])
-                store_raw<L>(p, out);
+            if (mask[i]) store_raw<L>(p, out);
         }
         else
             store_raw<L>(p, mask[i] ? out : old);
@@ -418,7 +448,8 @@ constexpr auto k_write = write_table(std::make_index_sequence<5 * BK_COUNT>{});
 
 // Copying a texel's index keeps it exact, where going through its colour and
 // the inverse table could move it to a neighbouring entry.
-template <std::uint32_t Cmp, bool Depth, bool ZWrite> std::uint32_t index_span(SpanCtx& c, Persp& pe)
+template <std::uint32_t Cmp, bool Depth, bool ZWrite>
+std::uint32_t index_span(SpanCtx& c, Persp& pe)
 {
     const TexInfo& t = *c.tex;
     std::uint8_t* dst = c.dst;
@@ -437,7 +468,9 @@ template <std::uint32_t Cmp, bool Depth, bool ZWrite> std::uint32_t index_span(S
             persp_chunk(pe, len, x + len >= c.n, t, u, v, du, dv);
         for (int i = 0; i < len; ++i)
         {
-            const std::uint32_t idx = t.base[((v >> 16) & t.hmask) * static_cast<std::uint32_t>(t.pitch) + ((u >> 16) & t.wmask)];
+            const std::uint32_t idx =
+                t.base[((v >> 16) & t.hmask) * static_cast<std::uint32_t>(t.pitch) +
+                       ((u >> 16) & t.wmask)];
             bool draw = idx != t.key;
             std::uint16_t zv = 0;
             if constexpr (Depth)
@@ -448,8 +481,7 @@ template <std::uint32_t Cmp, bool Depth, bool ZWrite> std::uint32_t index_span(S
             if (draw)
             {
                 dst[i] = static_cast<std::uint8_t>(idx);
-                if constexpr (ZWrite)
-                    zrow[i] = zv;
+                if constexpr (ZWrite) zrow[i] = zv;
                 ++count;
             }
             u += static_cast<std::uint32_t>(du);
@@ -457,8 +489,7 @@ template <std::uint32_t Cmp, bool Depth, bool ZWrite> std::uint32_t index_span(S
             z = fix_add(z, dz);
         }
         dst += len;
-        if constexpr (Depth)
-            zrow += len;
+        if constexpr (Depth) zrow += len;
         x += len;
     }
     return count;
@@ -468,22 +499,29 @@ template <bool Depth, bool ZWrite> SpanFn index_for(std::uint32_t cmp)
 {
     switch (cmp)
     {
-    case CMP_NEVER: return &index_span<CMP_NEVER, Depth, ZWrite>;
-    case CMP_LESS: return &index_span<CMP_LESS, Depth, ZWrite>;
-    case CMP_EQUAL: return &index_span<CMP_EQUAL, Depth, ZWrite>;
-    case CMP_LESSEQUAL: return &index_span<CMP_LESSEQUAL, Depth, ZWrite>;
-    case CMP_GREATER: return &index_span<CMP_GREATER, Depth, ZWrite>;
-    case CMP_NOTEQUAL: return &index_span<CMP_NOTEQUAL, Depth, ZWrite>;
-    case CMP_GREATEREQUAL: return &index_span<CMP_GREATEREQUAL, Depth, ZWrite>;
-    default: return &index_span<CMP_ALWAYS, Depth, ZWrite>;
+    case CMP_NEVER:
+        return &index_span<CMP_NEVER, Depth, ZWrite>;
+    case CMP_LESS:
+        return &index_span<CMP_LESS, Depth, ZWrite>;
+    case CMP_EQUAL:
+        return &index_span<CMP_EQUAL, Depth, ZWrite>;
+    case CMP_LESSEQUAL:
+        return &index_span<CMP_LESSEQUAL, Depth, ZWrite>;
+    case CMP_GREATER:
+        return &index_span<CMP_GREATER, Depth, ZWrite>;
+    case CMP_NOTEQUAL:
+        return &index_span<CMP_NOTEQUAL, Depth, ZWrite>;
+    case CMP_GREATEREQUAL:
+        return &index_span<CMP_GREATEREQUAL, Depth, ZWrite>;
+    default:
+        return &index_span<CMP_ALWAYS, Depth, ZWrite>;
     }
 }
 } // namespace
 
 SpanFn index_stage(std::uint32_t cmp, bool zwrite)
 {
-    if (cmp == 0)
-        return &index_span<CMP_ALWAYS, false, false>;
+    if (cmp == 0) return &index_span<CMP_ALWAYS, false, false>;
     return zwrite ? index_for<true, true>(cmp) : index_for<true, false>(cmp);
 }
 
@@ -498,15 +536,24 @@ CountFn ztest_stage(std::uint32_t cmp)
 {
     switch (cmp)
     {
-    case CMP_NEVER: return &ztest_loop<CMP_NEVER>;
-    case CMP_LESS: return &ztest_loop<CMP_LESS>;
-    case CMP_EQUAL: return &ztest_loop<CMP_EQUAL>;
-    case CMP_LESSEQUAL: return &ztest_loop<CMP_LESSEQUAL>;
-    case CMP_GREATER: return &ztest_loop<CMP_GREATER>;
-    case CMP_NOTEQUAL: return &ztest_loop<CMP_NOTEQUAL>;
-    case CMP_GREATEREQUAL: return &ztest_loop<CMP_GREATEREQUAL>;
-    case CMP_ALWAYS: return &ztest_loop<CMP_ALWAYS>;
-    default: return &no_ztest;
+    case CMP_NEVER:
+        return &ztest_loop<CMP_NEVER>;
+    case CMP_LESS:
+        return &ztest_loop<CMP_LESS>;
+    case CMP_EQUAL:
+        return &ztest_loop<CMP_EQUAL>;
+    case CMP_LESSEQUAL:
+        return &ztest_loop<CMP_LESSEQUAL>;
+    case CMP_GREATER:
+        return &ztest_loop<CMP_GREATER>;
+    case CMP_NOTEQUAL:
+        return &ztest_loop<CMP_NOTEQUAL>;
+    case CMP_GREATEREQUAL:
+        return &ztest_loop<CMP_GREATEREQUAL>;
+    case CMP_ALWAYS:
+        return &ztest_loop<CMP_ALWAYS>;
+    default:
+        return &no_ztest;
     }
 }
 
@@ -529,11 +576,15 @@ int bytes_per_pixel(PixelLayout layout)
 {
     switch (layout)
     {
-    case PixelLayout::Indexed8: return 1;
+    case PixelLayout::Indexed8:
+        return 1;
     case PixelLayout::RGB565:
-    case PixelLayout::RGB555: return 2;
-    case PixelLayout::RGB888: return 3;
-    default: return 4;
+    case PixelLayout::RGB555:
+        return 2;
+    case PixelLayout::RGB888:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -541,10 +592,14 @@ std::uint32_t pack_rgb(PixelLayout layout, std::uint32_t rgb, const std::uint8_t
 {
     switch (layout)
     {
-    case PixelLayout::Indexed8: return inverse ? pack<0>(rgb, inverse) : 0;
-    case PixelLayout::RGB565: return pack<1>(rgb, inverse);
-    case PixelLayout::RGB555: return pack<2>(rgb, inverse);
-    default: return rgb & 0xFFFFFFu;
+    case PixelLayout::Indexed8:
+        return inverse ? pack<0>(rgb, inverse) : 0;
+    case PixelLayout::RGB565:
+        return pack<1>(rgb, inverse);
+    case PixelLayout::RGB555:
+        return pack<2>(rgb, inverse);
+    default:
+        return rgb & 0xFFFFFFu;
     }
 }
 
@@ -552,10 +607,14 @@ std::uint32_t unpack_rgb(PixelLayout layout, std::uint32_t raw, const std::uint3
 {
     switch (layout)
     {
-    case PixelLayout::Indexed8: return palette ? palette[raw & 255] : 0;
-    case PixelLayout::RGB565: return expand<1>(raw, palette);
-    case PixelLayout::RGB555: return expand<2>(raw, palette);
-    default: return raw & 0xFFFFFFu;
+    case PixelLayout::Indexed8:
+        return palette ? palette[raw & 255] : 0;
+    case PixelLayout::RGB565:
+        return expand<1>(raw, palette);
+    case PixelLayout::RGB555:
+        return expand<2>(raw, palette);
+    default:
+        return raw & 0xFFFFFFu;
     }
 }
 } // namespace plat::rs

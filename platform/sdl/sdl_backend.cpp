@@ -22,54 +22,84 @@ namespace
 // Keys that are not letters or digits, by position on the keyboard.
 int vk_from_scancode(SDL_Scancode s)
 {
-    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
-        return vk::F1 + (s - SDL_SCANCODE_F1);
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return vk::F1 + (s - SDL_SCANCODE_F1);
     if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9)
         return vk::NUMPAD0 + 1 + (s - SDL_SCANCODE_KP_1);
     switch (s)
     {
-    case SDL_SCANCODE_KP_0: return vk::NUMPAD0;
-    case SDL_SCANCODE_ESCAPE: return vk::ESCAPE;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return vk::RETURN;
-    case SDL_SCANCODE_BACKSPACE: return vk::BACK;
-    case SDL_SCANCODE_TAB: return vk::TAB;
-    case SDL_SCANCODE_SPACE: return vk::SPACE;
-    case SDL_SCANCODE_LEFT: return vk::LEFT;
-    case SDL_SCANCODE_RIGHT: return vk::RIGHT;
-    case SDL_SCANCODE_UP: return vk::UP;
-    case SDL_SCANCODE_DOWN: return vk::DOWN;
-    case SDL_SCANCODE_INSERT: return vk::INSERT;
-    case SDL_SCANCODE_DELETE: return vk::DEL;
-    case SDL_SCANCODE_HOME: return vk::HOME;
-    case SDL_SCANCODE_END: return vk::END;
-    case SDL_SCANCODE_PAGEUP: return vk::PRIOR;
-    case SDL_SCANCODE_PAGEDOWN: return vk::NEXT;
-    case SDL_SCANCODE_PAUSE: return vk::PAUSE;
-    case SDL_SCANCODE_CAPSLOCK: return vk::CAPITAL;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return vk::NUMLOCK;
-    case SDL_SCANCODE_SCROLLLOCK: return vk::SCROLL;
-    case SDL_SCANCODE_KP_PLUS: return vk::ADD;
-    case SDL_SCANCODE_KP_MINUS: return vk::SUBTRACT;
-    case SDL_SCANCODE_KP_MULTIPLY: return vk::MULTIPLY;
-    case SDL_SCANCODE_KP_DIVIDE: return vk::DIVIDE;
-    case SDL_SCANCODE_KP_PERIOD: return vk::DECIMAL;
-    case SDL_SCANCODE_LSHIFT: return vk::LSHIFT;
-    case SDL_SCANCODE_RSHIFT: return vk::RSHIFT;
-    case SDL_SCANCODE_LCTRL: return vk::LCONTROL;
-    case SDL_SCANCODE_RCTRL: return vk::RCONTROL;
-    case SDL_SCANCODE_LALT: return vk::LMENU;
-    case SDL_SCANCODE_RALT: return vk::RMENU;
-    default: return -1;
+    case SDL_SCANCODE_KP_0:
+        return vk::NUMPAD0;
+    case SDL_SCANCODE_ESCAPE:
+        return vk::ESCAPE;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        return vk::RETURN;
+    case SDL_SCANCODE_BACKSPACE:
+        return vk::BACK;
+    case SDL_SCANCODE_TAB:
+        return vk::TAB;
+    case SDL_SCANCODE_SPACE:
+        return vk::SPACE;
+    case SDL_SCANCODE_LEFT:
+        return vk::LEFT;
+    case SDL_SCANCODE_RIGHT:
+        return vk::RIGHT;
+    case SDL_SCANCODE_UP:
+        return vk::UP;
+    case SDL_SCANCODE_DOWN:
+        return vk::DOWN;
+    case SDL_SCANCODE_INSERT:
+        return vk::INSERT;
+    case SDL_SCANCODE_DELETE:
+        return vk::DEL;
+    case SDL_SCANCODE_HOME:
+        return vk::HOME;
+    case SDL_SCANCODE_END:
+        return vk::END;
+    case SDL_SCANCODE_PAGEUP:
+        return vk::PRIOR;
+    case SDL_SCANCODE_PAGEDOWN:
+        return vk::NEXT;
+    case SDL_SCANCODE_PAUSE:
+        return vk::PAUSE;
+    case SDL_SCANCODE_CAPSLOCK:
+        return vk::CAPITAL;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+        return vk::NUMLOCK;
+    case SDL_SCANCODE_SCROLLLOCK:
+        return vk::SCROLL;
+    case SDL_SCANCODE_KP_PLUS:
+        return vk::ADD;
+    case SDL_SCANCODE_KP_MINUS:
+        return vk::SUBTRACT;
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return vk::MULTIPLY;
+    case SDL_SCANCODE_KP_DIVIDE:
+        return vk::DIVIDE;
+    case SDL_SCANCODE_KP_PERIOD:
+        return vk::DECIMAL;
+    case SDL_SCANCODE_LSHIFT:
+        return vk::LSHIFT;
+    case SDL_SCANCODE_RSHIFT:
+        return vk::RSHIFT;
+    case SDL_SCANCODE_LCTRL:
+        return vk::LCONTROL;
+    case SDL_SCANCODE_RCTRL:
+        return vk::RCONTROL;
+    case SDL_SCANCODE_LALT:
+        return vk::LMENU;
+    case SDL_SCANCODE_RALT:
+        return vk::RMENU;
+    default:
+        return -1;
     }
 }
 
 // Letters and digits by the character the layout gives, the rest by scancode.
 int vk_from_key(const SDL_Keysym& k)
 {
-    if (k.sym >= 'a' && k.sym <= 'z')
-        return static_cast<int>(k.sym - 'a' + 'A');
-    if (k.sym >= '0' && k.sym <= '9')
-        return static_cast<int>(k.sym);
+    if (k.sym >= 'a' && k.sym <= 'z') return static_cast<int>(k.sym - 'a' + 'A');
+    if (k.sym >= '0' && k.sym <= '9') return static_cast<int>(k.sym);
     return vk_from_scancode(k.scancode);
 }
 } // namespace
@@ -89,10 +119,14 @@ int vk_from_mouse_button(Uint8 b)
 {
     switch (b)
     {
-    case SDL_BUTTON_LEFT: return vk::LBUTTON;
-    case SDL_BUTTON_RIGHT: return vk::RBUTTON;
-    case SDL_BUTTON_MIDDLE: return vk::MBUTTON;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+        return vk::LBUTTON;
+    case SDL_BUTTON_RIGHT:
+        return vk::RBUTTON;
+    case SDL_BUTTON_MIDDLE:
+        return vk::MBUTTON;
+    default:
+        return -1;
     }
 }
 
@@ -103,8 +137,7 @@ class SdlBackend : public Backend
     {
         close_window();
         for (SDL_Joystick*& j : m_sticks)
-            if (j)
-                SDL_JoystickClose(j);
+            if (j) SDL_JoystickClose(j);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
     }
     const char* name() const override { return "sdl"; }
@@ -133,8 +166,7 @@ class SdlBackend : public Backend
 
     void open_window(const WindowConfig& cfg) override
     {
-        if (m_window)
-            return;
+        if (m_window) return;
         Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
         int w = cfg.width, h = cfg.height;
         int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -152,17 +184,14 @@ class SdlBackend : public Backend
             }
         }
         m_window = SDL_CreateWindow(cfg.title.c_str(), x, y, w, h, flags);
-        if (!m_window)
-            return;
+        if (!m_window) return;
         Uint32 rflags = options().no_vsync ? 0 : SDL_RENDERER_PRESENTVSYNC;
         m_renderer = SDL_CreateRenderer(m_window, -1, rflags);
-        if (!m_renderer)
-            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         SDL_ShowCursor(SDL_DISABLE);
         // Full screen holds the mouse as an exclusive input device would, so
         // that its movement has no edge; a window leaves it free.
-        if (!options().windowed)
-            SDL_SetRelativeMouseMode(SDL_TRUE);
+        if (!options().windowed) SDL_SetRelativeMouseMode(SDL_TRUE);
         set_logical_size(cfg.width, cfg.height);
         clear_and_show();
     }
@@ -171,35 +200,28 @@ class SdlBackend : public Backend
 
     void set_logical_size(int width, int height) override
     {
-        if (!m_renderer || (width == m_w && height == m_h && m_texture))
-            return;
+        if (!m_renderer || (width == m_w && height == m_h && m_texture)) return;
         m_w = width;
         m_h = height;
-        if (m_texture)
-            SDL_DestroyTexture(m_texture);
+        if (m_texture) SDL_DestroyTexture(m_texture);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         // Letterboxed: the logical screen keeps its aspect on any window size.
         SDL_RenderSetLogicalSize(m_renderer, width, height);
-        if (options().windowed && m_window)
-            SDL_SetWindowSize(m_window, width, height);
+        if (options().windowed && m_window) SDL_SetWindowSize(m_window, width, height);
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, width, height);
     }
 
     void minimise_window() override
     {
-        if (m_window)
-            SDL_MinimizeWindow(m_window);
+        if (m_window) SDL_MinimizeWindow(m_window);
     }
 
     void close_window() override
     {
-        if (m_texture)
-            SDL_DestroyTexture(m_texture);
-        if (m_renderer)
-            SDL_DestroyRenderer(m_renderer);
-        if (m_window)
-            SDL_DestroyWindow(m_window);
+        if (m_texture) SDL_DestroyTexture(m_texture);
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_window) SDL_DestroyWindow(m_window);
         m_texture = nullptr;
         m_renderer = nullptr;
         m_window = nullptr;
@@ -207,12 +229,9 @@ class SdlBackend : public Backend
 
     void present(const FrameView& frame) override
     {
-        if (!m_renderer)
-            return;
-        if (frame.width != m_w || frame.height != m_h)
-            set_logical_size(frame.width, frame.height);
-        if (!m_texture)
-            return;
+        if (!m_renderer) return;
+        if (frame.width != m_w || frame.height != m_h) set_logical_size(frame.width, frame.height);
+        if (!m_texture) return;
         CapturedFrame c = convert_frame(frame);
         SDL_UpdateTexture(m_texture, nullptr, c.pixels.data(), c.width * 4);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -228,8 +247,7 @@ class SdlBackend : public Backend
         using clk = std::chrono::steady_clock;
         const auto period = std::chrono::microseconds(16667);
         auto now = clk::now();
-        if (m_next_vblank > now)
-            std::this_thread::sleep_until(m_next_vblank);
+        if (m_next_vblank > now) std::this_thread::sleep_until(m_next_vblank);
         m_next_vblank = std::max(m_next_vblank + period, now);
     }
 
@@ -242,23 +260,20 @@ class SdlBackend : public Backend
     int joystick_position(int index, JoystickState& out) override
     {
         SDL_Joystick* j = stick(index);
-        if (!j)
-            return JOYERR_UNPLUGGED;
+        if (!j) return JOYERR_UNPLUGGED;
         out.x = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 0) + 32768);
         out.y = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 1) + 32768);
         out.buttons = 0;
         const int n = std::min(SDL_JoystickNumButtons(j), 32);
         for (int b = 0; b < n; ++b)
-            if (SDL_JoystickGetButton(j, b))
-                out.buttons |= 1u << b;
+            if (SDL_JoystickGetButton(j, b)) out.buttons |= 1u << b;
         return JOYERR_NOERROR;
     }
 
     int joystick_caps(int index, JoystickCaps& out) override
     {
         SDL_Joystick* j = stick(index);
-        if (!j)
-            return JOYERR_UNPLUGGED;
+        if (!j) return JOYERR_UNPLUGGED;
         out = JoystickCaps{};
         out.buttons = SDL_JoystickNumButtons(j);
         return JOYERR_NOERROR;
@@ -267,8 +282,7 @@ class SdlBackend : public Backend
   private:
     SDL_Joystick* stick(int index)
     {
-        if (index < 0 || index >= JOYSTICK_COUNT)
-            return nullptr;
+        if (index < 0 || index >= JOYSTICK_COUNT) return nullptr;
         if (!m_sticks[index] && index < SDL_NumJoysticks())
             m_sticks[index] = SDL_JoystickOpen(index);
         if (m_sticks[index] && !SDL_JoystickGetAttached(m_sticks[index]))
@@ -329,8 +343,7 @@ class SdlBackend : public Backend
 
     void close_request()
     {
-        if (m_close_sent)
-            return;
+        if (m_close_sent) return;
         m_close_sent = true;
         if (main_window())
             post_message(main_window(), WM_CLOSE, 0, 0);
@@ -371,6 +384,9 @@ std::unique_ptr<Backend> make_sdl_backend(std::string& error)
     return nullptr;
 }
 
-int vk_from_sdl_key(int, int) { return -1; }
+int vk_from_sdl_key(int, int)
+{
+    return -1;
+}
 } // namespace plat
 #endif

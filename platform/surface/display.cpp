@@ -13,10 +13,14 @@ PixelFormat format_for_depth(int bpp)
 {
     switch (bpp)
     {
-    case 8: return format_indexed8();
-    case 16: return g_rgb555 ? format_rgb555() : format_rgb565();
-    case 24: return format_rgb888();
-    default: return format_xrgb8888();
+    case 8:
+        return format_indexed8();
+    case 16:
+        return g_rgb555 ? format_rgb555() : format_rgb565();
+    case 24:
+        return format_rgb888();
+    default:
+        return format_xrgb8888();
     }
 }
 
@@ -29,20 +33,27 @@ class Primary : public Surface
   protected:
     ~Primary() override
     {
-        if (g_primary == this)
-            g_primary = nullptr;
+        if (g_primary == this) g_primary = nullptr;
     }
 };
 } // namespace
 
-void set_display_16bit_rgb555(bool on) { g_rgb555 = on; }
-void set_test_display_drivers(std::vector<DriverName> drivers) { g_test_drivers = std::move(drivers); }
+void set_display_16bit_rgb555(bool on)
+{
+    g_rgb555 = on;
+}
+void set_test_display_drivers(std::vector<DriverName> drivers)
+{
+    g_test_drivers = std::move(drivers);
+}
 
 const std::vector<DisplayMode>& display_modes()
 {
-    static const std::vector<DisplayMode> modes = [] {
+    static const std::vector<DisplayMode> modes = []
+    {
         std::vector<DisplayMode> m;
-        const int sizes[][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+        const int sizes[][2] = {{320, 200}, {320, 240}, {640, 400},
+                                {640, 480}, {800, 600}, {1024, 768}};
         for (int bpp : {8, 16, 24})
             for (auto& s : sizes)
                 m.push_back({s[0], s[1], bpp});
@@ -72,15 +83,17 @@ HRESULT Display::set_display_mode(int width, int height, int bpp, int, std::uint
             m_height = height;
             m_format = format_for_depth(bpp);
             // The real video mode stays; the backend scales the logical screen.
-            if (Backend* b = backend())
-                b->set_logical_size(width, height);
+            if (Backend* b = backend()) b->set_logical_size(width, height);
             return DD_OK;
         }
     }
     return DDERR_INVALIDMODE;
 }
 
-HRESULT Display::restore_display_mode() { return DD_OK; }
+HRESULT Display::restore_display_mode()
+{
+    return DD_OK;
+}
 
 HRESULT Display::get_display_mode(SurfaceDesc& out) const
 {
@@ -105,22 +118,19 @@ HRESULT Display::enum_display_modes(const std::function<bool(const SurfaceDesc&)
         d.pixel_format = format_for_depth(m.bits_per_pixel);
         d.pitch = m.width * bytes_per_pixel(d.pixel_format);
         d.refresh_rate = 60;
-        if (!each(d))
-            break;
+        if (!each(d)) break;
     }
     return DD_OK;
 }
 
 HRESULT Display::create_surface(const SurfaceDesc& desc, Surface** out)
 {
-    if (!out || !(desc.flags & DDSD_CAPS))
-        return DDERR_INVALIDPARAMS;
+    if (!out || !(desc.flags & DDSD_CAPS)) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     const std::uint32_t caps = desc.caps;
     if (caps & DDSCAPS_PRIMARYSURFACE)
     {
-        if (g_primary)
-            return DDERR_PRIMARYSURFACEALREADYEXISTS;
+        if (g_primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
         const bool chain = (caps & DDSCAPS_FLIP) && (caps & DDSCAPS_COMPLEX);
         if (chain && (!(desc.flags & DDSD_BACKBUFFERCOUNT) || desc.back_buffer_count != 1))
             return DDERR_INVALIDPARAMS;
@@ -144,10 +154,8 @@ HRESULT Display::create_surface(const SurfaceDesc& desc, Surface** out)
     if (caps & DDSCAPS_ZBUFFER)
     {
         int depth = (desc.flags & DDSD_ZBUFFERBITDEPTH) ? desc.zbuffer_bit_depth : 16;
-        if (desc.flags & DDSD_PIXELFORMAT)
-            depth = static_cast<int>(desc.pixel_format.bit_count);
-        if (depth != 16 && depth != 24 && depth != 32)
-            return DDERR_INVALIDPIXELFORMAT;
+        if (desc.flags & DDSD_PIXELFORMAT) depth = static_cast<int>(desc.pixel_format.bit_count);
+        if (depth != 16 && depth != 24 && depth != 32) return DDERR_INVALIDPIXELFORMAT;
         f = format_zbuffer(depth);
     }
     else if (desc.flags & DDSD_PIXELFORMAT)
@@ -168,31 +176,27 @@ HRESULT Display::create_surface(const SurfaceDesc& desc, Surface** out)
 
 HRESULT Display::create_palette(std::uint32_t caps, const PaletteEntry* entries, Palette** out)
 {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = new Palette(caps, entries);
     return DD_OK;
 }
 
-HRESULT enumerate_display_drivers(
-    const std::function<bool(const Guid*, const char*, const char*)>& each)
+HRESULT
+enumerate_display_drivers(const std::function<bool(const Guid*, const char*, const char*)>& each)
 {
-    if (!each(nullptr, "Primary Display Driver", "display"))
-        return DD_OK;
+    if (!each(nullptr, "Primary Display Driver", "display")) return DD_OK;
     for (std::size_t i = 0; i < g_test_drivers.size(); ++i)
     {
         Guid g;
         g.data1 = static_cast<std::uint32_t>(i + 1);
-        if (!each(&g, g_test_drivers[i].description.c_str(), g_test_drivers[i].name.c_str()))
-            break;
+        if (!each(&g, g_test_drivers[i].description.c_str(), g_test_drivers[i].name.c_str())) break;
     }
     return DD_OK;
 }
 
 HRESULT create_display(const Guid*, Display** out)
 {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = new Display();
     return DD_OK;
 }

@@ -26,12 +26,30 @@ PixelFormat rgb(std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint3
 }
 } // namespace
 
-PixelFormat format_rgb565() { return rgb(16, 0xF800, 0x07E0, 0x001F); }
-PixelFormat format_rgb555() { return rgb(16, 0x7C00, 0x03E0, 0x001F); }
-PixelFormat format_rgb888() { return rgb(24, 0xFF0000, 0x00FF00, 0x0000FF); }
-PixelFormat format_xrgb8888() { return rgb(32, 0xFF0000, 0x00FF00, 0x0000FF); }
-PixelFormat format_argb1555() { return rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000); }
-PixelFormat format_argb4444() { return rgb(16, 0x0F00, 0x00F0, 0x000F, 0xF000); }
+PixelFormat format_rgb565()
+{
+    return rgb(16, 0xF800, 0x07E0, 0x001F);
+}
+PixelFormat format_rgb555()
+{
+    return rgb(16, 0x7C00, 0x03E0, 0x001F);
+}
+PixelFormat format_rgb888()
+{
+    return rgb(24, 0xFF0000, 0x00FF00, 0x0000FF);
+}
+PixelFormat format_xrgb8888()
+{
+    return rgb(32, 0xFF0000, 0x00FF00, 0x0000FF);
+}
+PixelFormat format_argb1555()
+{
+    return rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000);
+}
+PixelFormat format_argb4444()
+{
+    return rgb(16, 0x0F00, 0x00F0, 0x000F, 0xF000);
+}
 
 PixelFormat format_zbuffer(int depth_bits)
 {

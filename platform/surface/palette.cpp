@@ -6,8 +6,7 @@ namespace plat
 {
 Palette::Palette(std::uint32_t caps, const PaletteEntry* entries) : m_caps(caps)
 {
-    if (entries)
-        std::copy(entries, entries + 256, m_entries);
+    if (entries) std::copy(entries, entries + 256, m_entries);
 }
 
 namespace
@@ -20,16 +19,14 @@ bool valid_range(int base, int count)
 
 HRESULT Palette::set_entries(std::uint32_t, int base, int count, const PaletteEntry* entries)
 {
-    if (!entries || !valid_range(base, count))
-        return DDERR_INVALIDPARAMS;
+    if (!entries || !valid_range(base, count)) return DDERR_INVALIDPARAMS;
     std::copy(entries, entries + count, m_entries + base);
     return DD_OK;
 }
 
 HRESULT Palette::get_entries(std::uint32_t, int base, int count, PaletteEntry* out) const
 {
-    if (!out || !valid_range(base, count))
-        return DDERR_INVALIDPARAMS;
+    if (!out || !valid_range(base, count)) return DDERR_INVALIDPARAMS;
     std::copy(m_entries + base, m_entries + base + count, out);
     return DD_OK;
 }

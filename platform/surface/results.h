@@ -11,8 +11,14 @@ constexpr HRESULT dd_result(unsigned code)
 {
     return static_cast<HRESULT>(0x88760000u + code);
 }
-constexpr bool failed(HRESULT hr) { return hr < 0; }
-constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool failed(HRESULT hr)
+{
+    return hr < 0;
+}
+constexpr bool succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 constexpr HRESULT DD_OK = 0;
 // The four that are the general COM results.

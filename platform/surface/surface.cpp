@@ -76,12 +76,24 @@ std::uint32_t RefCounted::release()
     return m_refs;
 }
 
-void set_surface_pitch_padding(int bytes) { g_pitch_padding = std::max(0, bytes); }
-int surface_pitch_padding() { return g_pitch_padding; }
+void set_surface_pitch_padding(int bytes)
+{
+    g_pitch_padding = std::max(0, bytes);
+}
+int surface_pitch_padding()
+{
+    return g_pitch_padding;
+}
 
-int live_surface_count() { return static_cast<int>(live_surfaces().size()); }
+int live_surface_count()
+{
+    return static_cast<int>(live_surfaces().size());
+}
 
-void set_flip_chain_lock_refused(bool on) { g_chain_lock_refused = on; }
+void set_flip_chain_lock_refused(bool on)
+{
+    g_chain_lock_refused = on;
+}
 
 void lose_all_surfaces()
 {
@@ -90,8 +102,8 @@ void lose_all_surfaces()
 }
 
 Surface::Surface(int width, int height, const PixelFormat& format, std::uint32_t caps)
-    : m_width(width), m_height(height),
-      m_pitch(width * bytes_per_pixel(format) + g_pitch_padding), m_format(format), m_caps(caps),
+    : m_width(width), m_height(height), m_pitch(width * bytes_per_pixel(format) + g_pitch_padding),
+      m_format(format), m_caps(caps),
       m_pixels(static_cast<size_t>(m_pitch) * static_cast<size_t>(height), 0)
 {
     live_surfaces().push_back(this);
@@ -108,8 +120,7 @@ Surface::~Surface()
     }
     for (Surface* s : m_attached)
         s->release();
-    if (m_palette)
-        m_palette->release();
+    if (m_palette) m_palette->release();
 }
 
 bool Surface::inside(const Rect& r) const
@@ -159,15 +170,12 @@ HRESULT Surface::get_caps(std::uint32_t& out) const
 
 HRESULT Surface::lock(const Rect* rect, SurfaceDesc& out, std::uint32_t)
 {
-    if (m_lost)
-        return DDERR_SURFACELOST;
-    if (g_chain_lock_refused && m_back)
-        return DDERR_SURFACEBUSY;
+    if (m_lost) return DDERR_SURFACELOST;
+    if (g_chain_lock_refused && m_back) return DDERR_SURFACEBUSY;
     Rect r{0, 0, m_width, m_height};
     if (rect)
     {
-        if (!inside(*rect))
-            return DDERR_INVALIDRECT;
+        if (!inside(*rect)) return DDERR_INVALIDRECT;
         r = *rect;
     }
     get_surface_desc(out);
@@ -180,38 +188,28 @@ HRESULT Surface::lock(const Rect* rect, SurfaceDesc& out, std::uint32_t)
 
 HRESULT Surface::unlock(void*)
 {
-    if (m_locks == 0)
-        return DDERR_NOTLOCKED;
-    if (--m_locks == 0)
-        after_draw();
+    if (m_locks == 0) return DDERR_NOTLOCKED;
+    if (--m_locks == 0) after_draw();
     return DD_OK;
 }
 
-HRESULT Surface::blt(const Rect* dst_rect, Surface* src, const Rect* src_rect,
-                     std::uint32_t flags, const BltFx* fx)
+HRESULT Surface::blt(const Rect* dst_rect, Surface* src, const Rect* src_rect, std::uint32_t flags,
+                     const BltFx* fx)
 {
-    if (m_lost || (src && src->m_lost))
-        return DDERR_SURFACELOST;
+    if (m_lost || (src && src->m_lost)) return DDERR_SURFACELOST;
     const Rect d = dst_rect ? *dst_rect : Rect{0, 0, m_width, m_height};
-    if (!inside(d))
-        return DDERR_INVALIDRECT;
+    if (!inside(d)) return DDERR_INVALIDRECT;
     if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL))
     {
-        if (!fx)
-            return DDERR_INVALIDPARAMS;
+        if (!fx) return DDERR_INVALIDPARAMS;
         return fill(d, (flags & DDBLT_COLORFILL) ? fx->fill_color : fx->fill_depth);
     }
-    if (!src)
-        return DDERR_INVALIDPARAMS;
+    if (!src) return DDERR_INVALIDPARAMS;
     const Rect s = src_rect ? *src_rect : Rect{0, 0, src->m_width, src->m_height};
-    if (!src->inside(s))
-        return DDERR_INVALIDRECT;
-    if (!same_layout(m_format, src->m_format))
-        return DDERR_INVALIDPIXELFORMAT;
-    if ((flags & DDBLT_KEYSRCOVERRIDE) && !fx)
-        return DDERR_INVALIDPARAMS;
-    if (flags & DDBLT_KEYSRCOVERRIDE)
-        return copy(d, *src, s, true, fx->src_color_key);
+    if (!src->inside(s)) return DDERR_INVALIDRECT;
+    if (!same_layout(m_format, src->m_format)) return DDERR_INVALIDPIXELFORMAT;
+    if ((flags & DDBLT_KEYSRCOVERRIDE) && !fx) return DDERR_INVALIDPARAMS;
+    if (flags & DDBLT_KEYSRCOVERRIDE) return copy(d, *src, s, true, fx->src_color_key);
     // A source without a key is copied whole, as if the flag were not given.
     return copy(d, *src, s, (flags & DDBLT_KEYSRC) && src->m_has_key, src->m_key);
 }
@@ -222,13 +220,19 @@ HRESULT Surface::fill(const Rect& r, std::uint32_t value)
     const int n = r.right - r.left;
     for (int y = r.top; y < r.bottom; ++y)
     {
-        std::uint8_t* row = m_pixels.data() + static_cast<size_t>(y) * m_pitch +
-                            static_cast<size_t>(r.left) * bpp;
+        std::uint8_t* row =
+            m_pixels.data() + static_cast<size_t>(y) * m_pitch + static_cast<size_t>(r.left) * bpp;
         switch (bpp)
         {
-        case 1: std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n)); break;
-        case 2: fill_row<std::uint16_t>(row, n, value); break;
-        case 4: fill_row<std::uint32_t>(row, n, value); break;
+        case 1:
+            std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n));
+            break;
+        case 2:
+            fill_row<std::uint16_t>(row, n, value);
+            break;
+        case 4:
+            fill_row<std::uint32_t>(row, n, value);
+            break;
         default:
             for (int x = 0; x < n; ++x)
                 write_pixel(row + static_cast<size_t>(x) * bpp, bpp, value);
@@ -245,8 +249,8 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
     const int dw = d.right - d.left, dh = d.bottom - d.top;
     // Source rows as they are before the copy writes anything, so that an
     // overlapping copy within one surface behaves like memmove.
-    const std::uint8_t* sbase =
-        src.m_pixels.data() + static_cast<size_t>(s.top) * src.m_pitch + static_cast<size_t>(s.left) * bpp;
+    const std::uint8_t* sbase = src.m_pixels.data() + static_cast<size_t>(s.top) * src.m_pitch +
+                                static_cast<size_t>(s.left) * bpp;
     int spitch = src.m_pitch;
     std::vector<std::uint8_t> temp;
     if (&src == this)
@@ -254,8 +258,8 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
         spitch = sw * bpp;
         temp.resize(static_cast<size_t>(spitch) * sh);
         for (int y = 0; y < sh; ++y)
-            std::memcpy(&temp[static_cast<size_t>(y) * spitch], sbase + static_cast<size_t>(y) * src.m_pitch,
-                        static_cast<size_t>(spitch));
+            std::memcpy(&temp[static_cast<size_t>(y) * spitch],
+                        sbase + static_cast<size_t>(y) * src.m_pitch, static_cast<size_t>(spitch));
         sbase = temp.data();
     }
     // Source column of each destination column: the nearest pixel.
@@ -267,8 +271,8 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
     {
         const int sy = static_cast<int>(static_cast<long long>(y) * sh / dh);
         const std::uint8_t* srow = sbase + static_cast<size_t>(sy) * spitch;
-        std::uint8_t* drow =
-            m_pixels.data() + static_cast<size_t>(d.top + y) * m_pitch + static_cast<size_t>(d.left) * bpp;
+        std::uint8_t* drow = m_pixels.data() + static_cast<size_t>(d.top + y) * m_pitch +
+                             static_cast<size_t>(d.left) * bpp;
         if (!keyed && sw == dw)
         {
             std::memcpy(drow, srow, static_cast<size_t>(dw) * bpp);
@@ -276,13 +280,20 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
         }
         switch (bpp)
         {
-        case 1: copy_row<std::uint8_t>(drow, srow, job); break;
-        case 2: copy_row<std::uint16_t>(drow, srow, job); break;
-        case 4: copy_row<std::uint32_t>(drow, srow, job); break;
+        case 1:
+            copy_row<std::uint8_t>(drow, srow, job);
+            break;
+        case 2:
+            copy_row<std::uint16_t>(drow, srow, job);
+            break;
+        case 4:
+            copy_row<std::uint32_t>(drow, srow, job);
+            break;
         default:
             for (int x = 0; x < dw; ++x)
             {
-                const std::uint32_t v = read_pixel(srow + static_cast<size_t>(columns[x]) * bpp, bpp);
+                const std::uint32_t v =
+                    read_pixel(srow + static_cast<size_t>(columns[x]) * bpp, bpp);
                 if (!keyed || v < job.low || v > job.high)
                     write_pixel(drow + static_cast<size_t>(x) * bpp, bpp, v);
             }
@@ -294,8 +305,7 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
 
 HRESULT Surface::set_color_key(std::uint32_t flags, const ColorKey* key)
 {
-    if (!(flags & DDCKEY_SRCBLT))
-        return DD_OK; // destination keys are not used
+    if (!(flags & DDCKEY_SRCBLT)) return DD_OK; // destination keys are not used
     m_has_key = key != nullptr;
     m_key = key ? *key : ColorKey{};
     return DD_OK;
@@ -303,30 +313,28 @@ HRESULT Surface::set_color_key(std::uint32_t flags, const ColorKey* key)
 
 HRESULT Surface::get_color_key(std::uint32_t flags, ColorKey& out) const
 {
-    if (!(flags & DDCKEY_SRCBLT) || !m_has_key)
-        return DDERR_NOCOLORKEY;
+    if (!(flags & DDCKEY_SRCBLT) || !m_has_key) return DDERR_NOCOLORKEY;
     out = m_key;
     return DD_OK;
 }
 
-HRESULT Surface::is_lost() const { return m_lost ? DDERR_SURFACELOST : DD_OK; }
+HRESULT Surface::is_lost() const
+{
+    return m_lost ? DDERR_SURFACELOST : DD_OK;
+}
 
 HRESULT Surface::restore()
 {
     m_lost = false;
-    if (m_back)
-        m_back->m_lost = false;
+    if (m_back) m_back->m_lost = false;
     return DD_OK;
 }
 
 HRESULT Surface::flip(Surface*, std::uint32_t)
 {
-    if (!m_back)
-        return DDERR_NOTFLIPPABLE;
-    if (m_lost || m_back->m_lost)
-        return DDERR_SURFACELOST;
-    if (m_locks || m_back->m_locks)
-        return DDERR_SURFACEBUSY;
+    if (!m_back) return DDERR_NOTFLIPPABLE;
+    if (m_lost || m_back->m_lost) return DDERR_SURFACELOST;
+    if (m_locks || m_back->m_locks) return DDERR_SURFACEBUSY;
     m_pixels.swap(m_back->m_pixels);
     present(true);
     return DD_OK;
@@ -334,24 +342,19 @@ HRESULT Surface::flip(Surface*, std::uint32_t)
 
 HRESULT Surface::get_attached_surface(std::uint32_t caps, Surface** out)
 {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if ((caps & DDSCAPS_BACKBUFFER) && m_back)
-        *out = m_back;
+    if ((caps & DDSCAPS_BACKBUFFER) && m_back) *out = m_back;
     for (Surface* s : m_attached)
-        if (!*out && (s->m_caps & caps) == caps)
-            *out = s;
-    if (!*out)
-        return DDERR_NOTFOUND;
+        if (!*out && (s->m_caps & caps) == caps) *out = s;
+    if (!*out) return DDERR_NOTFOUND;
     (*out)->add_ref();
     return DD_OK;
 }
 
 HRESULT Surface::add_attached_surface(Surface* surface)
 {
-    if (!surface || surface == this)
-        return DDERR_INVALIDPARAMS;
+    if (!surface || surface == this) return DDERR_INVALIDPARAMS;
     if (std::find(m_attached.begin(), m_attached.end(), surface) != m_attached.end())
         return DDERR_SURFACEALREADYATTACHED;
     if ((surface->m_caps & DDSCAPS_ZBUFFER) &&
@@ -365,8 +368,7 @@ HRESULT Surface::add_attached_surface(Surface* surface)
 HRESULT Surface::delete_attached_surface(std::uint32_t, Surface* surface)
 {
     auto it = std::find(m_attached.begin(), m_attached.end(), surface);
-    if (it == m_attached.end())
-        return DDERR_SURFACENOTATTACHED;
+    if (it == m_attached.end()) return DDERR_SURFACENOTATTACHED;
     m_attached.erase(it);
     surface->release();
     return DD_OK;
@@ -375,38 +377,31 @@ HRESULT Surface::delete_attached_surface(std::uint32_t, Surface* surface)
 Surface* Surface::attached_zbuffer() const
 {
     for (Surface* s : m_attached)
-        if (s->m_caps & DDSCAPS_ZBUFFER)
-            return s;
+        if (s->m_caps & DDSCAPS_ZBUFFER) return s;
     return nullptr;
 }
 
 HRESULT Surface::set_palette(Palette* palette)
 {
-    if (palette && !(m_format.flags & DDPF_PALETTEINDEXED8))
-        return DDERR_NOTPALETTIZED;
-    if (palette)
-        palette->add_ref();
-    if (m_palette)
-        m_palette->release();
+    if (palette && !(m_format.flags & DDPF_PALETTEINDEXED8)) return DDERR_NOTPALETTIZED;
+    if (palette) palette->add_ref();
+    if (m_palette) m_palette->release();
     m_palette = palette;
     return DD_OK;
 }
 
 HRESULT Surface::get_palette(Palette** out)
 {
-    if (!out)
-        return DDERR_INVALIDPARAMS;
+    if (!out) return DDERR_INVALIDPARAMS;
     *out = m_palette;
-    if (!m_palette)
-        return DDERR_NOPALETTEATTACHED;
+    if (!m_palette) return DDERR_NOPALETTEATTACHED;
     m_palette->add_ref();
     return DD_OK;
 }
 
 void Surface::after_draw()
 {
-    if ((m_caps & DDSCAPS_PRIMARYSURFACE) && m_locks == 0)
-        present(false);
+    if ((m_caps & DDSCAPS_PRIMARYSURFACE) && m_locks == 0) present(false);
 }
 
 void Surface::present(bool as_flip)
@@ -417,8 +412,7 @@ void Surface::present(bool as_flip)
     f.width = m_width;
     f.height = m_height;
     f.pitch = m_pitch;
-    if (!frame_layout(m_format, f.layout))
-        return;
+    if (!frame_layout(m_format, f.layout)) return;
     if (f.layout == PixelLayout::Indexed8)
     {
         if (m_palette)

@@ -196,8 +196,8 @@ class Surface : public RefCounted
     bool m_has_key = false;
     ColorKey m_key;
     Palette* m_palette = nullptr;
-    Surface* m_back = nullptr;  // primary: its back buffer (owned)
-    Surface* m_front = nullptr; // back buffer: its primary (not owned)
+    Surface* m_back = nullptr;        // primary: its back buffer (owned)
+    Surface* m_front = nullptr;       // back buffer: its primary (not owned)
     std::vector<Surface*> m_attached; // z-buffers and others (owned references)
 };
 

@@ -60,18 +60,15 @@ constexpr std::uint8_t k_glyphs[95][7] = {
 
 const std::uint8_t* glyph(unsigned char c)
 {
-    if (c < ' ' || c > '~')
-        c = '?';
+    if (c < ' ' || c > '~') c = '?';
     return k_glyphs[c - ' '];
 }
 } // namespace
 
 HRESULT draw_text(Surface* surface, int x, int y, std::string_view text, std::uint32_t pixel)
 {
-    if (!surface)
-        return DDERR_INVALIDPARAMS;
-    if (failed(surface->is_lost()))
-        return DDERR_SURFACELOST;
+    if (!surface) return DDERR_INVALIDPARAMS;
+    if (failed(surface->is_lost())) return DDERR_SURFACELOST;
     const int bpp = bytes_per_pixel(surface->format());
     int pen_x = x, pen_y = y;
     for (const char ch : text)
@@ -96,8 +93,7 @@ HRESULT draw_text(Surface* surface, int x, int y, std::string_view text, std::ui
             }
         pen_x += TEXT_CHAR_WIDTH;
     }
-    if (surface->caps() & DDSCAPS_PRIMARYSURFACE)
-        surface->present(false);
+    if (surface->caps() & DDSCAPS_PRIMARYSURFACE) surface->present(false);
     return DD_OK;
 }
 } // namespace plat

@@ -11,12 +11,11 @@ inline std::string literal(const std::string& text)
     std::string out;
     for (char c : text)
     {
-        if (std::strchr("\\^$.|?*+()[]{}", c))
-            out += '\\';
+        if (std::strchr("\\^$.|?*+()[]{}", c)) out += '\\';
         out += c;
     }
     return out;
 }
 
-#define EXPECT_FATAL(statement, text) \
+#define EXPECT_FATAL(statement, text)                                                              \
     EXPECT_EXIT(statement, testing::ExitedWithCode(1), literal(text))

@@ -25,7 +25,7 @@ inline std::string read_file(const std::string& p)
 
 class TempDirTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         remove_stale_test_dirs("rara_");

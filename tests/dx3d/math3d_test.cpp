@@ -135,8 +135,8 @@ TEST_F(Math3dTest, ViewMatrixWithUpAlongTheViewKeepsThePreviousOrientation)
             d3du_view_matrix(v, eye, ahead, {0, 1, 0}, c.roll);
         const D3DMATRIX oriented = v;
         const D3DVECTOR offset{0.5f, -1.5f, 2.0f};
-        const D3DVECTOR seen = vector_transform(
-            {eye.x + offset.x, eye.y + offset.y, eye.z + offset.z}, oriented);
+        const D3DVECTOR seen =
+            vector_transform({eye.x + offset.x, eye.y + offset.y, eye.z + offset.z}, oriented);
         if (c.look_at)
             d3du_look_at_matrix(v, moved, {4, 1, 9}, {0, 1, 0});
         else

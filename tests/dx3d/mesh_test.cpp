@@ -81,7 +81,8 @@ TEST_F(MeshTest, BadFilesAreFatalNamingTheMesh)
     version_2.data[0] = 0xFE; // -1 becomes -2
     Bytes huge_vertices = mesh_file(-1, k_triangle, {0, 1, 2});
     huge_vertices.data[7] = 0x10; // 3 vertices become 0x10000003
-    const Bytes regression = dx3d_test::read_file(RARA_FIXTURES_DIR "/loaders/mesh-12GB-counts.msh");
+    const Bytes regression =
+        dx3d_test::read_file(RARA_FIXTURES_DIR "/loaders/mesh-12GB-counts.msh");
     struct Case
     {
         const char* what;

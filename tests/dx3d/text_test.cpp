@@ -138,7 +138,8 @@ TEST(TgaReader, RowOrderIdFieldAndRefusals)
     EXPECT_EQ(load_tga("short.tga", &w, &h, plat::DDSCAPS_SYSTEMMEMORY, plat::format_rgb565()),
               nullptr);
     // Refused from its header alone: nothing is sized from what it claims.
-    write_file("huge.tga", dx3d_test::read_file(RARA_FIXTURES_DIR "/loaders/tga-65535x65535-header.tga"));
+    write_file("huge.tga",
+               dx3d_test::read_file(RARA_FIXTURES_DIR "/loaders/tga-65535x65535-header.tga"));
     EXPECT_EQ(load_tga("huge.tga", &w, &h, plat::DDSCAPS_SYSTEMMEMORY, plat::format_rgb565()),
               nullptr);
     write_file("map.tga", tga_file(2, 2, 24, 0, 0, rows, 1, 1));

@@ -19,7 +19,10 @@ Bytes read_all(const std::string& path)
     std::fclose(f);
     return b;
 }
-int le32(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24); }
+int le32(const Bytes& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24);
+}
 
 void put_pixel(plat::Surface* s, int x, int y, std::uint32_t value)
 {
@@ -35,7 +38,7 @@ using SaveBmp = ImageTest;
 TEST_F(SaveBmp, WritesThe16BitScreenAs24Bits)
 {
     // Colours whose low bits 5-6-5 keeps: they come back exactly.
-    fill_surface(xvga_screen, convert_color(0x1084F8, 24)); // red F8, green 84, blue 10
+    fill_surface(xvga_screen, convert_color(0x1084F8, 24));    // red F8, green 84, blue 10
     put_pixel(xvga_screen, 0, 0, convert_color(0x08FC00, 24)); // top left: green FC, blue 08
     const std::string path = temp_path("shot.bmp");
     save_bmp(0, path.c_str());
@@ -77,7 +80,8 @@ bool save_8bit_screen(const std::string& path)
     save_bmp(0, path.c_str());
     const Bytes b = read_all(path);
     const size_t last = 54 + 319 * 3; // bottom row, last pixel
-    return b.size() == 54u + 320 * 200 * 3 && b[last] == 50 && b[last + 1] == 100 && b[last + 2] == 200;
+    return b.size() == 54u + 320 * 200 * 3 && b[last] == 50 && b[last + 1] == 100 &&
+           b[last + 2] == 200;
 }
 
 TEST_F(SaveBmp, ReadsAn8BitScreenByteByByteThroughItsPalette)

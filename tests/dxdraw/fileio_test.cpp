@@ -23,7 +23,8 @@ void write_archive(const std::vector<Member>& members, const char* ind = "Res.in
                    const char* img = "Res.img")
 {
     std::string index, data;
-    auto le = [&](std::uint32_t v, int n) {
+    auto le = [&](std::uint32_t v, int n)
+    {
         for (int i = 0; i < n; ++i)
             index += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
@@ -60,7 +61,7 @@ std::string read_all(std::FILE* f)
 
 class FileIoTest : public TempDirTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
@@ -87,8 +88,7 @@ TEST_F(FileIoTest, MembersReadLikeWholeFiles)
         ASSERT_NE(f, nullptr) << name;
         std::string expected;
         for (const Member& m : members_)
-            if (strcasecmp(m.name.c_str(), name) == 0)
-                expected = m.data;
+            if (strcasecmp(m.name.c_str(), name) == 0) expected = m.data;
         // Reading stops at the member's end, not the archive's.
         EXPECT_EQ(read_all(f), expected) << name;
         EXPECT_TRUE(std::feof(f));
@@ -142,8 +142,7 @@ TEST_F(FileIoTest, LooseFilesWhenNoMemberMatches)
     write_file("Loose.Dat", "loose");
     for (bool open : {false, true})
     {
-        if (open)
-            init_fileio("Res.ind", "Res.img");
+        if (open) init_fileio("Res.ind", "Res.img");
         std::FILE* f = rc_fopen("LOOSE.DAT");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(rc_fseek(f, 2, SEEK_SET), 0);

@@ -39,8 +39,8 @@ std::string write_font(const std::string& name, const std::map<int, Glyph>& glyp
 }
 
 const std::map<int, Glyph> k_glyphs = {
-    {9, {12, 16, 255}}, {10, {1, 16, 255}}, {'a', {8, 16, 20}}, {'b', {6, 10, 21}}, {0xE4, {7, 16, 22}},
-    {'%', {5, 16, 23}}, {'s', {4, 16, 24}},
+    {9, {12, 16, 255}},  {10, {1, 16, 255}}, {'a', {8, 16, 20}}, {'b', {6, 10, 21}},
+    {0xE4, {7, 16, 22}}, {'%', {5, 16, 23}}, {'s', {4, 16, 24}},
 };
 
 class Fonts : public ImageTest
@@ -120,7 +120,8 @@ TEST_F(Fonts, FailedLoadsKeepThePreviousSet)
         EXPECT_EQ(get_current_ascii_set(), set);
         // Selected anyway, it is refused instead of drawn from.
         select_ascii_set(&other);
-        EXPECT_EXIT(ascii_draw_text(FOCUS_BUFFER_SCREEN, 0, 0, "a"), testing::ExitedWithCode(1), "is not loaded");
+        EXPECT_EXIT(ascii_draw_text(FOCUS_BUFFER_SCREEN, 0, 0, "a"), testing::ExitedWithCode(1),
+                    "is not loaded");
         select_ascii_set(set);
     }
 }
@@ -131,7 +132,7 @@ TEST_F(Fonts, TextWidthCountsGlyphsAndSpacing)
     EXPECT_EQ(ascii_text_width("ab"), 15);
     EXPECT_EQ(ascii_text_width(""), 0);
     EXPECT_EQ(ascii_text_width("a\xE4"), 16); // a byte above 0x7F is a glyph like any other
-    EXPECT_EQ(ascii_text_width("ac"), 9);      // an unavailable character counts 0
+    EXPECT_EQ(ascii_text_width("ac"), 9);     // an unavailable character counts 0
 }
 
 TEST_F(Fonts, NewlineAdvancesByItsGlyphAndTheLineSpacing)
@@ -169,7 +170,7 @@ TEST_F(Fonts, TextStopsOnceThePenPassesTheRightEdge)
 TEST_F(Fonts, TabsAndKeyPixelsDrawNothingAndHighBytesDraw)
 {
     ascii_draw_text(FOCUS_BUFFER_SCREEN, 100, 100, "\t\xE4");
-    EXPECT_EQ(at(105, 105), 0u);                    // the tab's key pixels
+    EXPECT_EQ(at(105, 105), 0u);                   // the tab's key pixels
     EXPECT_EQ(at(112, 105), convert_color(22, 8)); // 0xE4 drawn after the tab's 12 pixels
     EXPECT_EQ(ascii_pen_x, 119);
 }
@@ -211,5 +212,6 @@ TEST_F(Fonts, LockingNeedsASetAndAnAvailableCharacter)
     EXPECT_EXIT(lock_ascii_char('c', &pitch), testing::ExitedWithCode(1),
                 "locking ascii char that is unavailable 99");
     select_ascii_set(nullptr);
-    EXPECT_EXIT(lock_ascii_char('a', &pitch), testing::ExitedWithCode(1), "current ascii set not defined");
+    EXPECT_EXIT(lock_ascii_char('a', &pitch), testing::ExitedWithCode(1),
+                "current ascii set not defined");
 }

@@ -26,7 +26,8 @@ using Bytes = std::vector<unsigned char>;
 // The test palette: index i is (i, 255 - i, i / 2).
 inline plat::PaletteEntry test_colour(int i)
 {
-    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2), 0};
+    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+            static_cast<std::uint8_t>(i / 2), 0};
 }
 inline void reset_palette()
 {
@@ -39,8 +40,7 @@ inline void reset_palette()
 // padded rows, so code that takes the pitch for the width shows it.
 inline void start_library_16bit()
 {
-    if (xvga_dd)
-        return;
+    if (xvga_dd) return;
     plat::set_surface_pitch_padding(6);
     plat::start_headless();
     set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
@@ -68,8 +68,7 @@ inline void drop_messages()
 inline void stop_library()
 {
     drop_messages();
-    if (xvga_dd)
-        exit_xvga_lib();
+    if (xvga_dd) exit_xvga_lib();
     drop_messages();
     plat::set_surface_pitch_padding(0);
 }
@@ -78,12 +77,16 @@ inline void stop_library()
 inline const std::filesystem::path& temp_dir()
 {
     static const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("rara_image_tests_" + std::to_string(std::random_device{}()));
+        std::filesystem::temp_directory_path() /
+        ("rara_image_tests_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir); // again after a suite removed it
     return dir;
 }
 
-inline std::string temp_path(const std::string& name) { return (temp_dir() / name).string(); }
+inline std::string temp_path(const std::string& name)
+{
+    return (temp_dir() / name).string();
+}
 
 // A font record for `path`, kept to the end of the program as the game keeps
 // its fonts (their glyph surfaces live as long).

@@ -43,12 +43,10 @@ TEST(IniFileDeathTest, RefusesBadNamesAndUseBeforeAName)
 {
     // Each child starts afresh, so no ini file is set in it yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_FATAL(read_ini_value_setting("A", "b"),
-                 "(read_ini_value_setting) ");
+    EXPECT_FATAL(read_ini_value_setting("A", "b"), "(read_ini_value_setting) ");
     EXPECT_FATAL(read_ini_value_setting("A", "b"), "No ini file set, use set_ini_filename .");
     char buf[4];
-    EXPECT_FATAL(read_ini_string_setting("A", "b", buf, 4),
-                 "(read_ini_string_setting) ");
+    EXPECT_FATAL(read_ini_string_setting("A", "b", buf, 4), "(read_ini_string_setting) ");
     EXPECT_FATAL(write_ini_value_setting("A", "b", 1), "(write_ini_value_setting) ");
     EXPECT_FATAL(write_ini_string_setting("A", "b", "c"), "(write_ini_string_setting) ");
     EXPECT_FATAL(set_ini_filename(""), "(set_ini_filename) ");

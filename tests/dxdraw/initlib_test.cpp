@@ -134,7 +134,8 @@ TEST(InitLibPalette, OperationsBeforeThePaletteAreFatal)
 
 TEST(DdErrorName, KnownAndUnknownCodes)
 {
-    EXPECT_STREQ(dd_error_name(plat::DDERR_SURFACELOST), "access to surface denied because memory is gone");
+    EXPECT_STREQ(dd_error_name(plat::DDERR_SURFACELOST),
+                 "access to surface denied because memory is gone");
     EXPECT_STREQ(dd_error_name(plat::DDERR_INVALIDPARAMS), "one or more invalid parameters");
     EXPECT_STREQ(dd_error_name(static_cast<plat::HRESULT>(0x88760091)), "pixel format is invalid");
     EXPECT_STREQ(dd_error_name(plat::DDERR_INVALIDRECT), "unidentified error");

@@ -24,7 +24,8 @@ class Input : public ::testing::Test
     static void plug(int index, bool other = false)
     {
         plat::set_fake_joystick(index, plat::JoystickState{});
-        plat::set_fake_joystick(1 - index, other ? std::optional(plat::JoystickState{}) : std::nullopt);
+        plat::set_fake_joystick(1 - index,
+                                other ? std::optional(plat::JoystickState{}) : std::nullopt);
         calibrate_joysticks();
     }
 };
@@ -53,7 +54,8 @@ TEST_F(Input, DeadZoneIsATenthOfTheCentre)
         std::uint32_t x;
         int left, right;
     };
-    const Case cases[] = {{29491, 1, 0}, {29492, 0, 0}, {32768, 0, 0}, {36044, 0, 0}, {36045, 0, 1}};
+    const Case cases[] = {
+        {29491, 1, 0}, {29492, 0, 0}, {32768, 0, 0}, {36044, 0, 0}, {36045, 0, 1}};
     for (const Case& c : cases)
     {
         plat::set_fake_joystick(0, plat::JoystickState{c.x, 32768, 0});
@@ -81,7 +83,8 @@ TEST_F(Input, MappedJoystickAnswersTheKeyTest)
     poll_joysticks();
     EXPECT_EQ(keyispressed(plat::vk::SPACE, 2), 0);
 
-    EXPECT_DEATH(set_joystick_keys(3, 0, 1), "\\(set_joystick_keys\\) invalid joystick number \\(3\\)");
+    EXPECT_DEATH(set_joystick_keys(3, 0, 1),
+                 "\\(set_joystick_keys\\) invalid joystick number \\(3\\)");
     EXPECT_DEATH(set_joystick_keys(1, 8, 1), "invalid joystick key type. \\(8\\)");
 }
 

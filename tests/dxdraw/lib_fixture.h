@@ -21,8 +21,7 @@ class LibDisplay : public ::testing::Test
     }
     void TearDown() override
     {
-        if (xvga_dd)
-            exit_xvga_lib();
+        if (xvga_dd) exit_xvga_lib();
         plat::set_surface_pitch_padding(0);
     }
 

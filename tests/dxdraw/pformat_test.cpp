@@ -110,7 +110,8 @@ TEST_F(PixelFormat, EightAndTwentyFourBitScreens)
     use(plat::format_indexed8());
     xvga_pixel_format.pixel_format.bit_count = 8;
     EXPECT_EQ(convert_color(200, 8), 200u);
-    EXPECT_DEATH(convert_color(0x123456, 24), "Translation from 24 bits to 8 bit palettized not supported");
+    EXPECT_DEATH(convert_color(0x123456, 24),
+                 "Translation from 24 bits to 8 bit palettized not supported");
     EXPECT_DEATH(convert_color(1, 16), "not yet supported");
 
     use(plat::format_rgb888());

@@ -41,8 +41,8 @@ TEST(PcxRow, DecodesRunsAndLiterals)
     };
     const Case cases[] = {
         {{0xC3, 0x10, 0x05}, 4, 4, {0x10, 0x10, 0x10, 0x05}, -1},
-        {{0xC0, 0x77, 0x05, 0x06}, 2, 2, {0x05, 0x06}, -1},       // a count of 0 gives nothing
-        {{0xC5, 0xAA, 0x01}, 3, 3, {0xAA, 0xAA, 0xAA}, 0x01},     // a run past the row end is dropped
+        {{0xC0, 0x77, 0x05, 0x06}, 2, 2, {0x05, 0x06}, -1},   // a count of 0 gives nothing
+        {{0xC5, 0xAA, 0x01}, 3, 3, {0xAA, 0xAA, 0xAA}, 0x01}, // a run past the row end is dropped
         {{0xC1, 0xD0, 0x07, 0x08}, 3, 2, {0xD0, 0x07, 0xEE}, -1}, // past `store` nothing is written
     };
     for (const Case& c : cases)
@@ -81,7 +81,8 @@ TEST(PcxWriter, EncodesRunsOfHighBytesOnly)
         {Bytes(70, 0xFF), {0xFF, 0xFF, 0xC6, 0xFF, 0xC1, 0xFF}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(encode(c.row, static_cast<int>(c.row.size()), 1, static_cast<int>(c.row.size())), c.encoded);
+        EXPECT_EQ(encode(c.row, static_cast<int>(c.row.size()), 1, static_cast<int>(c.row.size())),
+                  c.encoded);
 }
 
 TEST(PcxWriter, RoundTripsThroughTheDecoder)
@@ -92,7 +93,7 @@ TEST(PcxWriter, RoundTripsThroughTheDecoder)
     Bytes rows(pitch * count, 0x33);
     for (int x = 0; x < bpl; ++x)
     {
-        rows[x] = static_cast<unsigned char>(0xB8 + x % 16);   // literals and single high bytes
+        rows[x] = static_cast<unsigned char>(0xB8 + x % 16); // literals and single high bytes
         rows[pitch + x] = x < 70 ? 0xC0 : static_cast<unsigned char>(x); // a run of 70
         rows[2 * pitch + x] = static_cast<unsigned char>(x * 7);
     }
@@ -101,7 +102,8 @@ TEST(PcxWriter, RoundTripsThroughTheDecoder)
     {
         Bytes row(width, 0);
         ASSERT_EQ(decode_pcx_row(f, row.data(), bpl, width), 0);
-        EXPECT_EQ(row, Bytes(rows.begin() + r * pitch, rows.begin() + r * pitch + width)) << "row " << r;
+        EXPECT_EQ(row, Bytes(rows.begin() + r * pitch, rows.begin() + r * pitch + width))
+            << "row " << r;
     }
     EXPECT_EQ(std::fgetc(f), EOF);
     std::fclose(f);
@@ -134,7 +136,8 @@ std::string write_pcx(const std::string& name, int w, int h, int bpl, int versio
     Bytes rows(static_cast<size_t>(bpl) * h, 0x55);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            rows[static_cast<size_t>(y) * bpl + x] = static_cast<unsigned char>((x * 37 + y * 11) & 0xFF);
+            rows[static_cast<size_t>(y) * bpl + x] =
+                static_cast<unsigned char>((x * 37 + y * 11) & 0xFF);
     std::FILE* f = std::tmpfile();
     write_pcx_lines(f, rows.data(), bpl, h, bpl);
     Bytes data(static_cast<size_t>(std::ftell(f)));
@@ -151,7 +154,10 @@ std::string write_pcx(const std::string& name, int w, int h, int bpl, int versio
     return write_file(name, file);
 }
 
-unsigned char picture_index(int x, int y) { return static_cast<unsigned char>((x * 37 + y * 11) & 0xFF); }
+unsigned char picture_index(int x, int y)
+{
+    return static_cast<unsigned char>((x * 37 + y * 11) & 0xFF);
+}
 
 class PcxLoad : public image_support::ImageTest
 {
@@ -175,7 +181,8 @@ TEST_F(PcxLoad, SurfaceHoldsTheConvertedPicture)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 75; ++x)
         {
-            ASSERT_EQ(image_support::pixel16(rows, pitch, x, y), convert_color(picture_index(x, y), 8))
+            ASSERT_EQ(image_support::pixel16(rows, pitch, x, y),
+                      convert_color(picture_index(x, y), 8))
                 << x << "," << y;
         }
     unlock_surface(s, rows);
@@ -199,7 +206,8 @@ TEST_F(PcxLoad, FocusLoadReadsTheKeyedPaletteWhenAsked)
     int pitch = 0;
     void* rows = lock_surface(xvga_buffer_screen, &pitch);
     EXPECT_EQ(image_support::pixel16(rows, pitch, 3, 1), convert_color(picture_index(3, 1), 8));
-    EXPECT_EQ(image_support::pixel16(rows, pitch, 16, 1), 0xFFFF); // right of the picture: untouched
+    EXPECT_EQ(image_support::pixel16(rows, pitch, 16, 1),
+              0xFFFF); // right of the picture: untouched
     unlock_surface(xvga_buffer_screen, rows);
     EXPECT_EQ(load_pcx_to_focus(FOCUS_BUFFER_SCREEN, "missing.pcx", PCX_DRAW), 1000);
 }
@@ -208,10 +216,12 @@ TEST_F(PcxLoad, TextureLoadPutsTheScreenFormatBack)
 {
     const std::string name = write_pcx("tex.pcx", 8, 8, 8, 5);
     int w = 0, h = 0;
-    plat::Surface* s = load_pcx_texture(name.c_str(), &w, &h, plat::DDSCAPS_TEXTURE, plat::format_argb4444());
+    plat::Surface* s =
+        load_pcx_texture(name.c_str(), &w, &h, plat::DDSCAPS_TEXTURE, plat::format_argb4444());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->format().a_mask, plat::format_argb4444().a_mask);
-    EXPECT_EQ(static_cast<std::uint32_t>(xvga_pixel_format.masks[PF_RED]), xvga_screen->format().r_mask);
+    EXPECT_EQ(static_cast<std::uint32_t>(xvga_pixel_format.masks[PF_RED]),
+              xvga_screen->format().r_mask);
     s->release();
 }
 
@@ -221,6 +231,6 @@ TEST_F(PcxLoad, OtherVersionsAreRefused)
     int w = 0, h = 0;
     EXPECT_EXIT(load_pcx_surface(name.c_str(), &w, &h), testing::ExitedWithCode(1),
                 "v3.pcx is not a version 5 PCX picture \\(manufacturer 10, version 3\\)");
-    EXPECT_EXIT(load_pcx_to_focus(FOCUS_BUFFER_SCREEN, name.c_str(), PCX_DRAW), testing::ExitedWithCode(1),
-                "not a version 5 PCX picture");
+    EXPECT_EXIT(load_pcx_to_focus(FOCUS_BUFFER_SCREEN, name.c_str(), PCX_DRAW),
+                testing::ExitedWithCode(1), "not a version 5 PCX picture");
 }

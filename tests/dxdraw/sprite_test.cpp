@@ -15,8 +15,8 @@ struct Record
 
 // Data file and index of `records`; the index entry of `bad_entry` points
 // past the end of the data file.
-void write_archive(const std::vector<Record>& records, std::string* data_path, std::string* index_path,
-                   int bad_entry = -1)
+void write_archive(const std::vector<Record>& records, std::string* data_path,
+                   std::string* index_path, int bad_entry = -1)
 {
     Bytes data, index;
     put16(data, static_cast<int>(records.size()) - 1);
@@ -24,7 +24,8 @@ void write_archive(const std::vector<Record>& records, std::string* data_path, s
     for (size_t n = 0; n < records.size(); ++n)
     {
         if (n > 0)
-            put32(index, static_cast<int>(n) == bad_entry ? 1 << 20 : static_cast<int>(data.size()));
+            put32(index,
+                  static_cast<int>(n) == bad_entry ? 1 << 20 : static_cast<int>(data.size()));
         const Record& r = records[n];
         put16(data, r.w);
         put16(data, r.h);
@@ -166,13 +167,16 @@ TEST_F(ImageArchive, TwentyFourBitDataIsReadRedFirst)
 TEST_F(ImageArchive, BadIndexesAndSizesAreFatal)
 {
     ASSERT_EQ(open_image_archive(data.c_str(), MEMIMG_SURFACE_IMAGE), 0);
-    EXPECT_EXIT(alloc_mem_image(7), testing::ExitedWithCode(1), "index out of mem_image array failure 7");
+    EXPECT_EXIT(alloc_mem_image(7), testing::ExitedWithCode(1),
+                "index out of mem_image array failure 7");
     const int outside[] = {9, -1}; // not in the table, nor in its index
-    EXPECT_EXIT(load_archive_images(data.c_str(), index.c_str(), outside), testing::ExitedWithCode(1),
-                "index out of mem_image array failure 9");
+    EXPECT_EXIT(load_archive_images(data.c_str(), index.c_str(), outside),
+                testing::ExitedWithCode(1), "index out of mem_image array failure 9");
     int pitch = 0;
-    EXPECT_EXIT(lock_mem_image(1, &pitch), testing::ExitedWithCode(1), "locking unallocated mem image 1");
-    EXPECT_EXIT(alloc_mem_images(3, 5), testing::ExitedWithCode(1), "alloc_mem_images : unkown alloc type 5");
+    EXPECT_EXIT(lock_mem_image(1, &pitch), testing::ExitedWithCode(1),
+                "locking unallocated mem image 1");
+    EXPECT_EXIT(alloc_mem_images(3, 5), testing::ExitedWithCode(1),
+                "alloc_mem_images : unkown alloc type 5");
 
     std::vector<Record> zero = k_records;
     zero[1] = {0, 2, 0, 0, {}};

@@ -15,12 +15,11 @@ TEST(Display, DemoStartsThe16BitScreenAndShutsItDown)
 {
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 30");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    e2e::expect_in_order(r.log, {"set xvga vars RESOLUTION\n", "init xvga lib\n",
-                           "set display mode 640x480x16\n", " RGB: 5:6:5\n",
-                           "back screen locking done\n", "Total Physical Memory     : ",
-                           "Calibrating joysticks\n", "init mouse\n",
-                           "loading lowres pallet Pallow.pcx\n", "Clear screen on exit\n",
-                           "Exit xvga lib\n", "Releasing dd object\n"});
+    e2e::expect_in_order(
+        r.log, {"set xvga vars RESOLUTION\n", "init xvga lib\n", "set display mode 640x480x16\n",
+                " RGB: 5:6:5\n", "back screen locking done\n", "Total Physical Memory     : ",
+                "Calibrating joysticks\n", "init mouse\n", "loading lowres pallet Pallow.pcx\n",
+                "Clear screen on exit\n", "Exit xvga lib\n", "Releasing dd object\n"});
     EXPECT_EQ(r.log.find("could not find mode"), std::string::npos);
 }
 

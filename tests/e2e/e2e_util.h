@@ -8,8 +8,8 @@ namespace e2e
 struct Run
 {
     int exit_code = -1;
-    std::string dir;    // the copy of the demo data the game ran in
-    std::string log;    // debug.txt
+    std::string dir; // the copy of the demo data the game ran in
+    std::string log; // debug.txt
     std::string stderr_text;
 };
 

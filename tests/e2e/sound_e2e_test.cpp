@@ -40,8 +40,8 @@ TEST(Sound, TheMusicAndTheCountDownAreHeard)
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 300 --audio-out out.wav");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     e2e::expect_in_order(r.log, {"InitSndFxEngine()\n", "-===Initting CSndEngine version 1.13",
-                            "Sound mode used (", "playing music1.wav", "Entering main loop\n",
-                            "Exiting game\n", "Exiting Sound Lib\n", "Ready\n"});
+                                 "Sound mode used (", "playing music1.wav", "Entering main loop\n",
+                                 "Exiting game\n", "Exiting Sound Lib\n", "Ready\n"});
     e2e::expect_in_order(r.log, {"Calling 'start_game'", "playing strteng.wav", "playing go.wav"});
     EXPECT_EQ(r.log.find("disabling all sound"), std::string::npos);
     const std::vector<int> peaks = peaks_per_tenth(e2e::read_file(r.dir + "/out.wav"));
@@ -87,8 +87,7 @@ TEST(Sound, APauseIsSilentAndTheSoundComesBack)
     for (size_t i = 0; i < peaks.size(); ++i)
     {
         run = peaks[i] == 0 ? run + 1 : 0;
-        if (run > longest)
-            longest = run, last_silent = i;
+        if (run > longest) longest = run, last_silent = i;
     }
     EXPECT_GE(longest, 15u); // about the two seconds of the pause
     EXPECT_LE(longest, 21u);

@@ -15,12 +15,12 @@ TEST(Spine, RunsRaceFramesAndShutsDownInOrder)
     EXPECT_GE(frames, 575);
     EXPECT_LE(frames, 600);
     EXPECT_EQ(e2e::count(r.log, "calling -> update_game_screen()\n"), frames);
-    e2e::expect_in_order(r.log, {"Initing 2d skelet\n", "Initing game\n", "Initing game timer.\n",
-                            "'init_main' completed.\n", "Entering main loop\n",
-                            "Calling 'handle_game'\n", "Exiting main loop", "Exiting game\n",
-                            "release_anim_config\n", "Exiting race engine lib\n",
-                            "Exiting objects\n", "Exiting 3d lib\n", "Exiting 2d skelet\n",
-                            "Ready\n"});
+    e2e::expect_in_order(r.log,
+                         {"Initing 2d skelet\n", "Initing game\n", "Initing game timer.\n",
+                          "'init_main' completed.\n", "Entering main loop\n",
+                          "Calling 'handle_game'\n", "Exiting main loop", "Exiting game\n",
+                          "release_anim_config\n", "Exiting race engine lib\n", "Exiting objects\n",
+                          "Exiting 3d lib\n", "Exiting 2d skelet\n", "Ready\n"});
     EXPECT_NE(r.log.find("(" + std::to_string(frames) + ") frames ("), std::string::npos);
 }
 
@@ -29,8 +29,8 @@ TEST(Spine, TheDemoStageLoadsDuringStartUp)
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 5");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     e2e::expect_in_order(r.log, {"rceng_load_etappe ( )\n", " loading etappe: DEMORING\n",
-                            "m_chunks alloc 150\n", "init_game_cameras ( )\n",
-                            "Entering main loop\n"});
+                                 "m_chunks alloc 150\n", "init_game_cameras ( )\n",
+                                 "Entering main loop\n"});
 }
 
 TEST(Spine, EscapeThenYesEndsTheRaceNormally)

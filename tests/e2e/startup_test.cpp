@@ -17,15 +17,18 @@ TEST(Startup, RunsAllStepsAndWritesTheResultsAtExit)
     e2e::Run r = e2e::run_rara(dir, "--frames 300");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     std::istringstream log(r.log);
-    const std::vector<std::string> order = {"==== Entry init_game ====", "ini_load_all ( )",
-                                            "load_track_info", "Entry load_player_info",
-                                            "init_2d_graphics ( )", "rceng_load_etappe ( )",
-                                            "init_radar()", "init_game_cameras ( )",
+    const std::vector<std::string> order = {"==== Entry init_game ====",
+                                            "ini_load_all ( )",
+                                            "load_track_info",
+                                            "Entry load_player_info",
+                                            "init_2d_graphics ( )",
+                                            "rceng_load_etappe ( )",
+                                            "init_radar()",
+                                            "init_game_cameras ( )",
                                             "Entry write_player_info"};
     std::size_t next = 0;
     for (std::string line; std::getline(log, line);)
-        if (next < order.size() && line == order[next])
-            ++next;
+        if (next < order.size() && line == order[next]) ++next;
     EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[next];
 
     // Closed before the finish: an unfinished race with no laps.

@@ -22,22 +22,26 @@ namespace
 struct Xlib
 {
     void* lib = dlopen("libX11.so.6", RTLD_NOW);
-    decltype(&XOpenDisplay) open = lib ? reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(lib, "XOpenDisplay")) : nullptr;
-    decltype(&XCloseDisplay) close = lib ? reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(lib, "XCloseDisplay")) : nullptr;
-    decltype(&XGetImage) get_image = lib ? reinterpret_cast<decltype(&XGetImage)>(dlsym(lib, "XGetImage")) : nullptr;
-    decltype(&XDefaultRootWindow) root = lib ? reinterpret_cast<decltype(&XDefaultRootWindow)>(dlsym(lib, "XDefaultRootWindow")) : nullptr;
+    decltype(&XOpenDisplay) open =
+        lib ? reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(lib, "XOpenDisplay")) : nullptr;
+    decltype(&XCloseDisplay) close =
+        lib ? reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(lib, "XCloseDisplay")) : nullptr;
+    decltype(&XGetImage) get_image =
+        lib ? reinterpret_cast<decltype(&XGetImage)>(dlsym(lib, "XGetImage")) : nullptr;
+    decltype(&XDefaultRootWindow) root =
+        lib ? reinterpret_cast<decltype(&XDefaultRootWindow)>(dlsym(lib, "XDefaultRootWindow"))
+            : nullptr;
     bool ok() const { return open && close && get_image && root; }
 };
 
-pid_t spawn(const std::string& dir, const std::string& display, const std::vector<std::string>& args)
+pid_t spawn(const std::string& dir, const std::string& display,
+            const std::vector<std::string>& args)
 {
     const pid_t pid = fork();
     if (pid == 0)
     {
-        if (!dir.empty() && chdir(dir.c_str()) != 0)
-            _exit(127);
-        if (!display.empty())
-            setenv("DISPLAY", display.c_str(), 1);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         // The desktop libraries SDL loads (D-Bus and others) keep memory to the
         // end; a sanitizer build must not count that as the program's leak.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
@@ -64,15 +68,15 @@ class Window : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (access("/usr/bin/Xvfb", X_OK) != 0 || !m_x.ok())
-            GTEST_SKIP() << "no Xvfb or no Xlib";
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || !m_x.ok()) GTEST_SKIP() << "no Xvfb or no Xlib";
         // The server picks a free display and writes its number to the pipe, so
         // that parallel runs never share one. A white root makes the game's
         // frame stand out.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        m_server = spawn("", "", {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                  "0", "1024x768x24", "-wr", "-nolisten", "tcp"});
+        m_server = spawn("", "",
+                         {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                          "1024x768x24", "-wr", "-nolisten", "tcp"});
         close(fds[1]);
         std::string number;
         char c;
@@ -86,8 +90,7 @@ class Window : public ::testing::Test
     }
     void TearDown() override
     {
-        if (m_conn)
-            m_x.close(m_conn);
+        if (m_conn) m_x.close(m_conn);
         if (m_server > 0)
         {
             kill(m_server, SIGTERM);
@@ -98,9 +101,9 @@ class Window : public ::testing::Test
     FrameArea look()
     {
         FrameArea a;
-        XImage* image = m_x.get_image(m_conn, m_x.root(m_conn), 0, 0, 1024, 768, AllPlanes, ZPixmap);
-        if (!image)
-            return a;
+        XImage* image =
+            m_x.get_image(m_conn, m_x.root(m_conn), 0, 0, 1024, 768, AllPlanes, ZPixmap);
+        if (!image) return a;
         for (int y = 0; y < 768; ++y)
             for (int x = 0; x < 1024; ++x)
                 if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF)
@@ -118,9 +121,11 @@ class Window : public ::testing::Test
     // Starts rara and looks at the screen until `shown` holds and the race
     // runs (at most 20 seconds, however slow the machine), then closes the
     // game as the desktop would and waits for its normal end.
-    template <typename Shown> FrameArea run_and_look(const std::vector<std::string>& options, Shown shown, int& exit_code)
+    template <typename Shown>
+    FrameArea run_and_look(const std::vector<std::string>& options, Shown shown, int& exit_code)
     {
-        std::vector<std::string> args = {std::string(RARA_BINARY_DIR) + "/rara", "--frames", "3600"};
+        std::vector<std::string> args = {std::string(RARA_BINARY_DIR) + "/rara", "--frames",
+                                         "3600"};
         args.insert(args.end(), options.begin(), options.end());
         const std::string dir = e2e::fresh_demo_copy();
         const pid_t game = spawn(dir, m_display, args);
@@ -131,7 +136,8 @@ class Window : public ::testing::Test
             a = look();
             // The close request is sent once the race runs: start-up pumps
             // would take it before the main loop exists.
-            if (shown(a) && e2e::read_file(dir + "/debug.txt").find("Entering main loop\n") != std::string::npos)
+            if (shown(a) && e2e::read_file(dir + "/debug.txt").find("Entering main loop\n") !=
+                                std::string::npos)
                 break;
         }
         kill(game, SIGTERM);
@@ -153,7 +159,9 @@ TEST_F(Window, WindowedShowsTheLogicalScreenSize)
     // Nearly all of the frame differs from the white desktop (a white pixel
     // of the picture may not).
     const FrameArea a = run_and_look(
-        {"--windowed"}, [](const FrameArea& b) { return b.right - b.left >= 640 && b.bottom - b.top >= 480; }, code);
+        {"--windowed"},
+        [](const FrameArea& b) { return b.right - b.left >= 640 && b.bottom - b.top >= 480; },
+        code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(a.right - a.left, 640);
     EXPECT_EQ(a.bottom - a.top, 480);
@@ -165,7 +173,8 @@ TEST_F(Window, FullScreenCoversTheDesktop)
 {
     int code = -1;
     const FrameArea a = run_and_look(
-        {}, [](const FrameArea& b) { return b.right - b.left >= 1024 && b.bottom - b.top >= 768; }, code);
+        {}, [](const FrameArea& b) { return b.right - b.left >= 1024 && b.bottom - b.top >= 768; },
+        code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(a.right - a.left, 1024);
     EXPECT_EQ(a.bottom - a.top, 768);

@@ -45,11 +45,16 @@ TEST_F(RoadQuery, ChunkRangesWrapAroundTheRing)
         int a, b, used, from1, to1, from2, to2;
     };
     const Row rows[] = {
-        {false, 2, 5, 0, 2, 7, -1, -1}, {false, 8, 5, 1, 8, 9, 0, 3}, // n - 2 and 5 more
-        {false, 4, 5, 0, 4, 9, -1, -1}, {false, 4, 6, 1, 4, 9, 0, 0}, {true, 5, 2, 0, 3, 7, -1, -1},
-        {true, 0, 2, 1, 8, 9, 0, 2},    {true, 9, 2, 1, 7, 9, 0, 1},
+        {false, 2, 5, 0, 2, 7, -1, -1},
+        {false, 8, 5, 1, 8, 9, 0, 3}, // n - 2 and 5 more
+        {false, 4, 5, 0, 4, 9, -1, -1},
+        {false, 4, 6, 1, 4, 9, 0, 0},
+        {true, 5, 2, 0, 3, 7, -1, -1},
+        {true, 0, 2, 1, 8, 9, 0, 2},
+        {true, 9, 2, 1, 7, 9, 0, 1},
         // Wider than the track: every chunk, as one range.
-        {true, 6, 5, 0, 0, 9, -1, -1},  {true, 2, 8, 0, 0, 9, -1, -1},
+        {true, 6, 5, 0, 0, 9, -1, -1},
+        {true, 2, 8, 0, 0, 9, -1, -1},
     };
     for (const Row& r : rows)
     {

@@ -129,8 +129,7 @@ TEST_F(Display2d, WaitScreenOf16BitModesIsTheTgaOfThePcxName)
 
 TEST_F(Display2d, WaitScreenOf8BitModesIsThePcx)
 {
-    std::filesystem::copy_file(std::filesystem::path(RARA_DEMO_DIR) / "WAITLO.PCX",
-                               "WAITLO.PCX");
+    std::filesystem::copy_file(std::filesystem::path(RARA_DEMO_DIR) / "WAITLO.PCX", "WAITLO.PCX");
     std::strcpy(g_wait_screen_names[0], "WAITLO.PCX");
     g_8bit_mode = 1;
     g_screen_res = 0;

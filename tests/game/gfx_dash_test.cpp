@@ -89,8 +89,7 @@ class Dashboard : public Display2d
     {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                if (a[y * 640 + x] != b[y * 640 + x])
-                    return false;
+                if (a[y * 640 + x] != b[y * 640 + x]) return false;
         return true;
     }
     static void centred(int item, int font, const char* text, int dx = 0, int dy = 0)
@@ -122,16 +121,19 @@ TEST(DashboardTexts, TimesSplitsSpeedAndGaugeFrames)
         int ms;
         const char* text;
     };
-    const Time times[] = {{83456, "01:23:4"}, {NO_RECORD, "--:--:-"}, {0, "00:00:0"},
-                          {3599999, "59:59:9"}, {6000000, "100:00:0"}};
+    const Time times[] = {{83456, "01:23:4"},
+                          {NO_RECORD, "--:--:-"},
+                          {0, "00:00:0"},
+                          {3599999, "59:59:9"},
+                          {6000000, "100:00:0"}};
     for (const Time& t : times)
     {
         char s[DASH_TEXT_SIZE];
         dash_time_text(t.ms, s);
         EXPECT_STREQ(s, t.text) << t.ms;
     }
-    const Time splits[] = {{-1234, "-01.2"}, {0, "+00.0"}, {99, "+00.0"}, {61234, "+01.2"},
-                           {-59999, "-59.9"}};
+    const Time splits[] = {
+        {-1234, "-01.2"}, {0, "+00.0"}, {99, "+00.0"}, {61234, "+01.2"}, {-59999, "-59.9"}};
     for (const Time& t : splits)
     {
         char s[DASH_TEXT_SIZE];
@@ -148,8 +150,8 @@ TEST(DashboardTexts, TimesSplitsSpeedAndGaugeFrames)
         int value, frames, turbo_frame, damage_frame;
     };
     const Gauge gauges[] = {
-        {100, 10, 9, 9}, {100, 11, 10, 10}, {0, 11, 0, 0}, {50, 11, 5, 5},
-        {99, 11, 10, 9}, {1, 11, 0, 0},     {79, 11, 8, 7}, {100, 1, 0, 0}, // one frame: no division by zero
+        {100, 10, 9, 9}, {100, 11, 10, 10}, {0, 11, 0, 0},  {50, 11, 5, 5}, {99, 11, 10, 9},
+        {1, 11, 0, 0},   {79, 11, 8, 7},    {100, 1, 0, 0}, // one frame: no division by zero
         {-5, 11, 0, 0},  {150, 11, 10, 10},
     };
     for (const Gauge& g : gauges)
@@ -387,7 +389,7 @@ TEST_F(Dashboard, MessageLineBlinksForTwoSecondsAndANewOneRestartsIt)
     at(1400);
     g_hud_message = 45;
     EXPECT_EQ(ink(dashboard()), 0); // an even slice
-    at(2300); // over 2 s after the first message, 900 ms after the second
+    at(2300);                       // over 2 s after the first message, 900 ms after the second
     EXPECT_TRUE(dashboard() == message("TEXT 45"));
     at(3300);
     EXPECT_TRUE(dashboard() == message("TEXT 45"));

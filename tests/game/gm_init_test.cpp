@@ -38,8 +38,7 @@ TEST_F(SettingsTest, DisplayFlagsFromTheScreenMode)
     for (const char* bad : {"4", "6", "-1"})
     {
         g_skelet2d_settings.screen_mode = std::atoi(bad);
-        EXPECT_FATAL(set_game_display(),
-                     "Invalid resolution GAME supports only 320x200 OR 640x480")
+        EXPECT_FATAL(set_game_display(), "Invalid resolution GAME supports only 320x200 OR 640x480")
             << bad;
     }
 }
@@ -120,10 +119,8 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
         const std::string ext = entry.path().extension().string();
         const bool settings = ext == ".ini" || ext == ".INI";
         const bool data_ini = name.rfind("anim_", 0) == 0 || name == "anmtypes.ini" ||
-                              name == "car_cfg.ini" || name == "CAR_SND.INI" ||
-                              name == "SOUND.INI";
-        if ((!settings || data_ini) &&
-            !std::filesystem::exists(name))
+                              name == "car_cfg.ini" || name == "CAR_SND.INI" || name == "SOUND.INI";
+        if ((!settings || data_ini) && !std::filesystem::exists(name))
             std::filesystem::copy_file(entry.path(), name);
     }
     // The police, racers and traffic of the demo track.
@@ -146,29 +143,51 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     set_log_output(0, 1);
     init_game();
     set_log_output(0, 0);
-    const std::vector<std::string> steps = {
-        "==== Entry init_game ====", "set_game_display ( )", "ini_load_all ( )",
-        "init_3d_library ( )", "set_game_render_states ( )", "set_game_input ( )",
-        "init_game_info()", "init_2d_graphics ( )", "init_color_key_bufferscreen()",
-        "init_ascii_fonts()", "init_moving_sky( )", "init_game_actions()", "InitSndFxEngine()",
-        "init_3d_anim_config ( )", "check_texture_copy ( )", "rceng_init_engine ( )",
-        "init_track_object_types()", "init_all_triggers()", "clear_car_list ( )",
-        "init_car_shadow_object ( )", "init_ai_states(  )", "init_cop_ai_states( )",
-        "rceng_load_etappe ( )", " loading etappe: SPRINT", "m_chunks alloc 150",
-        "init_particle_emitters()", "init_sparks()", "init_clouds()",
-        "init_finish_flag()", "init_skidmarks()", "init_bkg ()", "init_game_cars ( )",
-        "init_3d_paths()", "init_etappe_timer()", "init_game_cameras ( )"};
+    const std::vector<std::string> steps = {"==== Entry init_game ====",
+                                            "set_game_display ( )",
+                                            "ini_load_all ( )",
+                                            "init_3d_library ( )",
+                                            "set_game_render_states ( )",
+                                            "set_game_input ( )",
+                                            "init_game_info()",
+                                            "init_2d_graphics ( )",
+                                            "init_color_key_bufferscreen()",
+                                            "init_ascii_fonts()",
+                                            "init_moving_sky( )",
+                                            "init_game_actions()",
+                                            "InitSndFxEngine()",
+                                            "init_3d_anim_config ( )",
+                                            "check_texture_copy ( )",
+                                            "rceng_init_engine ( )",
+                                            "init_track_object_types()",
+                                            "init_all_triggers()",
+                                            "clear_car_list ( )",
+                                            "init_car_shadow_object ( )",
+                                            "init_ai_states(  )",
+                                            "init_cop_ai_states( )",
+                                            "rceng_load_etappe ( )",
+                                            " loading etappe: SPRINT",
+                                            "m_chunks alloc 150",
+                                            "init_particle_emitters()",
+                                            "init_sparks()",
+                                            "init_clouds()",
+                                            "init_finish_flag()",
+                                            "init_skidmarks()",
+                                            "init_bkg ()",
+                                            "init_game_cars ( )",
+                                            "init_3d_paths()",
+                                            "init_etappe_timer()",
+                                            "init_game_cameras ( )"};
     std::istringstream log(read_file("debug.txt"));
     std::size_t next = 0;
     bool radar = false;
     for (std::string line; std::getline(log, line);)
     {
         radar = radar || line == "init_radar()";
-        if (next < steps.size() && line == steps[next])
-            ++next;
+        if (next < steps.size() && line == steps[next]) ++next;
     }
     EXPECT_EQ(next, steps.size()) << "missing or out of order: " << steps[next];
-    EXPECT_FALSE(radar); // radar 0: not set up
+    EXPECT_FALSE(radar);               // radar 0: not set up
     EXPECT_EQ(g_max_traffic_right, 5); // easy
     EXPECT_EQ(g_max_traffic_left, 7);
 }

@@ -45,11 +45,11 @@ TEST_F(GameState, EachStateSetsItsFlagsAndStartsItsAction)
     // -1: no action; flags the state does not touch keep their start value
     // (overlay 0, input 0, car 0, running 1).
     const Row rows[] = {
-        {0, 0, 1, 1, 1, -1},          {1, 0, 0, 0, 1, GA_RACE_START},
-        {2, 0, 0, 0, 1, -1},          {3, 1, 0, 0, 1, GA_FINISH},
-        {4, 0, 0, 0, 0, -1},          {5, 0, 0, 0, 1, -1},
+        {0, 0, 1, 1, 1, -1},           {1, 0, 0, 0, 1, GA_RACE_START},
+        {2, 0, 0, 0, 1, -1},           {3, 1, 0, 0, 1, GA_FINISH},
+        {4, 0, 0, 0, 0, -1},           {5, 0, 0, 0, 1, -1},
         {6, 1, 0, 0, 1, GA_GAME_OVER}, {7, 0, 0, 0, 1, -1},
-        {8, 1, 0, 0, 1, GA_ARREST},   {9, 0, 0, 0, 1, -1},
+        {8, 1, 0, 0, 1, GA_ARREST},    {9, 0, 0, 0, 1, -1},
     };
     for (const Row& r : rows)
     {

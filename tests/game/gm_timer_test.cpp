@@ -114,7 +114,8 @@ TEST_F(GameTimerDeath, BadUseIsFatal)
         {[] { gm_init_timer(15, 10, 0); }, "Incorrect timer index: 15"},
         {[] { gm_get_timer(-1); }, "Incorrect timer index: -1"},
         {[] { gm_init_timer(6, -5, 0); }, "Illegal value for timer:-5 msecs!"},
-        {[] {
+        {[]
+         {
              gm_init_timer(6, 5, 0);
              gm_set_timer(6, -1);
          },

@@ -51,7 +51,7 @@ TEST_F(InputModule, JoystickAcceleratesWithButtonOneNotTheStick)
         int bits;
     };
     const Case cases[] = {
-        {32768, 0, 0, 0},          // stick forward: nothing
+        {32768, 0, 0, 0}, // stick forward: nothing
         {32768, 65535, 0, INPUT_DOWN},
         {0, 32768, 0, INPUT_LEFT},
         {65535, 32768, 0, INPUT_RIGHT},
@@ -88,8 +88,9 @@ TEST_F(InputModule, SteeringWheelPositionAndButtons)
     EXPECT_EQ(handle_input_module(640, 480, &x, &y), 0);
     EXPECT_EQ(x, 320);
     EXPECT_EQ(y, 240);
-    EXPECT_DEATH(handle_input_module(),
-                 "\\(handle_input_module\\) trying to read wrong input device \\(device is STEAR\\)");
+    EXPECT_DEATH(
+        handle_input_module(),
+        "\\(handle_input_module\\) trying to read wrong input device \\(device is STEAR\\)");
     set_input_devices(INPUT_KEYBOARD);
     EXPECT_DEATH(handle_input_module(640, 480, &x, &y), "\\(device is not STEAR\\)");
     EXPECT_DEATH(set_input_devices(7), "\\(set_input_devices\\) invalid device \\(7\\)");

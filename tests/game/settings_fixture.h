@@ -8,7 +8,7 @@
 
 class SettingsTest : public TempDirTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         TempDirTest::SetUp();

@@ -12,13 +12,14 @@
 
 namespace
 {
-const std::string k_varno = "[PROGRAM]\nRESOLUTION=2\nNAME=Test Racer\nFOCUS=1\n"
-                            "[MOUSE]\nTYPE=2\n"
-                            "[SOUND]\nON=1\nBUFFERS=30\nMUSICVOLUME=80\nSFXVOLUME=70\nPOLICEVOLUME=60\n"
-                            "[IMG]\nRCSFILE=Resourcefile\n"
-                            "[PALET]\nSHOW=0\netappe3=low3.pcx,high3.pcx\n"
-                            "[helpdesk]\nDEBUGON=1\n"
-                            "[DIRECTX]\nINDEX=1\nNAME=board\nGUID=7,1,2,1,2,3,4,5,6,7,8\n";
+const std::string k_varno =
+    "[PROGRAM]\nRESOLUTION=2\nNAME=Test Racer\nFOCUS=1\n"
+    "[MOUSE]\nTYPE=2\n"
+    "[SOUND]\nON=1\nBUFFERS=30\nMUSICVOLUME=80\nSFXVOLUME=70\nPOLICEVOLUME=60\n"
+    "[IMG]\nRCSFILE=Resourcefile\n"
+    "[PALET]\nSHOW=0\netappe3=low3.pcx,high3.pcx\n"
+    "[helpdesk]\nDEBUGON=1\n"
+    "[DIRECTX]\nINDEX=1\nNAME=board\nGUID=7,1,2,1,2,3,4,5,6,7,8\n";
 
 class Skelet2d : public TempDirTest
 {
@@ -79,12 +80,14 @@ TEST_F(Skelet2d, SettersRefuseIllegalValues)
 {
     EXPECT_DEATH(skelet2d_set_mouse_type(3),
                  "Illegal mouse type 3\\. Legal values are in the range \\[1\\.\\.2\\]\\.");
-    EXPECT_DEATH(skelet2d_set_renderfocus(2), "Function: skelet2d_set_renderfocus\\(\\) - Illegal parameter 2\\.");
+    EXPECT_DEATH(skelet2d_set_renderfocus(2),
+                 "Function: skelet2d_set_renderfocus\\(\\) - Illegal parameter 2\\.");
     EXPECT_DEATH(skelet2d_set_sound(2), "Illegal sound setting 2\\. Legal values are 0 and 1\\.");
     EXPECT_DEATH(skelet2d_set_show_palette(-1), "Illegal show setting -1\\.");
     EXPECT_DEATH(skelet2d_set_debug(5), "Illegal debug setting 5\\.");
     skelet2d_set_resolution(6);
-    EXPECT_DEATH(skelet_set_resolutie(), "Function: skelet_set_resolutie\\(\\) - Illegal resolution 6\\.");
+    EXPECT_DEATH(skelet_set_resolutie(),
+                 "Function: skelet_set_resolutie\\(\\) - Illegal resolution 6\\.");
 }
 
 TEST_F(Skelet2d, ScreenModesChooseLibraryModeDriverAndFocus)
@@ -93,7 +96,7 @@ TEST_F(Skelet2d, ScreenModesChooseLibraryModeDriverAndFocus)
     {
         int mode, xres, bpp, deep, driver;
     };
-    const Case cases[] = {{0, 320, 8, 0, 0}, {1, 640, 8, 0, 0}, {2, 640, 16, 1, 0},
+    const Case cases[] = {{0, 320, 8, 0, 0},  {1, 640, 8, 0, 0},  {2, 640, 16, 1, 0},
                           {3, 640, 16, 1, 4}, {4, 800, 16, 1, 4}, {5, 320, 16, 1, 0}};
     skelet2d_load_settings("varno.ini"); // DIRECTX INDEX 1 and FOCUS 1
     // The driver list lives as long as the program: count from what it holds.

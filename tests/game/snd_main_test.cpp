@@ -45,8 +45,7 @@ class SndMain : public TempDirTest
         g_music_info.m_count = 1;
         std::strcpy(g_music_info.m_names[0], "TUNE");
         total_physical_memory = 64000000;
-        if (cameras.m_state != 1)
-            init_game_cameras();
+        if (cameras.m_state != 1) init_game_cameras();
         c_camera& cam = cameras[g_camera_slots[g_active_camera_slot]];
         cam.set_position(0, 0, 0); // at the origin, facing +z
         cam.m_orientation = identity();
@@ -155,8 +154,8 @@ TEST_F(SndMain, MusicNeedsMoreThan17MillionBytes)
         EXPECT_EQ(skelet2d_get_music_volume(), c.plays ? 80 : 0);
         ExitSndFxEngine();
     }
-    EXPECT_NE(read_file("debug.txt").find(
-                  "17000000 total memory: 17000000 needed for music -> disabling music\n"),
+    EXPECT_NE(read_file("debug.txt")
+                  .find("17000000 total memory: 17000000 needed for music -> disabling music\n"),
               std::string::npos);
 }
 

@@ -148,8 +148,7 @@ TEST_F(Triggers, SpeedSignsSetTheLimitAndTheCameraFlashesOnlyAboveItDrivingForwa
         step(p.forward ? 3 : 2);
         EXPECT_EQ(game_action_busy(GA_SPEED_CAMERA_FLASH) != 0, p.flash)
             << p.speed << " km/h " << (p.forward ? "forward" : "backward");
-        if (p.flash)
-            end_game_action(GA_SPEED_CAMERA_FLASH);
+        if (p.flash) end_game_action(GA_SPEED_CAMERA_FLASH);
     }
 }
 

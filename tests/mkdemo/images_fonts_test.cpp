@@ -56,11 +56,13 @@ TEST_F(DemoArt, PaletteFilesKeepTransparencyAndKeyApart)
         EXPECT_EQ(t.red + t.green + t.blue, 0);
         EXPECT_NE(k.red + k.green + k.blue, 0);
         // In 5-6-5 the key colour must be no other entry's colour.
-        const auto reduce = [](const plat::PaletteEntry& e) { return (e.red >> 3) << 11 | (e.green >> 2) << 5 | e.blue >> 3; };
+        const auto reduce = [](const plat::PaletteEntry& e)
+        { return (e.red >> 3) << 11 | (e.green >> 2) << 5 | e.blue >> 3; };
         for (int i = 0; i < 255; ++i)
             EXPECT_NE(reduce(xvga_palette_entries[i]), reduce(k)) << i;
         int w = 0, h = 0;
-        plat::Surface* s = load_pcx_surface(path(name).c_str(), &w, &h); // a readable version 5 picture
+        plat::Surface* s =
+            load_pcx_surface(path(name).c_str(), &w, &h); // a readable version 5 picture
         ASSERT_NE(s, nullptr);
         s->release();
     }
@@ -79,7 +81,8 @@ TEST_F(DemoArt, ImageArchiveLoadsEveryImageThroughItsIndex)
     for (int i = 0; i < 187; ++i)
     {
         ASSERT_EQ(mem_image[i].allocated, 1) << i;
-        EXPECT_FALSE(all_key(mem_image[i].surface, get_xvga_key_pixel())) << "image " << i << " is blank";
+        EXPECT_FALSE(all_key(mem_image[i].surface, get_xvga_key_pixel()))
+            << "image " << i << " is blank";
     }
     // Sizes the HUD layout relies on: the 150-pixel loading bar, and the
     // pause panel centred on its hot spot.

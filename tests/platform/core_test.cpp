@@ -15,8 +15,9 @@ namespace
 {
 TEST(Options, PlatformOptionsAreParsedAndStrippedTheRestStays)
 {
-    std::vector<std::string> words = {"rara", "--headless", "--frames", "600", "--frame-ms=20",
-                                      "game-arg", "--seed", "7", "--input", "keys.txt", "-x"};
+    std::vector<std::string> words = {"rara",          "--headless", "--frames", "600",
+                                      "--frame-ms=20", "game-arg",   "--seed",   "7",
+                                      "--input",       "keys.txt",   "-x"};
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());
@@ -70,7 +71,7 @@ TEST(Options, EnvironmentFormsAndMalformedValues)
 TEST(Keys, NamesAndModifierPairs)
 {
     const std::pair<const char*, int> names[] = {
-        {"ESCAPE", 0x1B}, {"vk_escape", 0x1B}, {"y", 'Y'}, {"7", '7'},  {"F10", 0x79},
+        {"ESCAPE", 0x1B}, {"vk_escape", 0x1B}, {"y", 'Y'},     {"7", '7'},       {"F10", 0x79},
         {"0x11", 0x11},   {"27", 27},          {"LEFT", 0x25}, {"NUMPAD3", 0x63}};
     for (auto [n, code] : names)
         EXPECT_EQ(plat::key_from_name(n).value_or(-1), code) << n;

@@ -13,7 +13,7 @@ namespace
 {
 class FilesTest : public TempDirTest
 {
-protected:
+  protected:
     static void touch(const std::string& p, const std::string& text = "x") { write_file(p, text); }
 };
 

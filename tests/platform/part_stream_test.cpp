@@ -15,7 +15,7 @@ TEST_F(PartStreamTest, PartsReadAndSeekWithinTheirBounds)
     auto file = plat::open_shared_file("data.bin");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), 16);
-    std::FILE* a = plat::open_part_stream(file, 4, 6); // "456789"
+    std::FILE* a = plat::open_part_stream(file, 4, 6);  // "456789"
     std::FILE* b = plat::open_part_stream(file, 10, 6); // "abcdef"
     ASSERT_TRUE(a && b);
     char buf[16] = {};

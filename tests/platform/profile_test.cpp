@@ -46,9 +46,9 @@ TEST_F(ProfileTest, ReadsWithWindowsSemantics)
         {"Options", "quote", "'x"},        // an unpaired quote stays
         {"Options", "comment", "default"}, // a comment line is no key
         {"Options", "; comment", "default"},
-        {"Options", "empty", ""},          // present but empty: not the default
-        {"Options", "second", "default"},  // only the first section of a name counts
-        {"Maps", "NRLAPS", "default"},     // keys belong to their section
+        {"Options", "empty", ""},         // present but empty: not the default
+        {"Options", "second", "default"}, // only the first section of a name counts
+        {"Maps", "NRLAPS", "default"},    // keys belong to their section
         {"nosuch", "key", "default"},
     };
     for (const Case& c : strings)
@@ -64,18 +64,16 @@ TEST_F(ProfileTest, ReadsWithWindowsSemantics)
         {"MAPS", "plus", 15},  {"MAPS", "none", 77},  {"Options", "empty", 0},
     };
     for (const IntCase& c : ints)
-        EXPECT_EQ(plat::profile_get_int(c.section, c.key, 77, "GAME.INI"),
-                  c.expected)
-            << c.key;
+        EXPECT_EQ(plat::profile_get_int(c.section, c.key, 77, "GAME.INI"), c.expected) << c.key;
     EXPECT_EQ(plat::profile_get_int("MAPS", "COUNT", 5, "missing.ini"), 5);
 }
 
 TEST_F(ProfileTest, WritesReplaceAppendOrCreateAndKeepEveryOtherLine)
 {
     write_file("game.ini", "; head\n[A]\nx=1 ; stays\n; note\ny=2\n\n[B]\nz=3\n");
-    ASSERT_TRUE(plat::profile_write_string("a", "Y", "20", "game.ini"));     // replace in place
-    ASSERT_TRUE(plat::profile_write_int("A", "new", -5, "GAME.INI"));         // append to section
-    ASSERT_TRUE(plat::profile_write_string("C", "k", "v w", "Game.Ini"));     // new section
+    ASSERT_TRUE(plat::profile_write_string("a", "Y", "20", "game.ini"));  // replace in place
+    ASSERT_TRUE(plat::profile_write_int("A", "new", -5, "GAME.INI"));     // append to section
+    ASSERT_TRUE(plat::profile_write_string("C", "k", "v w", "Game.Ini")); // new section
     EXPECT_EQ(read_file("game.ini"),
               "; head\n[A]\nx=1 ; stays\n; note\ny=20\nnew=-5\n\n[B]\nz=3\n\n[C]\nk=v w\n");
     EXPECT_EQ(plat::profile_get_int("a", "NEW", 0, "game.ini"), -5);
@@ -132,11 +130,9 @@ TEST_F(ProfileTest, NumbersAreWrittenInTheCLocale)
     std::string locales = (dir_ / "locales").string();
     std::string cmd = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
     std::filesystem::create_directories(locales);
-    if (std::system(cmd.c_str()) != 0)
-        GTEST_SKIP() << "localedef could not build de_DE";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef could not build de_DE";
     ::setenv("LOCPATH", locales.c_str(), 1);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE not loadable";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE not loadable";
     char probe[32];
     std::snprintf(probe, sizeof probe, "%f", 0.5);
     std::string german = probe;

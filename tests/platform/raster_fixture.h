@@ -45,11 +45,15 @@ struct Target
     {
         switch (layout)
         {
-        case PixelLayout::Indexed8: return 1;
+        case PixelLayout::Indexed8:
+            return 1;
         case PixelLayout::RGB565:
-        case PixelLayout::RGB555: return 2;
-        case PixelLayout::RGB888: return 3;
-        default: return 4;
+        case PixelLayout::RGB555:
+            return 2;
+        case PixelLayout::RGB888:
+            return 3;
+        default:
+            return 4;
         }
     }
 
@@ -58,10 +62,14 @@ struct Target
         const std::uint8_t* p = pixels.data() + (y * w + x) * bpp();
         switch (bpp())
         {
-        case 1: return p[0];
-        case 2: return static_cast<std::uint32_t>(p[0] | p[1] << 8);
-        case 3: return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
-        default: return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24);
+        case 1:
+            return p[0];
+        case 2:
+            return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+        case 3:
+            return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+        default:
+            return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24);
         }
     }
     // 0x00RRGGBB of a 32-bit target.
@@ -83,7 +91,8 @@ struct Target
 };
 
 inline RasterTLVertex tl(float x, float y, std::uint32_t colour = 0xFFFFFFFF, float z = 0.5f,
-                         float u = 0, float v = 0, float rhw = 1.0f, std::uint32_t specular = 0xFF000000)
+                         float u = 0, float v = 0, float rhw = 1.0f,
+                         std::uint32_t specular = 0xFF000000)
 {
     return RasterTLVertex{x, y, z, rhw, colour, specular, u, v};
 }

@@ -9,7 +9,8 @@ using namespace raster_test;
 
 namespace
 {
-RasterLVertex lv(float x, float y, float z, std::uint32_t colour = 0xFFFFFFFF, float u = 0, float v = 0)
+RasterLVertex lv(float x, float y, float z, std::uint32_t colour = 0xFFFFFFFF, float u = 0,
+                 float v = 0)
 {
     return RasterLVertex{x, y, z, 0, colour, 0, u, v};
 }
@@ -103,23 +104,28 @@ TEST(RasterGeometry, IndexedDrawTransformsOnlyTheVerticesItsIndicesReach)
     buffer[4002] = lv(5, -5, 10);
     buffer[4003] = lv(-5, -5, 10);
     const std::uint16_t idx[6] = {4000, 4001, 4002, 4000, 4002, 4003};
-    ASSERT_EQ(s.dev->draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, buffer.data(), 5000, idx, 6, 0),
-              RS_OK);
+    ASSERT_EQ(
+        s.dev->draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, buffer.data(), 5000, idx, 6, 0),
+        RS_OK);
     EXPECT_EQ(s.dev->stats().vertices_transformed, 4u);
     EXPECT_EQ(s.dev->stats().triangles, 2u);
     EXPECT_EQ(s.rgb(16, 16), 0xFFFFFFu);
     // An index outside the buffer draws nothing and says so.
     const std::uint16_t bad[3] = {0, 1, 5000};
-    EXPECT_EQ(s.dev->draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, buffer.data(), 5000, bad, 3, 0),
-              RSERR_INVALIDPARAMS);
-    EXPECT_EQ(s.dev->draw_primitive(9, VT_LVERTEX, buffer.data(), 3, 0), RSERR_INVALIDPRIMITIVETYPE);
-    EXPECT_EQ(s.dev->draw_primitive(PT_TRIANGLELIST, 7, buffer.data(), 3, 0), RSERR_INVALIDVERTEXTYPE);
+    EXPECT_EQ(
+        s.dev->draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, buffer.data(), 5000, bad, 3, 0),
+        RSERR_INVALIDPARAMS);
+    EXPECT_EQ(s.dev->draw_primitive(9, VT_LVERTEX, buffer.data(), 3, 0),
+              RSERR_INVALIDPRIMITIVETYPE);
+    EXPECT_EQ(s.dev->draw_primitive(PT_TRIANGLELIST, 7, buffer.data(), 3, 0),
+              RSERR_INVALIDVERTEXTYPE);
 }
 
 TEST(RasterGeometry, UnlitVerticesAreDrawnWhite)
 {
     Scene s;
-    RasterVertex v[3] = {{-5, 5, 10, 0, 0, -1, 0, 0}, {5, 5, 10, 0, 0, -1, 0, 0}, {5, -5, 10, 0, 0, -1, 0, 0}};
+    RasterVertex v[3] = {
+        {-5, 5, 10, 0, 0, -1, 0, 0}, {5, 5, 10, 0, 0, -1, 0, 0}, {5, -5, 10, 0, 0, -1, 0, 0}};
     ASSERT_EQ(s.dev->draw_primitive(PT_TRIANGLELIST, VT_VERTEX, v, 3, 0), RS_OK);
     EXPECT_EQ(s.rgb(20, 12), 0xFFFFFFu);
 }
@@ -143,7 +149,8 @@ TEST(RasterGeometry, LinearFogFollowsViewSpaceDepth)
         s.square(-2 * c.depth, -2 * c.depth, 2 * c.depth, 2 * c.depth, c.depth);
         const std::uint32_t got = s.rgb(16, 16);
         for (int shift : {16, 8, 0})
-            EXPECT_NEAR(static_cast<int>((got >> shift) & 255), static_cast<int>((c.want >> shift) & 255), 2)
+            EXPECT_NEAR(static_cast<int>((got >> shift) & 255),
+                        static_cast<int>((c.want >> shift) & 255), 2)
                 << "depth " << c.depth;
     }
     // Fog switched off leaves the colour alone; transformed vertices carry
@@ -154,7 +161,8 @@ TEST(RasterGeometry, LinearFogFollowsViewSpaceDepth)
     off.square(-160, -160, 160, 160, 80);
     EXPECT_EQ(off.rgb(16, 16), 0xFFFFFFu);
     off.dev->set_render_state(RS_FOGENABLE, 1);
-    RasterTLVertex v[3] = {tl(0, 0, 0xFFFF0000, 0.1f, 0, 0, 1, 0x80000000), tl(32, 0, 0xFFFF0000, 0.1f, 0, 0, 1, 0x80000000),
+    RasterTLVertex v[3] = {tl(0, 0, 0xFFFF0000, 0.1f, 0, 0, 1, 0x80000000),
+                           tl(32, 0, 0xFFFF0000, 0.1f, 0, 0, 1, 0x80000000),
                            tl(0, 32, 0xFFFF0000, 0.1f, 0, 0, 1, 0x80000000)};
     ASSERT_EQ(off.dev->draw_primitive(PT_TRIANGLELIST, VT_TLVERTEX, v, 3, 0), RS_OK);
     const std::uint32_t got = off.rgb(4, 4);
@@ -210,8 +218,8 @@ TEST(RasterGeometry, LinesFarOffScreenDrawTheirVisiblePart)
     {
         SCOPED_TRACE(end);
         Target t(8, 3);
-        RasterTLVertex v[4] = {tl(0, 1, 0xFF00FF00), tl(end, 1, 0xFF00FF00), tl(-end, 2, 0xFFFF0000),
-                               tl(end, 2, 0xFFFF0000)};
+        RasterTLVertex v[4] = {tl(0, 1, 0xFF00FF00), tl(end, 1, 0xFF00FF00),
+                               tl(-end, 2, 0xFFFF0000), tl(end, 2, 0xFFFF0000)};
         ASSERT_EQ(t.dev->draw_primitive(PT_LINELIST, VT_TLVERTEX, v, 4, 0), RS_OK);
         EXPECT_EQ(t.coverage(), "........\n########\n########\n");
         EXPECT_EQ(t.rgb(7, 1), 0x00FF00u);

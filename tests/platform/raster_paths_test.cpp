@@ -73,35 +73,40 @@ TEST(RasterPaths, FusedSixteenBitLoopMatchesTheGeneralStages)
 
     int combos = 0;
     for (bool bil : {false, true})
-    for (std::uint32_t tb : {TBLEND_MODULATE, TBLEND_DECAL})
-        for (bool fog : {false, true})
-            for (bool blend : {false, true})
-                for (State z : {State{0, 0, 0, 0, CMP_LESSEQUAL, true, true}, State{0, 0, 0, 0, CMP_LESS, true, true},
-                                State{0, 0, 0, 0, CMP_ALWAYS, true, false},
-                                State{0, 0, 0, 0, CMP_LESSEQUAL, false, false}})
-                {
-                    const State s{bil, tb, fog, blend, z.zfunc, z.zenable, z.zwrite};
-                    Target fast(32, 32, PixelLayout::RGB565);
-                    Target general(32, 32, PixelLayout::XRGB8888);
-                    draw_scene(fast, tex, s);
-                    draw_scene(general, tex, s);
-                    const std::string what = "bilinear " + std::to_string(bil) + " tblend " + std::to_string(tb) + " fog " + std::to_string(fog) +
-                                             " blend " + std::to_string(blend) + " zfunc " + std::to_string(s.zfunc) +
-                                             " z " + std::to_string(s.zenable);
-                    EXPECT_EQ(fast.dev->stats().pixels, general.dev->stats().pixels) << what;
-                    int worst = 0;
-                    for (int y = 0; y < 32; ++y)
-                        for (int x = 0; x < 32; ++x)
-                        {
-                            const std::uint32_t a = expand565(fast.raw(x, y)), b = general.rgb(x, y);
-                            for (int sh : {16, 8, 0})
-                                worst = std::max(worst, std::abs(static_cast<int>((a >> sh) & 255) -
-                                                                 static_cast<int>((b >> sh) & 255)));
-                            EXPECT_EQ(fast.zat(x, y) >> 4, general.zat(x, y) >> 4) << what << " z at " << x << "," << y;
-                        }
-                    EXPECT_LE(worst, 8) << what; // one step of a 5-bit channel
-                    ++combos;
-                }
+        for (std::uint32_t tb : {TBLEND_MODULATE, TBLEND_DECAL})
+            for (bool fog : {false, true})
+                for (bool blend : {false, true})
+                    for (State z : {State{0, 0, 0, 0, CMP_LESSEQUAL, true, true},
+                                    State{0, 0, 0, 0, CMP_LESS, true, true},
+                                    State{0, 0, 0, 0, CMP_ALWAYS, true, false},
+                                    State{0, 0, 0, 0, CMP_LESSEQUAL, false, false}})
+                    {
+                        const State s{bil, tb, fog, blend, z.zfunc, z.zenable, z.zwrite};
+                        Target fast(32, 32, PixelLayout::RGB565);
+                        Target general(32, 32, PixelLayout::XRGB8888);
+                        draw_scene(fast, tex, s);
+                        draw_scene(general, tex, s);
+                        const std::string what =
+                            "bilinear " + std::to_string(bil) + " tblend " + std::to_string(tb) +
+                            " fog " + std::to_string(fog) + " blend " + std::to_string(blend) +
+                            " zfunc " + std::to_string(s.zfunc) + " z " + std::to_string(s.zenable);
+                        EXPECT_EQ(fast.dev->stats().pixels, general.dev->stats().pixels) << what;
+                        int worst = 0;
+                        for (int y = 0; y < 32; ++y)
+                            for (int x = 0; x < 32; ++x)
+                            {
+                                const std::uint32_t a = expand565(fast.raw(x, y)),
+                                                    b = general.rgb(x, y);
+                                for (int sh : {16, 8, 0})
+                                    worst = std::max(worst,
+                                                     std::abs(static_cast<int>((a >> sh) & 255) -
+                                                              static_cast<int>((b >> sh) & 255)));
+                                EXPECT_EQ(fast.zat(x, y) >> 4, general.zat(x, y) >> 4)
+                                    << what << " z at " << x << "," << y;
+                            }
+                        EXPECT_LE(worst, 8) << what; // one step of a 5-bit channel
+                        ++combos;
+                    }
     EXPECT_EQ(combos, 64);
 }
 
@@ -128,8 +133,9 @@ TEST(RasterPaths, FusedLoopLessRejectsACoplanarPixel)
             d.set_render_state(RS_ZWRITEENABLE, 1);
             for (std::uint32_t colour : {0xFFFF0000u, 0xFF0000FFu})
             {
-                RasterTLVertex q[4] = {tl(0, 0, colour, 0.4f, 0, 0, 0.5f), tl(32, 0, colour, 0.4f, 2, 0, 0.5f),
-                                       tl(32, 32, colour, 0.4f, 2, 2, 0.5f), tl(0, 32, colour, 0.4f, 0, 2, 0.5f)};
+                RasterTLVertex q[4] = {
+                    tl(0, 0, colour, 0.4f, 0, 0, 0.5f), tl(32, 0, colour, 0.4f, 2, 0, 0.5f),
+                    tl(32, 32, colour, 0.4f, 2, 2, 0.5f), tl(0, 32, colour, 0.4f, 0, 2, 0.5f)};
                 d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0);
             }
             const std::uint32_t want = zfunc == CMP_LESS ? 0xF800u : 0x001Fu;

@@ -29,13 +29,13 @@ TEST(RasterPixel, EachBlendPairMixesSourceAndDestination)
     {
         std::uint32_t src, dst, colour, want;
     } cases[] = {
-        {BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0x40C86400, 0x924918},    // s/4 + 3d/4
-        {BLEND_ONE, BLEND_INVSRCCOLOR, 0x40C86400, 0xE38B20},         // s + d (1 - s)
-        {BLEND_INVSRCALPHA, BLEND_SRCALPHA, 0x40C86400, 0xB65B08},    // 3s/4 + d/4
-        {BLEND_SRCALPHA, BLEND_ONE, 0x40C86400, 0xB25920},            // d + s/4
-        {BLEND_SRCALPHA, BLEND_ONE, 0xFFFFFFFF, 0xFFFFFF},            // saturates
-        {BLEND_ONE, BLEND_ZERO, 0x40C86400, 0xC86400},                // a plain write
-        {BLEND_DESTCOLOR, BLEND_ZERO, 0x40FF8000, 0x802000},          // general path: s * d
+        {BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0x40C86400, 0x924918}, // s/4 + 3d/4
+        {BLEND_ONE, BLEND_INVSRCCOLOR, 0x40C86400, 0xE38B20},      // s + d (1 - s)
+        {BLEND_INVSRCALPHA, BLEND_SRCALPHA, 0x40C86400, 0xB65B08}, // 3s/4 + d/4
+        {BLEND_SRCALPHA, BLEND_ONE, 0x40C86400, 0xB25920},         // d + s/4
+        {BLEND_SRCALPHA, BLEND_ONE, 0xFFFFFFFF, 0xFFFFFF},         // saturates
+        {BLEND_ONE, BLEND_ZERO, 0x40C86400, 0xC86400},             // a plain write
+        {BLEND_DESTCOLOR, BLEND_ZERO, 0x40FF8000, 0x802000},       // general path: s * d
     };
     for (PixelLayout layout : {PixelLayout::XRGB8888, PixelLayout::RGB565})
         for (const Case& c : cases)
@@ -90,7 +90,8 @@ TEST(RasterPixel, DepthFunctionsAgainstAStoredHalfDepth)
         EXPECT_NEAR(stored, 32767, 1);
         t.dev->set_render_state(RS_ZFUNC, c.func);
         rect(*t.dev, 0, 0, 4, 4, 0xFF00FF00, c.z);
-        EXPECT_EQ(t.rgb(1, 1), c.drawn ? 0x00FF00u : 0xFF0000u) << "func " << c.func << " z " << c.z;
+        EXPECT_EQ(t.rgb(1, 1), c.drawn ? 0x00FF00u : 0xFF0000u)
+            << "func " << c.func << " z " << c.z;
         const int want_z = c.drawn ? static_cast<int>(c.z * 65535.0f) : stored;
         EXPECT_NEAR(t.zat(1, 1), want_z, 1) << "func " << c.func << " z " << c.z;
     }

@@ -18,11 +18,16 @@ float pick_coord(std::mt19937& rng)
     std::uniform_real_distribution<float> near(-40.0f, 80.0f), far(-1e6f, 1e6f);
     switch (kind(rng))
     {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return std::numeric_limits<float>::infinity();
-    case 2: return far(rng);
-    case 3: return 0.0f;
-    default: return near(rng);
+    case 0:
+        return std::numeric_limits<float>::quiet_NaN();
+    case 1:
+        return std::numeric_limits<float>::infinity();
+    case 2:
+        return far(rng);
+    case 3:
+        return 0.0f;
+    default:
+        return near(rng);
     }
 }
 } // namespace
@@ -36,9 +41,11 @@ TEST(RasterRobust, RandomPrimitivesNeverWriteOutsideTheViewport)
     const std::uint32_t pal[256] = {0x102030, 0x405060};
     std::vector<std::uint8_t> idx(24 * 10, 1);
 
-    for (PixelLayout layout : {PixelLayout::RGB565, PixelLayout::XRGB8888, PixelLayout::Indexed8, PixelLayout::RGB888})
+    for (PixelLayout layout :
+         {PixelLayout::RGB565, PixelLayout::XRGB8888, PixelLayout::Indexed8, PixelLayout::RGB888})
     {
-        Target t(40, 30, layout, layout == PixelLayout::Indexed8 ? RasterDeviceType::Ramp : RasterDeviceType::Rgb);
+        Target t(40, 30, layout,
+                 layout == PixelLayout::Indexed8 ? RasterDeviceType::Ramp : RasterDeviceType::Rgb);
         RasterDevice& d = *t.dev;
         d.set_palette(pal, 0, 256);
         RasterViewport vp;
@@ -89,11 +96,18 @@ TEST(RasterRobust, RandomPrimitivesNeverWriteOutsideTheViewport)
             RasterLVertex lv[6];
             for (int i = 0; i < 6; ++i)
             {
-                tv[i] = tl(pick_coord(rng), pick_coord(rng), static_cast<std::uint32_t>(any(rng)) * 4099u,
-                           pick_coord(rng) * 0.02f, pick_coord(rng), pick_coord(rng), std::fabs(pick_coord(rng)) * 0.1f,
+                tv[i] = tl(pick_coord(rng), pick_coord(rng),
+                           static_cast<std::uint32_t>(any(rng)) * 4099u, pick_coord(rng) * 0.02f,
+                           pick_coord(rng), pick_coord(rng), std::fabs(pick_coord(rng)) * 0.1f,
                            static_cast<std::uint32_t>(any(rng)) << 12);
-                lv[i] = RasterLVertex{pick_coord(rng), pick_coord(rng), pick_coord(rng), 0,
-                                      static_cast<std::uint32_t>(any(rng)) * 4099u, 0, pick_coord(rng), pick_coord(rng)};
+                lv[i] = RasterLVertex{pick_coord(rng),
+                                      pick_coord(rng),
+                                      pick_coord(rng),
+                                      0,
+                                      static_cast<std::uint32_t>(any(rng)) * 4099u,
+                                      0,
+                                      pick_coord(rng),
+                                      pick_coord(rng)};
             }
             const std::uint32_t prim = static_cast<std::uint32_t>(1 + round % 6);
             d.draw_primitive(prim, VT_TLVERTEX, tv, 6, 0);
@@ -103,10 +117,11 @@ TEST(RasterRobust, RandomPrimitivesNeverWriteOutsideTheViewport)
         for (int y = 0; y < t.h; ++y)
             for (int x = 0; x < t.w; ++x)
             {
-                if (x >= 4 && x < 36 && y >= 3 && y < 27)
-                    continue;
-                ASSERT_EQ(t.raw(x, y), 0u) << "layout " << static_cast<int>(layout) << " at " << x << "," << y;
-                ASSERT_EQ(t.zat(x, y), 0xFFFF) << "layout " << static_cast<int>(layout) << " at " << x << "," << y;
+                if (x >= 4 && x < 36 && y >= 3 && y < 27) continue;
+                ASSERT_EQ(t.raw(x, y), 0u)
+                    << "layout " << static_cast<int>(layout) << " at " << x << "," << y;
+                ASSERT_EQ(t.zat(x, y), 0xFFFF)
+                    << "layout " << static_cast<int>(layout) << " at " << x << "," << y;
             }
         EXPECT_GT(d.stats().pixels, 0u);
     }

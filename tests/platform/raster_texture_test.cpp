@@ -21,10 +21,16 @@ Texture grid4()
     std::vector<std::uint32_t> t(16);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            t[static_cast<std::size_t>(y * 4 + x)] = 0x400000u * static_cast<std::uint32_t>(x) + 0x40u * static_cast<std::uint32_t>(y) + 0x001000u;
+            t[static_cast<std::size_t>(y * 4 + x)] = 0x400000u * static_cast<std::uint32_t>(x) +
+                                                     0x40u * static_cast<std::uint32_t>(y) +
+                                                     0x001000u;
     return Texture(4, 4, t);
 }
-std::uint32_t grid4_texel(int x, int y) { return 0x400000u * static_cast<std::uint32_t>(x) + 0x40u * static_cast<std::uint32_t>(y) + 0x001000u; }
+std::uint32_t grid4_texel(int x, int y)
+{
+    return 0x400000u * static_cast<std::uint32_t>(x) + 0x40u * static_cast<std::uint32_t>(y) +
+           0x001000u;
+}
 } // namespace
 
 TEST(RasterTexture, NearestSamplingWithTheTextureBlendModes)
@@ -50,8 +56,7 @@ TEST(RasterTexture, NearestSamplingWithTheTextureBlendModes)
             for (int x = 0; x < 4; ++x)
             {
                 std::uint32_t want = grid4_texel(x, y);
-                if (c.halved)
-                    want = ((want >> 1) & 0x7F7F7F) + (want & 0x010101);
+                if (c.halved) want = ((want >> 1) & 0x7F7F7F) + (want & 0x010101);
                 EXPECT_EQ(t.rgb(x, y), want) << "blend " << c.blend << " at " << x << "," << y;
             }
     }
@@ -81,9 +86,11 @@ TEST(RasterTexture, WrapAddressingRepeatsInBothDirections)
         Target t(8, 4);
         Texture tex = grid4();
         t.dev->set_render_state(RS_TEXTUREHANDLE, t.dev->create_texture(tex.desc));
-        textured_rect(*t.dev, -0.5f, -0.5f, static_cast<float>(c.width) - 0.5f, 3.5f, c.u0, -1, c.u1, 0);
+        textured_rect(*t.dev, -0.5f, -0.5f, static_cast<float>(c.width) - 0.5f, 3.5f, c.u0, -1,
+                      c.u1, 0);
         for (int x = 0; x < c.width; ++x)
-            EXPECT_EQ(t.rgb(x, 1), grid4_texel(x % 4, 1)) << "u " << c.u0 << ".." << c.u1 << " x " << x;
+            EXPECT_EQ(t.rgb(x, 1), grid4_texel(x % 4, 1))
+                << "u " << c.u0 << ".." << c.u1 << " x " << x;
     }
 }
 
@@ -110,8 +117,9 @@ TEST(RasterTexture, PerspectiveCorrectTexelAndAffineWhenSwitchedOff)
         Texture tex(2, 1, texels);
         t.dev->set_render_state(RS_TEXTUREHANDLE, t.dev->create_texture(tex.desc));
         t.dev->set_render_state(RS_TEXTUREPERSPECTIVE, perspective ? 1 : 0);
-        RasterTLVertex v[4] = {tl(0, 0, 0xFFFFFFFF, 0.5f, 0, 0, 1.0f), tl(32, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0.25f),
-                               tl(32, 4, 0xFFFFFFFF, 0.5f, 1, 1, 0.25f), tl(0, 4, 0xFFFFFFFF, 0.5f, 0, 1, 1.0f)};
+        RasterTLVertex v[4] = {
+            tl(0, 0, 0xFFFFFFFF, 0.5f, 0, 0, 1.0f), tl(32, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0.25f),
+            tl(32, 4, 0xFFFFFFFF, 0.5f, 1, 1, 0.25f), tl(0, 4, 0xFFFFFFFF, 0.5f, 0, 1, 1.0f)};
         ASSERT_EQ(t.dev->draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, v, 4, 0), RS_OK);
         EXPECT_EQ(t.rgb(20, 2), perspective ? 0x000000u : 0xFFFFFFu) << perspective;
         EXPECT_EQ(t.rgb(28, 2), 0xFFFFFFu) << perspective;

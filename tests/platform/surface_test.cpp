@@ -77,7 +77,8 @@ struct KeyCase
 
 TEST_F(SurfaceTest, KeyedBlitLeavesKeyPixelsOutIn8And16Bits)
 {
-    const KeyCase cases[] = {{format_indexed8(), 255, 7}, {format_rgb565(), 0, 0xF800},
+    const KeyCase cases[] = {{format_indexed8(), 255, 7},
+                             {format_rgb565(), 0, 0xF800},
                              {format_rgb555(), 0x7C00, 0x001F}};
     for (const KeyCase& c : cases)
     {
@@ -181,7 +182,7 @@ TEST_F(SurfaceTest, SizesNoDriverCouldHoldAreRefusedAsOutOfMemory)
         int w, h;
         HRESULT want;
     } cases[] = {
-        {0, 4, DDERR_INVALIDPARAMS},     {4, -1, DDERR_INVALIDPARAMS},
+        {0, 4, DDERR_INVALIDPARAMS},       {4, -1, DDERR_INVALIDPARAMS},
         {65536, 65536, DDERR_OUTOFMEMORY}, {16385, 1, DDERR_OUTOFMEMORY},
         {16384, 16384, DDERR_OUTOFMEMORY}, {1024, 768, DD_OK},
     };
@@ -196,8 +197,7 @@ TEST_F(SurfaceTest, SizesNoDriverCouldHoldAreRefusedAsOutOfMemory)
         Surface* s = nullptr;
         EXPECT_EQ(m_dd->create_surface(d, &s), c.want) << c.w << " x " << c.h;
         EXPECT_EQ(s != nullptr, c.want == DD_OK);
-        if (s)
-            s->release();
+        if (s) s->release();
     }
 }
 
@@ -333,11 +333,13 @@ TEST_F(SurfaceTest, ModesFormatsAndAttachments)
 {
     int count = 0;
     bool has_640_480_16 = false;
-    m_dd->enum_display_modes([&](const SurfaceDesc& m) {
-        ++count;
-        has_640_480_16 |= m.width == 640 && m.height == 480 && m.pixel_format.bit_count == 16;
-        return true;
-    });
+    m_dd->enum_display_modes(
+        [&](const SurfaceDesc& m)
+        {
+            ++count;
+            has_640_480_16 |= m.width == 640 && m.height == 480 && m.pixel_format.bit_count == 16;
+            return true;
+        });
     EXPECT_EQ(count, 18);
     EXPECT_TRUE(has_640_480_16);
     EXPECT_EQ(m_dd->set_display_mode(512, 384, 16), DDERR_INVALIDMODE);

@@ -200,7 +200,7 @@ TEST_F(SoundLib, WithSoundOffSettingsAreOnlyStored)
     EXPECT_EQ(s.Start(1), 0);
     EXPECT_EQ(s.m_SndBuffer, -1);
     EXPECT_EQ(s.m_OrigFrequency, 0); // the slot's frequency reads 0 while sound is off
-    s.SetPan(20000); // unchecked while not playing
+    s.SetPan(20000);                 // unchecked while not playing
     s.SetPitch(-500);
     s.SetVolume(40);
     EXPECT_EQ(s.m_Pan, 20000);

@@ -231,7 +231,8 @@ TEST_F(DemoSound, SamplesPlayFromTheResourceArchive)
 {
     // Only the archive and the settings: every sample must come out of the archive.
     const fs::path demo = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / ("rara_demo_archive_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("rara_demo_archive_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char* f : {"Resource.ind", "Resource.img", "SOUND.INI"})
         fs::copy_file(demo / f, dir / f, fs::copy_options::overwrite_existing);

@@ -24,8 +24,7 @@ constexpr const char* k_note = "Demo data written by mkdemo.\n";
 std::string lower(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -48,12 +47,10 @@ void le(std::string& out, std::uint32_t v, int bytes)
 bool write_resource_archive(const std::string& dir)
 {
     // The archive needs one member at least; this note is always there.
-    if (!write_file(dir, "readme.txt", k_note))
-        return false;
+    if (!write_file(dir, "readme.txt", k_note)) return false;
     std::vector<std::string> names;
     for (const std::string& n : written_files())
-        if (packed(n))
-            names.push_back(n);
+        if (packed(n)) names.push_back(n);
     std::sort(names.begin(), names.end());
     if (names.size() > 32767)
     {

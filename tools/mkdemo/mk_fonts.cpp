@@ -21,33 +21,36 @@ constexpr const char* COND = "DejaVuSansCondensed-Bold.ttf";
 // Sizes: the "lo" fonts serve 320 x 200, the "hi" and "ol" fonts 640 x 480.
 // The pad of a font is minus its character spacing in its font set.
 const FontStyle k_font_styles[] = {
-    {"lo_fnt3.fnt", BOLD, 14, pal::WHITE, 2},       {"lomid.fnt", SANS, 10, pal::WHITE, 0},
-    {"logeel.fnt", BOLD, 9, pal::YELLOW, 4},        {"lo_geld.fnt", BOLD, 9, pal::GOLD, 3},
-    {"lo_vlag.fnt", BOLD, 9, pal::WHITE, 0},        {"lo_bts.fnt", SANS, 8, pal::CYAN, 2},
-    {"lo_fnt1.fnt", SANS, 8, pal::WHITE, 0},        {"marc10.fnt", SANS, 10, pal::WHITE, 0},
-    {"slider13.fnt", SANS, 13, pal::WHITE, 0},      {"slider15.fnt", SANS, 15, pal::WHITE, 0},
-    {"lo_fnt2.fnt", BOLD, 9, pal::YELLOW, 1},       {"lo_fnt4.fnt", SANS, 8, pal::YELLOW, 0},
-    {"lo_fnt8.fnt", BOLD, 18, pal::ORANGE, 5},      {"lo_fnt9.fnt", BOLD, 9, pal::CYAN, 1},
-    {"olfnt03.fnt", COND, 30, pal::WHITE, 8},       {"himid.fnt", SANS, 18, pal::WHITE, 0},
-    {"higeel.fnt", BOLD, 16, pal::YELLOW, 4},       {"hi_geld.fnt", BOLD, 16, pal::GOLD, 4},
-    {"hi_vlag.fnt", BOLD, 16, pal::WHITE, 0},       {"hi_bts.fnt", SANS, 14, pal::CYAN, 4},
-    {"olfnt07.fnt", SANS, 14, pal::WHITE, 2},       {"olfnt01.fnt", SANS, 14, pal::GREY_LIGHT, 2},
-    {"olfnt02.fnt", BOLD, 16, pal::YELLOW, 4},      {"olfnt04.fnt", BOLD, 14, pal::YELLOW, 3},
-    {"olfnt06.fnt", SANS, 12, pal::WHITE, 2},       {"olfnt08.fnt", BOLD, 36, pal::ORANGE, 14},
+    {"lo_fnt3.fnt", BOLD, 14, pal::WHITE, 2},  {"lomid.fnt", SANS, 10, pal::WHITE, 0},
+    {"logeel.fnt", BOLD, 9, pal::YELLOW, 4},   {"lo_geld.fnt", BOLD, 9, pal::GOLD, 3},
+    {"lo_vlag.fnt", BOLD, 9, pal::WHITE, 0},   {"lo_bts.fnt", SANS, 8, pal::CYAN, 2},
+    {"lo_fnt1.fnt", SANS, 8, pal::WHITE, 0},   {"marc10.fnt", SANS, 10, pal::WHITE, 0},
+    {"slider13.fnt", SANS, 13, pal::WHITE, 0}, {"slider15.fnt", SANS, 15, pal::WHITE, 0},
+    {"lo_fnt2.fnt", BOLD, 9, pal::YELLOW, 1},  {"lo_fnt4.fnt", SANS, 8, pal::YELLOW, 0},
+    {"lo_fnt8.fnt", BOLD, 18, pal::ORANGE, 5}, {"lo_fnt9.fnt", BOLD, 9, pal::CYAN, 1},
+    {"olfnt03.fnt", COND, 30, pal::WHITE, 8},  {"himid.fnt", SANS, 18, pal::WHITE, 0},
+    {"higeel.fnt", BOLD, 16, pal::YELLOW, 4},  {"hi_geld.fnt", BOLD, 16, pal::GOLD, 4},
+    {"hi_vlag.fnt", BOLD, 16, pal::WHITE, 0},  {"hi_bts.fnt", SANS, 14, pal::CYAN, 4},
+    {"olfnt07.fnt", SANS, 14, pal::WHITE, 2},  {"olfnt01.fnt", SANS, 14, pal::GREY_LIGHT, 2},
+    {"olfnt02.fnt", BOLD, 16, pal::YELLOW, 4}, {"olfnt04.fnt", BOLD, 14, pal::YELLOW, 3},
+    {"olfnt06.fnt", SANS, 12, pal::WHITE, 2},  {"olfnt08.fnt", BOLD, 36, pal::ORANGE, 14},
     {"olfnt09.fnt", BOLD, 16, pal::CYAN, 2},
 };
 const int k_font_style_count = static_cast<int>(sizeof k_font_styles / sizeof k_font_styles[0]);
 
 const char* const k_font_sets[2][17] = {
-    {"lo_fnt3.fnt", "lomid.fnt", "logeel.fnt", "lo_geld.fnt", "lo_vlag.fnt", "lo_bts.fnt", "lo_fnt1.fnt",
-     "marc10.fnt", "slider13.fnt", "slider15.fnt", "lo_fnt1.fnt", "lo_fnt2.fnt", "lo_fnt4.fnt", "lo_fnt1.fnt",
-     "lo_fnt8.fnt", "lo_fnt9.fnt", "lo_fnt1.fnt"},
-    {"olfnt03.fnt", "himid.fnt", "higeel.fnt", "hi_geld.fnt", "hi_vlag.fnt", "hi_bts.fnt", "olfnt07.fnt",
-     "marc10.fnt", "slider13.fnt", "slider15.fnt", "olfnt01.fnt", "olfnt02.fnt", "olfnt04.fnt", "olfnt06.fnt",
-     "olfnt08.fnt", "olfnt09.fnt", "lo_fnt1.fnt"},
+    {"lo_fnt3.fnt", "lomid.fnt", "logeel.fnt", "lo_geld.fnt", "lo_vlag.fnt", "lo_bts.fnt",
+     "lo_fnt1.fnt", "marc10.fnt", "slider13.fnt", "slider15.fnt", "lo_fnt1.fnt", "lo_fnt2.fnt",
+     "lo_fnt4.fnt", "lo_fnt1.fnt", "lo_fnt8.fnt", "lo_fnt9.fnt", "lo_fnt1.fnt"},
+    {"olfnt03.fnt", "himid.fnt", "higeel.fnt", "hi_geld.fnt", "hi_vlag.fnt", "hi_bts.fnt",
+     "olfnt07.fnt", "marc10.fnt", "slider13.fnt", "slider15.fnt", "olfnt01.fnt", "olfnt02.fnt",
+     "olfnt04.fnt", "olfnt06.fnt", "olfnt08.fnt", "olfnt09.fnt", "lo_fnt1.fnt"},
 };
 
-std::string ttf_path(const char* ttf) { return std::string("/usr/share/fonts/truetype/dejavu/") + ttf; }
+std::string ttf_path(const char* ttf)
+{
+    return std::string("/usr/share/fonts/truetype/dejavu/") + ttf;
+}
 
 namespace
 {
@@ -62,8 +65,7 @@ struct FtFace
     FT_Face face = nullptr;
     ~FtFace()
     {
-        if (face)
-            FT_Done_Face(face);
+        if (face) FT_Done_Face(face);
     }
 };
 
@@ -82,18 +84,15 @@ bool open_face(FtLibrary& ft, FtFace& f, const char* ttf, int pixel_size)
 // 0 where the byte is no printable character.
 unsigned unicode_of(int code)
 {
-    static const unsigned cp1252[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    static const unsigned cp1252[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     if (code == '@') // the game's texts write the percent sign as '@'
         return '%';
-    if (code >= 0x20 && code < 0x7F)
-        return static_cast<unsigned>(code);
-    if (code >= 0x80 && code < 0xA0)
-        return cp1252[code - 0x80];
-    if (code >= 0xA0)
-        return static_cast<unsigned>(code);
+    if (code >= 0x20 && code < 0x7F) return static_cast<unsigned>(code);
+    if (code >= 0x80 && code < 0xA0) return cp1252[code - 0x80];
+    if (code >= 0xA0) return static_cast<unsigned>(code);
     return 0;
 }
 
@@ -118,12 +117,11 @@ void put32(std::vector<std::uint8_t>& v, size_t at, int value)
 // lower right, the key colour elsewhere.
 void stroke(Glyph& g, const FT_Bitmap& bm, int left, int top, int colour)
 {
-    auto set = [&](int x, int y, int c, bool only_key) {
-        if (x < 0 || y < 0 || x >= g.w || y >= g.h)
-            return;
+    auto set = [&](int x, int y, int c, bool only_key)
+    {
+        if (x < 0 || y < 0 || x >= g.w || y >= g.h) return;
         std::uint8_t& p = g.pixels[static_cast<size_t>(y) * g.w + x];
-        if (!only_key || p == pal::KEY)
-            p = static_cast<std::uint8_t>(c);
+        if (!only_key || p == pal::KEY) p = static_cast<std::uint8_t>(c);
     };
     for (int pass = 0; pass < 2; ++pass)
         for (unsigned r = 0; r < bm.rows; ++r)
@@ -141,8 +139,7 @@ void stroke(Glyph& g, const FT_Bitmap& bm, int left, int top, int colour)
 bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t>& file)
 {
     FtFace f;
-    if (!open_face(ft, f, style.ttf, style.pixel_size))
-        return false;
+    if (!open_face(ft, f, style.ttf, style.pixel_size)) return false;
     const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
     const int line = ascender + descender + 1; // + the shadow row
@@ -161,8 +158,7 @@ bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t
             continue;
         else
         {
-            if (FT_Load_Char(f.face, u, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
-                continue;
+            if (FT_Load_Char(f.face, u, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) continue;
             const int advance = static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
             g.w = std::max(1, advance + style.pad + 1);
         }
@@ -171,7 +167,8 @@ bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t
         if (code > 32 && u != 0xA0)
         {
             const FT_GlyphSlot s = f.face->glyph;
-            stroke(g, s->bitmap, style.pad / 2 + s->bitmap_left, ascender - s->bitmap_top, style.colour);
+            stroke(g, s->bitmap, style.pad / 2 + s->bitmap_left, ascender - s->bitmap_top,
+                   style.colour);
         }
     }
     // directory, four header values, then the pixel blocks
@@ -183,8 +180,7 @@ bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t
     for (int code = 0; code < 256; ++code)
     {
         const Glyph& g = glyphs[code];
-        if (g.w < 1)
-            continue;
+        if (g.w < 1) continue;
         put16(file, code * 8, g.w);
         put16(file, code * 8 + 2, g.h);
         put32(file, code * 8 + 4, static_cast<int>(file.size()));
@@ -198,8 +194,7 @@ bool render_text(const char* ttf, int pixel_size, const std::string& text, TextB
 {
     FtLibrary ft;
     FtFace f;
-    if (!open_face(ft, f, ttf, pixel_size))
-        return false;
+    if (!open_face(ft, f, ttf, pixel_size)) return false;
     const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
     int width = 0;
@@ -213,8 +208,7 @@ bool render_text(const char* ttf, int pixel_size, const std::string& text, TextB
     int pen = 0;
     for (unsigned char c : text)
     {
-        if (FT_Load_Char(f.face, c, FT_LOAD_RENDER) != 0)
-            continue;
+        if (FT_Load_Char(f.face, c, FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot s = f.face->glyph;
         for (unsigned r = 0; r < s->bitmap.rows; ++r)
             for (unsigned col = 0; col < s->bitmap.width; ++col)
@@ -238,8 +232,7 @@ bool write_fonts(const std::string& dir)
     for (const FontStyle& style : k_font_styles)
     {
         std::vector<std::uint8_t> file;
-        if (!render_font(ft, style, file))
-            return false;
+        if (!render_font(ft, style, file)) return false;
         const std::string path = dir + "/" + style.file;
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (!out)
@@ -248,8 +241,7 @@ bool write_fonts(const std::string& dir)
             return false;
         }
         const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-        if (std::fclose(out) != 0 || !ok)
-            return false;
+        if (std::fclose(out) != 0 || !ok) return false;
     }
     return true;
 }

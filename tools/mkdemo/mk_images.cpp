@@ -23,7 +23,10 @@ struct Image
     int w = 1, h = 1, hot_x = 0, hot_y = 0;
     std::vector<std::uint8_t> px;
 
-    Image(int w_, int h_, int hx = 0, int hy = 0) : w(w_), h(h_), hot_x(hx), hot_y(hy), px(w_ * h_, pal::KEY) {}
+    Image(int w_, int h_, int hx = 0, int hy = 0)
+        : w(w_), h(h_), hot_x(hx), hot_y(hy), px(w_ * h_, pal::KEY)
+    {
+    }
     void set(int x, int y, int c)
     {
         if (x >= 0 && y >= 0 && x < w && y < h)
@@ -53,8 +56,7 @@ struct Image
     {
         for (int y = -r; y <= r; ++y)
             for (int x = -r; x <= r; ++x)
-                if (x * x + y * y <= r * r)
-                    set(cx + x, cy + y, c);
+                if (x * x + y * y <= r * r) set(cx + x, cy + y, c);
     }
     // Convex polygon fill by testing every pixel centre against every edge.
     void polygon(const std::vector<std::pair<double, double>>& pts, int c)
@@ -68,19 +70,19 @@ struct Image
                 {
                     const auto& a = pts[i];
                     const auto& b = pts[(i + 1) % pts.size()];
-                    const double cr = (b.first - a.first) * (py - a.second) - (b.second - a.second) * (px_ - a.first);
+                    const double cr = (b.first - a.first) * (py - a.second) -
+                                      (b.second - a.second) * (px_ - a.first);
                     (cr > 0 ? pos : neg) |= cr != 0;
                 }
-                if (!(pos && neg))
-                    set(x, y, c);
+                if (!(pos && neg)) set(x, y, c);
             }
     }
     // Text centred on cx, cy, with a dark shadow.
-    void text(const std::string& s, int size, int cx, int cy, int c, const char* ttf = "DejaVuSans-Bold.ttf")
+    void text(const std::string& s, int size, int cx, int cy, int c,
+              const char* ttf = "DejaVuSans-Bold.ttf")
     {
         TextBitmap tb;
-        if (!render_text(ttf, size, s, tb))
-            return;
+        if (!render_text(ttf, size, s, tb)) return;
         const int x0 = cx - tb.w / 2, y0 = cy - tb.h / 2;
         for (int pass = 0; pass < 2; ++pass)
             for (int y = 0; y < tb.h; ++y)
@@ -96,7 +98,10 @@ struct Image
 };
 
 // A scale of 1 draws for 640 x 480, 0.5 for 320 x 200.
-int sc(double v, double s) { return std::max(1, static_cast<int>(std::lround(v * s))); }
+int sc(double v, double s)
+{
+    return std::max(1, static_cast<int>(std::lround(v * s)));
+}
 
 Image marker() // image 0: no animation uses it
 {
@@ -150,7 +155,10 @@ Image damage_gauge(int level, int levels, double s)
     {
         const int y1 = h - 2 - (h - 4) * i / cells, y0 = h - 2 - (h - 4) * (i + 1) / cells;
         const int lit = i < level;
-        const int c = !lit ? pal::GREY_DARK : i < cells / 2 ? pal::GREEN : i < cells * 4 / 5 ? pal::YELLOW : pal::RED;
+        const int c = !lit                ? pal::GREY_DARK
+                      : i < cells / 2     ? pal::GREEN
+                      : i < cells * 4 / 5 ? pal::YELLOW
+                                          : pal::RED;
         im.fill(x0, y0 + 1, x1, y1, c);
     }
     return im;
@@ -177,7 +185,8 @@ Image wrong_way(double s)
     im.panel(pal::DARK_RED, pal::RED);
     // a U-turn arrow at the left
     const int a = sc(30, s);
-    im.polygon({{sc(6, s), h / 2.0}, {sc(6, s) + a * 0.6, h * 0.2}, {sc(6, s) + a * 0.6, h * 0.8}}, pal::YELLOW);
+    im.polygon({{sc(6, s), h / 2.0}, {sc(6, s) + a * 0.6, h * 0.2}, {sc(6, s) + a * 0.6, h * 0.8}},
+               pal::YELLOW);
     im.text("WRONG WAY", sc(24, s), w / 2 + sc(14, s), h / 2, pal::YELLOW);
     return im;
 }
@@ -237,7 +246,8 @@ Image arrow(double angle, int c, int size)
 {
     Image im(size, size, size / 2, size / 2);
     const double cx = size / 2.0, cy = size / 2.0, r = size * 0.45;
-    auto pt = [&](double along, double across) {
+    auto pt = [&](double along, double across)
+    {
         return std::pair<double, double>{cx + std::cos(angle) * along - std::sin(angle) * across,
                                          cy + std::sin(angle) * along + std::cos(angle) * across};
     };
@@ -342,8 +352,7 @@ bool write_images(const std::string& dir)
     for (int n = 0; n < IMAGE_COUNT; ++n)
     {
         const Image& im = images[n];
-        if (n > 0)
-            put32(index, static_cast<int>(data.size()));
+        if (n > 0) put32(index, static_cast<int>(data.size()));
         put16(data, im.w);
         put16(data, im.h);
         put16(data, im.hot_x);

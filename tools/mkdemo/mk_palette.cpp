@@ -20,26 +20,27 @@ Palette make_palette()
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
-                p[cube_index(r, g, b)] = {static_cast<std::uint8_t>(r * 51), static_cast<std::uint8_t>(g * 51),
+                p[cube_index(r, g, b)] = {static_cast<std::uint8_t>(r * 51),
+                                          static_cast<std::uint8_t>(g * 51),
                                           static_cast<std::uint8_t>(b * 51)};
     // Full magenta is the key colour; its place in the cube gets a darker one
     // so that no other entry (also after reduction to 5-6-5 or 5-5-5) equals it.
     p[cube_index(5, 0, 5)] = {200, 0, 200};
     const Rgb named[] = {
-        {230, 30, 30},  // RED
-        {130, 10, 10},  // DARK_RED
-        {250, 140, 20}, // ORANGE
-        {250, 230, 40}, // YELLOW
-        {170, 150, 20}, // DARK_YELLOW
-        {40, 220, 60},  // GREEN
-        {10, 110, 30},  // DARK_GREEN
-        {40, 220, 230}, // CYAN
-        {50, 110, 240}, // BLUE
-        {20, 40, 130},  // DARK_BLUE
-        {16, 24, 60},   // NAVY
-        {120, 150, 210},// PANEL_EDGE
-        {230, 180, 50}, // GOLD
-        {12, 12, 16},   // SHADOW
+        {230, 30, 30},   // RED
+        {130, 10, 10},   // DARK_RED
+        {250, 140, 20},  // ORANGE
+        {250, 230, 40},  // YELLOW
+        {170, 150, 20},  // DARK_YELLOW
+        {40, 220, 60},   // GREEN
+        {10, 110, 30},   // DARK_GREEN
+        {40, 220, 230},  // CYAN
+        {50, 110, 240},  // BLUE
+        {20, 40, 130},   // DARK_BLUE
+        {16, 24, 60},    // NAVY
+        {120, 150, 210}, // PANEL_EDGE
+        {230, 180, 50},  // GOLD
+        {12, 12, 16},    // SHADOW
     };
     int i = pal::RED;
     for (const Rgb& c : named)
@@ -68,8 +69,7 @@ void encode_row(std::vector<std::uint8_t>& out, const std::uint8_t* row, int n)
         int k = 1;
         while (i + k < n && k < 63 && row[i + k] == row[i])
             ++k;
-        if (k > 1 || row[i] >= 0xC0)
-            out.push_back(static_cast<std::uint8_t>(0xC0 | k));
+        if (k > 1 || row[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | k));
         out.push_back(row[i]);
         i += k;
     }
@@ -137,8 +137,7 @@ bool write_palette_files(const std::string& dir)
         for (int x = 0; x < size; ++x)
             pixels[y * size + x] = static_cast<std::uint8_t>((y / cell) * 16 + x / cell);
     for (const char* name : k_palette_files)
-        if (!write_pcx_file(dir + "/" + name, size, size, pixels, demo_palette()))
-            return false;
+        if (!write_pcx_file(dir + "/" + name, size, size, pixels, demo_palette())) return false;
     return true;
 }
 } // namespace mkdemo

@@ -15,8 +15,7 @@ std::vector<std::string> g_written;
 
 bool same_nocase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
             std::tolower(static_cast<unsigned char>(b[i])))
@@ -32,8 +31,7 @@ void remove_other_spellings(const std::string& dir, const std::string& name)
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
     {
         std::string n = e.path().filename().string();
-        if (n != name && same_nocase(n, name))
-            std::filesystem::remove(e.path(), ec);
+        if (n != name && same_nocase(n, name)) std::filesystem::remove(e.path(), ec);
     }
 }
 } // namespace
@@ -44,16 +42,17 @@ bool write_file(const std::string& dir, const std::string& name, const std::stri
     std::string path = dir + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
     if (ok && std::find(g_written.begin(), g_written.end(), name) == g_written.end())
         g_written.push_back(name);
     return ok;
 }
 
-const std::vector<std::string>& written_files() { return g_written; }
+const std::vector<std::string>& written_files()
+{
+    return g_written;
+}
 
 bool write_all(const std::string& dir)
 {

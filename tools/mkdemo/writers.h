@@ -15,8 +15,8 @@ struct Writer
     bool (*fn)(const std::string& dir);
 };
 
-bool write_ini_files(const std::string& dir);     // game.ini, varno.ini, INTEL.INI
-bool write_car_files(const std::string& dir);     // car_cfg.ini, CAR_SND.INI, PHYS%d.DAT, CARS%d.DAT
+bool write_ini_files(const std::string& dir); // game.ini, varno.ini, INTEL.INI
+bool write_car_files(const std::string& dir); // car_cfg.ini, CAR_SND.INI, PHYS%d.DAT, CARS%d.DAT
 bool write_language_file(const std::string& dir); // LANGUAGE.INI
 bool write_palette_files(const std::string& dir); // pallow.pcx, palhigh.pcx
 bool write_images(const std::string& dir);        // rc.img, rc.ind
@@ -50,7 +50,8 @@ std::vector<AnimFiles> track_object_anims();
 constexpr const char* k_stage_base_name = "DEMORING";
 bool write_sound_files(const std::string& dir); // SOUND.INI and its WAV files
 bool write_intro_movie(const std::string& dir); // intro.mpg
-bool write_launcher_pictures(const std::string& dir); // the launcher's bitmaps 132, 143 and icon 128
+bool write_launcher_pictures(
+    const std::string& dir); // the launcher's bitmaps 132, 143 and icon 128
 
 // The track's intel file: its name in "INTEL.INI" [AI BEHAVIOR], and the police sections.
 constexpr const char* k_track_intel_file = "ETAPPE0.INI";
