@@ -46,10 +46,11 @@ e2e::Run race_start(bool with_paths)
     const std::size_t at = ini.find("disable_overlay=0");
     if (at != std::string::npos) ini.replace(at, 17, "disable_overlay=1");
     std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
+    // Each key held for a few frames, so that the game's key poll sees it.
     std::string keys;
     for (int t : {1500, 3800})
         keys += std::to_string(t) + " down CONTROL\n" + std::to_string(t + 10) + " down F10\n" +
-                std::to_string(t + 20) + " up F10\n" + std::to_string(t + 30) + " up CONTROL\n";
+                std::to_string(t + 50) + " up F10\n" + std::to_string(t + 60) + " up CONTROL\n";
     return e2e::run_rara(dir, "--frames 240", keys);
 }
 
