@@ -1,3 +1,4 @@
+#include "tests/common/log_order.h"
 #include "tests/common/stale_dirs.h"
 #include "engine/rd_chunk.h"
 #include "engine/rd_drmap.h"
@@ -295,16 +296,9 @@ TEST(StageFiles, LoadingOrderIsRailsDriveMapChunksObjects)
     ASSERT_TRUE(write_stage_files(dir, "LOOP", make_loop(-1)));
     prepare_engine(1);
     const std::string log = load_logged(dir, "LOOP");
-    const std::size_t rails = log.find("g_rails");
-    const std::size_t map = log.find("Loaded type");
-    const std::size_t chunks = log.find("loading chunk: 0\n");
-    const std::size_t land = log.find("Start:0\nEnd:12\n", chunks); // chunk 0: two land planes
-    const std::size_t objects = log.find("track object");
-    EXPECT_LT(rails, map);
-    EXPECT_LT(map, chunks);
-    EXPECT_LT(chunks, land);
-    EXPECT_LT(land, objects);
-    EXPECT_NE(objects, std::string::npos);
+    // Chunk 0 has two land planes: its land range is 0 to 12.
+    expect_in_order(
+        log, {"g_rails", "Loaded type", "loading chunk: 0\n", "Start:0\nEnd:12\n", "track object"});
 }
 
 TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
