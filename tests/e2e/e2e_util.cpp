@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -97,6 +98,19 @@ Screenshot read_screenshot(const std::string& path)
     s.width = width;
     s.height = height;
     return s;
+}
+
+std::vector<Screenshot> read_screenshots(const std::string& dir)
+{
+    std::vector<Screenshot> shots;
+    for (;;)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/lvl00_%2.2d.bmp", static_cast<int>(shots.size()));
+        Screenshot s = read_screenshot(dir + name);
+        if (!s.loaded()) return shots;
+        shots.push_back(std::move(s));
+    }
 }
 
 void Screenshot::rgb(int x, int y, int& r, int& g, int& b) const

@@ -2,6 +2,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace e2e
 {
@@ -47,4 +48,7 @@ struct Screenshot
 };
 // The screenshot in the file; not loaded() when the file is missing or short.
 Screenshot read_screenshot(const std::string& path);
+// The screenshots of the demo track in `dir` ("lvl00_00.bmp", "lvl00_01.bmp",
+// ...), in the order they were taken, up to the first number missing.
+std::vector<Screenshot> read_screenshots(const std::string& dir);
 } // namespace e2e

@@ -75,13 +75,10 @@ TEST(Modes, AShortRaceInEveryScreenModeShowsWhatThePlayerSees)
         EXPECT_LT(e2e::count(r.log, "end of handle_game()\n"), 300);
         EXPECT_NE(r.log.find("Ready\n"), std::string::npos);
         // One or two pictures a press: the first and the last are the two moments.
-        int taken = 0;
-        while (taken < 10 &&
-               e2e::read_screenshot(r.dir + "/lvl00_0" + std::to_string(taken) + ".bmp").loaded())
-            ++taken;
-        ASSERT_GE(taken, 2);
-        shots[i][0] = e2e::read_screenshot(r.dir + "/lvl00_00.bmp");
-        shots[i][1] = e2e::read_screenshot(r.dir + "/lvl00_0" + std::to_string(taken - 1) + ".bmp");
+        const std::vector<e2e::Screenshot> taken = e2e::read_screenshots(r.dir);
+        ASSERT_GE(taken.size(), 2u);
+        shots[i][0] = taken.front();
+        shots[i][1] = taken.back();
         for (const e2e::Screenshot& s : shots[i])
         {
             ASSERT_TRUE(s.loaded());

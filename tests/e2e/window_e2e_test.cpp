@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <dlfcn.h>
 #include <string>
 #include <sys/wait.h>
@@ -243,24 +242,11 @@ TEST_F(Window, KeyPressesReachTheGame)
     ASSERT_TRUE(
         wait_for([&] { return log().find("Entering main loop\n") != std::string::npos; }, 20))
         << "the race did not start";
-    // The screenshots so far (one a frame while the keys are down), and the last.
-    const auto shot = [&](int n)
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "/lvl00_%2.2d.bmp", n);
-        return e2e::read_screenshot(dir + name);
-    };
-    const auto shots = [&]
-    {
-        int n = 0;
-        while (shot(n).loaded())
-            ++n;
-        return n;
-    };
-    const auto last_shot = [&](int n) { return shot(n - 1); };
+    // The screenshots so far: one a frame while the keys are down.
+    const auto shots = [&] { return e2e::read_screenshots(dir); };
     press({"ctrl", "F10"});
-    ASSERT_TRUE(wait_for([&] { return shots() > 0; }, 5)) << "Ctrl+F10 wrote no screenshot";
-    const e2e::Screenshot behind = last_shot(shots());
+    ASSERT_TRUE(wait_for([&] { return !shots().empty(); }, 5)) << "Ctrl+F10 wrote no screenshot";
+    const e2e::Screenshot behind = shots().back();
     EXPECT_EQ(behind.width, 640);
     EXPECT_GT(car_pixels(behind), 2000) << "the car seen from behind";
 
@@ -271,10 +257,10 @@ TEST_F(Window, KeyPressesReachTheGame)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         press({"2"});
-        const int before = shots();
+        const std::size_t before = shots().size();
         press({"ctrl", "F10"});
-        ASSERT_TRUE(wait_for([&] { return shots() > before; }, 5));
-        seen = car_pixels(last_shot(shots()));
+        ASSERT_TRUE(wait_for([&] { return shots().size() > before; }, 5));
+        seen = car_pixels(shots().back());
     }
     EXPECT_LE(seen, 200) << "key 2 did not change the camera";
 
