@@ -151,7 +151,12 @@ double Screenshot::blue_share(int x, int y, int w, int h) const
     return static_cast<double>(n) / (w * h);
 }
 
-std::string fresh_demo_copy(const std::string& tag)
+std::string fresh_demo_copy(bool with_paths)
+{
+    return fresh_demo_copy_as("", with_paths);
+}
+
+std::string fresh_demo_copy_as(const std::string& tag, bool with_paths)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     fs::path dir = fs::temp_directory_path() / ("rara_e2e_" + std::to_string(getpid()) + "_" +
@@ -162,6 +167,7 @@ std::string fresh_demo_copy(const std::string& tag)
     fs::copy(fs::path(RARA_DEMO_DIR), dir,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove(dir / "debug.txt");
+    if (!with_paths) fs::remove(dir / "etappe0.pth");
     g_copies.push_back(dir);
     return dir.string();
 }

@@ -14,10 +14,14 @@ struct Run
     std::string stderr_text;
 };
 
-// A fresh copy of build/demo named after the current test (and `tag`, for a
-// test that runs the game in several copies at once); removed when the test
-// passes.
-std::string fresh_demo_copy(const std::string& tag = "");
+// A fresh copy of build/demo named after the current test; removed when
+// the test passes. The stage's scripted paths (the camera fly-by before the
+// count-down, the movers) change the first seconds of every race, so a copy
+// leaves out "etappe0.pth" unless `with_paths` asks for it.
+std::string fresh_demo_copy(bool with_paths = false);
+// The same with `tag` added to the name, for a test that runs the game in
+// several copies at once.
+std::string fresh_demo_copy_as(const std::string& tag, bool with_paths = false);
 // Runs `rara --headless <args>` in `dir` (the demo switches the log on with
 // varno.ini [helpdesk] DEBUGON); `script`
 // (when not empty) becomes the --input file.

@@ -51,7 +51,7 @@ void shots_with_and_without_panels(const char* resolution, std::string shots[2])
 std::string start_shot(const std::string& tag, const std::string& from, const std::string& to,
                        e2e::Run* run = nullptr)
 {
-    const std::string dir = e2e::fresh_demo_copy(tag);
+    const std::string dir = e2e::fresh_demo_copy_as(tag);
     if (!from.empty()) e2e::replace_in_file(dir + "/game.ini", from, to);
     const e2e::Run r = e2e::run_rara(dir, "--frames 60", e2e::ctrl_f10_keys(300));
     EXPECT_EQ(r.exit_code, 0) << r.stderr_text;

@@ -47,7 +47,7 @@ TEST(Modes, AShortRaceInEveryScreenModeShowsWhatThePlayerSees)
     std::vector<std::string> dirs;
     for (const Mode& m : k_modes)
     {
-        dirs.push_back(e2e::fresh_demo_copy(std::string("_") + m.resolution + "_" + m.focus));
+        dirs.push_back(e2e::fresh_demo_copy_as(std::string("_") + m.resolution + "_" + m.focus));
         e2e::replace_in_file(dirs.back() + "/varno.ini", "RESOLUTION=2",
                              std::string("RESOLUTION=") + m.resolution);
         e2e::replace_in_file(dirs.back() + "/varno.ini", "FOCUS=0",

@@ -47,7 +47,7 @@ TEST(Spine, EscapeAsksAndTheAnswerEndsOrGoesOn)
         SCOPED_TRACE(c.answer);
         const std::string keys = std::string("1000 down ESCAPE\n1100 up ESCAPE\n1200 down ") +
                                  c.answer + "\n1300 up " + c.answer + "\n";
-        const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(c.answer), "--frames 150", keys);
+        const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy_as(c.answer), "--frames 150", keys);
         ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
         const int frames = e2e::count(r.log, "end of handle_game()\n");
         EXPECT_GE(frames, c.fewest_frames);
