@@ -227,6 +227,22 @@ TEST_F(DeviceTest, ClearsTakeTheZBufferOnlyWhenThereIsOneAndZIsOn)
     }
 }
 
+// A flip swaps the pixels of the screen and the back screen; a clear made
+// before the next scene begins must work on the back screen as it is after
+// the flip.
+TEST_F(DeviceTest, AClearAfterAFlipReachesTheBackScreenOfNow)
+{
+    start(k_mode_640x480x16);
+    ASSERT_EQ(d3d_device.create_best(FOCUS_BACK_SCREEN), 1);
+    add_tables();
+    ASSERT_NE(xvga_flip, 0);
+    const void* before = xvga_back_screen->bits();
+    update_screen();
+    ASSERT_NE(xvga_back_screen->bits(), before);
+    d3dlib_clear();
+    EXPECT_EQ(d3d_device.device()->target().pixels, xvga_back_screen->bits());
+}
+
 TEST_F(DeviceTest, TablesAndSettersNeedTheirSetUp)
 {
     dx3d_test::stop_library();
