@@ -200,15 +200,22 @@ TEST_F(PathTypes, TheFlyByFliesItsCameraAndThenStartsTheCountDown)
     EXPECT_EQ(game_action_busy(GA_COUNT_DOWN), 1);
 }
 
-// The route's police car rides its points in state 19 and drives on in
-// state 3; started again while it drives, it is not placed again.
-TEST_F(PathTypes, ThePoliceRouteCarRidesItsPointsAndDrivesOn)
+// The route's police car rides its points in state 19, then drives on in
+// state 3 (type 2) or hunts the player in state 14 (type 8); started again
+// while it drives, it is not placed again.
+class PoliceRoute : public PathTypes, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PoliceRoute, TheCarRidesItsPointsAndDrivesOn)
 {
     start_race();
     g_ai_frozen = 0;
     g_timer.m_elapsed = k_dt;
     const int path = path_of_type(2);
     ASSERT_GE(path, 0);
+    // Both types share their functions; only the end of the route differs.
+    g_paths[path].m_type = GetParam();
     const t_path& p = g_paths[path];
     g_laps_done = p.m_lap - 1;
     enter(p.m_activation_chunk);
@@ -225,7 +232,9 @@ TEST_F(PathTypes, ThePoliceRouteCarRidesItsPointsAndDrivesOn)
         rceng_handle_objects(main_objects[cop].m_chunk, 20, g_player_object);
         ++frames;
     }
-    EXPECT_EQ(g_fsm_table[row].m_state, AI_STATE_PATH_COP_DRIVE) << frames;
+    EXPECT_EQ(g_fsm_table[row].m_state,
+              GetParam() == 8 ? AI_STATE_SCAN_PURSUIT : AI_STATE_PATH_COP_DRIVE)
+        << frames;
     EXPECT_LT(distance_xz(body_of(cop).m_position, p.m_points[p.m_point_count - 1]), 150.0f);
     // A new lap and the same chunk: counted as started, the car drives on.
     const D3DVECTOR at = body_of(cop).m_position;
@@ -236,6 +245,8 @@ TEST_F(PathTypes, ThePoliceRouteCarRidesItsPointsAndDrivesOn)
     EXPECT_EQ(ai_fsm_find_row(cop), row);
     EXPECT_EQ(body_of(cop).m_position.x, at.x);
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, PoliceRoute, testing::Values(2, 8));
 
 // The joining car goes to the traffic driver once; while it drives a new
 // lap's start gives it no second traffic entry.
