@@ -412,6 +412,8 @@ void Device::build_target(Pipeline& p)
     const bool depth = t.z && m_rs[RS_ZENABLE];
     p.z = depth ? t.z : nullptr;
     p.z_pitch = t.z_pitch;
+    p.row_px = t.pitch / p.bpp;
+    if (p.z) p.row_px = std::min(p.row_px, t.z_pitch / 2);
     p.zwrite = depth && m_rs[RS_ZWRITEENABLE];
     p.zbias = static_cast<std::int32_t>(m_rs[RS_ZBIAS]) * k_zbias_unit;
 }

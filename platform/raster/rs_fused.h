@@ -167,6 +167,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
 
     std::uint8_t* dst = c.dst;
     std::uint16_t* zrow = c.zrow;
+    const int room = c.room;
     std::uint32_t count = 0;
     // The perspective divide for the next chunk is started before the
     // current chunk's pixels, so that its latency hides behind them.
@@ -265,7 +266,10 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
 
             alignas(16) std::uint16_t old_px[8], old_z[8];
             __m128i px, zb = _mm_setzero_si128();
-            if (m == 8)
+            // A short group inside the row is read and written whole, with
+            // the lanes past the span's end written back unchanged.
+            const bool whole = m == 8 || x + g0 + 8 <= room;
+            if (whole)
             {
                 px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
                 if constexpr (ZMode != 0)
@@ -329,7 +333,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             if constexpr (ZWrite)
                 new_z = _mm_or_si128(_mm_and_si128(_mm_xor_si128(z16s, flip), mask),
                                      _mm_andnot_si128(mask, zb));
-            if (m == 8)
+            if (whole)
             {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), new_px);
                 if constexpr (ZWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), new_z);

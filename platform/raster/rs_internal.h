@@ -54,6 +54,10 @@ inline std::int32_t fix_mul(std::int32_t a, int n)
 struct SpanCtx
 {
     int n; // pixels in this chunk, 1..k_chunk
+    // Pixels from dst to the end of its row in both the target and the
+    // z-buffer (pitch included): a loop may read and write back whole groups
+    // of 8 within that room, and needs the slow tail only beyond it.
+    int room;
     std::uint8_t* dst;
     std::uint16_t* zrow;
     std::int32_t z, dz;
@@ -229,6 +233,7 @@ struct Pipeline
     int bpp = 2;
     std::uint16_t* z = nullptr;
     int z_pitch = 0;
+    int row_px = 0; // pixels in a row of the target and of the z-buffer, pitch included
     // scissor: left, top inclusive; right, bottom exclusive
     int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
     // counters

@@ -144,6 +144,7 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
     if (p.fused)
     {
         c.n = xb - xa;
+        c.room = p.row_px - xa;
         *p.pixel_count += p.fused(c, pe);
         return;
     }
