@@ -629,14 +629,6 @@ void handle_game_cameras()
     set_sky_heading(cam);
 }
 
-void active_camera_view(float& x, float& y, float& z)
-{
-    const c_camera& c = slot_camera(g_active_camera_slot);
-    x = c.m_target.x - c.m_position.x;
-    y = c.m_target.y - c.m_position.y;
-    z = c.m_target.z - c.m_position.z;
-}
-
 void hold_action_start()
 {
     g_camera_hold_held = 1, g_camera_hold_release = 0;

@@ -29,8 +29,6 @@ void change_active_camera(int slot);
 void set_player_camera_mode(int mode);
 int get_player_camera_mode();
 void set_camera_object(int object);
-// The view direction of the active camera (target minus position).
-void active_camera_view(float& x, float& y, float& z);
 
 void init_player_camera(int slot);
 void init_start_camera(int slot);

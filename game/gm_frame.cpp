@@ -325,8 +325,10 @@ int first_visible_chunk(int lead)
     const int c = g_camera_slots[10 + g_active_camera_slot];
     const D3DVECTOR d = g_chunks[g_road.m_chunks[c]].m_direction;
     const float dx = d.x, dy = d.y, dz = d.z;
-    float vx = 0, vy = 0, vz = 0;
-    active_camera_view(vx, vy, vz);
+    const c_camera& cam = cameras[g_camera_slots[g_active_camera_slot]];
+    const float vx = cam.m_target.x - cam.m_position.x;
+    const float vy = cam.m_target.y - cam.m_position.y;
+    const float vz = cam.m_target.z - cam.m_position.z;
     const float dl = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
     const float s = (dl > 0 && vl > 0) ? (dx * vx + dy * vy + dz * vz) / (dl * vl) : 1.0f;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,22 @@ void load_track(int i)
         t.m_ambient[c] = static_cast<short>(get_ini_argument_value(11 + c));
 }
 
+// Argument `index` of the last split line as a damage value. The values are
+// written with "%f" and mostly lie below 1, so reading only the integer part
+// would bring every region back at 0 and the next hit would undo a saved dent.
+float argument_float(int index)
+{
+    char arg[k_line_size];
+    get_ini_argument_string(index, arg, sizeof arg);
+    const char* p = arg;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '+') ++p;
+    float v = 0;
+    const auto r = std::from_chars(p, arg + std::strlen(arg), v);
+    return r.ec == std::errc{} ? v : 0.0f;
+}
+
 // A line of exactly eight values, or the fatal texts of the caller.
 void split_eight(const char* line, const char* empty_text, const char* count_text, int who)
 {
@@ -151,8 +168,7 @@ void load_player_damage()
     split_eight(line, empty, count, 0);
     for (int r = 0; r < DAMAGE_REGIONS; ++r)
     {
-        // Read as an integer (stored files hold "%f" text): a fraction is dropped.
-        g_player_damage_value[r] = static_cast<float>(get_ini_argument_value(r));
+        g_player_damage_value[r] = argument_float(r);
         log_printf("Region %d: value %f.\n", r, g_player_damage_value[r]);
     }
 }
@@ -182,7 +198,7 @@ void load_racer(int i)
     read_line("RACERS", key, line);
     split_eight(line, empty, count, i);
     for (int d = 0; d < DAMAGE_REGIONS; ++d)
-        r.m_val[d] = static_cast<float>(get_ini_argument_value(d));
+        r.m_val[d] = argument_float(d);
 }
 
 // Step 9 of the reading order: options, upgrades and the lap count.

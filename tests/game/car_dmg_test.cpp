@@ -130,6 +130,42 @@ TEST_F(CarDamage, RailHitRaisesThePlayersDamageAndRegion)
     EXPECT_FLOAT_EQ(g_player_damage_value[1], 0.025f);
 }
 
+TEST_F(CarDamage, SavedDamageComesBackAtTheNextStartAndTheNextHitKeepsTheDent)
+{
+    const int levels = rceng_get_damage_levels(g_player_object);
+    ASSERT_GT(levels, 1);
+    g_collision = hit(0.9f, 0.9f, 40000);
+    const int hits = static_cast<int>(1.0f / (levels * 0.025f)) + 2; // past the first level
+    for (int i = 0; i < hits; ++i)
+    {
+        g_frame_count += 1;
+        handle_mesh_damage(g_player_object, g_collision);
+    }
+    ASSERT_EQ(g_player_damage_mesh[1], 1);
+    const float value = g_player_damage_value[1];
+    g_player_finished = 1;
+    write_player_info();
+
+    for (int r = 0; r < DAMAGE_REGIONS; ++r)
+    {
+        g_player_damage_value[r] = 0;
+        g_player_damage_mesh[r] = -1;
+    }
+    load_player_info();
+    EXPECT_FLOAT_EQ(g_player_damage_value[1], value);
+    EXPECT_EQ(g_player_damage_mesh[1], 1);
+    for (const int r : {0, 2, 3, 4, 5, 6, 7})
+    {
+        EXPECT_EQ(g_player_damage_mesh[r], -1) << r;
+        EXPECT_EQ(g_player_damage_value[r], 0) << r;
+    }
+    // One more light knock adds to the saved value instead of starting the
+    // region again from nothing.
+    g_frame_count += 1;
+    handle_mesh_damage(g_player_object, g_collision);
+    EXPECT_EQ(g_player_damage_mesh[1], 1);
+}
+
 TEST_F(CarDamage, MiddleAndInactiveRecordsAreFatal)
 {
     EXPECT_FATAL(

@@ -323,8 +323,9 @@ TEST_F(RoadView, WithoutACarTheRoadStaysInView)
         if (mode >= 0) set_player_camera_mode(mode);
         handle_game_cameras();
         const c_chunk& c = g_chunks[g_road.m_chunks[5]];
-        float vx, vy, vz;
-        active_camera_view(vx, vy, vz);
+        const c_camera& active = slot(g_active_camera_slot);
+        const float vx = active.m_target.x - active.m_position.x;
+        const float vz = active.m_target.z - active.m_position.z;
         EXPECT_GT(vx * c.m_direction.x + vz * c.m_direction.z, 0.0f) << "looks along the road";
         EXPECT_GT(slot(0).m_position.y, c.m_position.y);
         EXPECT_NEAR(g_active_camera_chunk, 5, 2);

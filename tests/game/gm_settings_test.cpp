@@ -31,7 +31,7 @@ TEST_F(SettingsTest, LoadsEverySetting)
     EXPECT_EQ(g_player_race_position, 2);
     EXPECT_EQ(get_damage(), 20);
     EXPECT_EQ(g_player_damage_mesh[7], -1);
-    EXPECT_EQ(g_player_damage_value[0], 1.0f); // integer part only
+    EXPECT_EQ(g_player_damage_value[0], 1.5f);
     EXPECT_EQ(g_etappe, 1);
     EXPECT_EQ(g_league, 1);
     EXPECT_EQ(g_direction, 1);
@@ -41,7 +41,7 @@ TEST_F(SettingsTest, LoadsEverySetting)
     EXPECT_EQ(g_racers[4].m_position, 4);
     EXPECT_EQ(g_racers[4].m_finish_time, 1000);
     EXPECT_EQ(g_racers[4].m_dam[7], 4);
-    EXPECT_EQ(g_racers[4].m_val[0], 12.0f); // 12.75 reads back as 12
+    EXPECT_EQ(g_racers[4].m_val[0], 12.75f);
     EXPECT_EQ(g_lap_record, NO_RECORD);
     EXPECT_EQ(g_race_record, NO_RECORD);
     EXPECT_EQ(g_best_split_count, 0);
@@ -221,7 +221,7 @@ TEST_F(SettingsTest, FinishedRaceIsWrittenAndReadBack)
     EXPECT_EQ(plat::profile_get_int("PLAYER", "tracktime", -1, "game.ini"), 181500);
     EXPECT_EQ(plat::profile_get_int("PLAYER", "lap_3_time", -1, "game.ini"), 62000);
     EXPECT_EQ(plat::profile_get_string("PLAYER", "DAMAGE_VALUE", "", "game.ini"),
-              "1.000000,2.000000,3.000000,12.750000,5.000000,6.000000,7.000000,8.000000");
+              "1.500000,2.000000,3.000000,12.750000,5.000000,6.000000,7.000000,8.000000");
     EXPECT_EQ(plat::profile_get_string("RACERS", "2", "", "game.ini"), "9,5,1000");
     EXPECT_EQ(plat::profile_get_int("BEST TIMES", "TIME_CHECK_COUNT_E1_L1", -1, "game.ini"), 2);
 
@@ -230,9 +230,9 @@ TEST_F(SettingsTest, FinishedRaceIsWrittenAndReadBack)
     EXPECT_EQ(g_race_record, 181500);
     EXPECT_EQ(g_best_split_count, 2);
     EXPECT_EQ(g_best_split_times[1], 40000);
-    EXPECT_EQ(g_racers[2].m_val[0], 12.0f);
+    EXPECT_EQ(g_racers[2].m_val[0], 12.75f);
     EXPECT_EQ(g_racers[2].m_position, 5);
-    EXPECT_EQ(g_player_damage_value[3], 12.0f);
+    EXPECT_EQ(g_player_damage_value[3], 12.75f);
     EXPECT_EQ(get_money(), 0); // money starts at 0 in every race
 }
 

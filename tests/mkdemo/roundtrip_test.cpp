@@ -117,13 +117,13 @@ TEST_F(MkdemoTest, FinishedRaceOfThreeLapsIsSavedAndReadBack)
     EXPECT_EQ(get_damage(), 17);
     EXPECT_EQ(g_player_race_position, 2);
     EXPECT_EQ(g_player_damage_mesh[1], 2);
-    EXPECT_EQ(g_player_damage_value[1], 40.0f);
+    EXPECT_EQ(g_player_damage_value[1], 40.5f);
     for (int i = 0; i < RACER_COUNT; ++i)
     {
         EXPECT_EQ(g_racers[i].m_finish_time, 200000 + 1000 * i);
         EXPECT_EQ(g_racers[i].m_position, i < 2 ? i : i + 1);
         EXPECT_EQ(g_racers[i].m_dam[0], i);
-        EXPECT_EQ(g_racers[i].m_val[0], static_cast<float>(static_cast<int>(10.25f * i)));
+        EXPECT_EQ(g_racers[i].m_val[0], 10.25f * i);
     }
 }
 } // namespace
