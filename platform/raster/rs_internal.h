@@ -236,6 +236,10 @@ struct Pipeline
     int row_px = 0; // pixels in a row of the target and of the z-buffer, pitch included
     // scissor: left, top inclusive; right, bottom exclusive
     int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+    // The rows this pass may write (a band thread's share). Unlike the
+    // scissor it moves no line end, so every band draws its rows exactly as
+    // one pass over the whole target would.
+    int band_y0 = 0, band_y1 = 1 << 30;
     // counters
     std::uint64_t* pixel_count = nullptr;
 };
