@@ -215,8 +215,13 @@ void ai_state_follow_path(int row)
         c.m_brake = 0;
         c.m_throttle = 0;
         c.m_handbrake = 1;
-        return;
     }
-    const t_path_point& q = path.m_points[point];
-    ai_speed_ramp(row, q.x, q.y, q.z);
+    else
+    {
+        const t_path_point& q = path.m_points[point];
+        ai_speed_ramp(row, q.x, q.y, q.z);
+        // Nothing else moves a path police car: it steers to its point itself.
+        CalculateStearing(row, q.x, q.y, q.z);
+    }
+    ai_apply_car_control(row);
 }
