@@ -551,7 +551,12 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
     p.ztest = ztest_stage(zfunc);
     p.colour = colour_stage(tex_layout, p.bilinear, modulate, fog, p.pow2);
     p.write = write_stage(target, bk);
-    if (!tex || !p.pow2) return;
+    if (!tex)
+    {
+        p.fused = plain_stage(target, fog, bk, zfunc, p.zwrite);
+        return;
+    }
+    if (!p.pow2) return;
     // The fused loop forms texel addresses from 16-bit products.
     if (tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768)
         p.fused = fused_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);

@@ -126,6 +126,25 @@ inline __m128i gather(const std::uint8_t* base, __m128i lo, __m128i hi)
                           at(off[6]), at(off[7]));
 }
 
+// The depth modes of the fused loops: 0 no depth test, 1 less-equal, 2 less,
+// 3 always (write only); -1 for a function they do not have.
+inline int zmode_of(std::uint32_t zfunc)
+{
+    switch (zfunc)
+    {
+    case 0:
+        return 0;
+    case CMP_LESSEQUAL:
+        return 1;
+    case CMP_LESS:
+        return 2;
+    case CMP_ALWAYS:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
 inline short step88(std::int32_t d)
 {
     d >>= 8;

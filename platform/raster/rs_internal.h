@@ -195,6 +195,10 @@ using SpanFn = std::uint32_t (*)(SpanCtx& c, Persp& pe);
 SpanFn index_stage(std::uint32_t cmp, bool zwrite);
 SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate, bool fog,
                    BlendKind blend, std::uint32_t zfunc, bool zwrite);
+// An untextured span in one pass on a 16-bit target: no blend or (source
+// alpha, inverse source alpha), optional fog, the depth functions of the
+// fused loop. The same pixels as the general stages. Null when it has none.
+SpanFn plain_stage(PixelLayout target, bool fog, BlendKind blend, std::uint32_t zfunc, bool zwrite);
 CountFn write_stage(PixelLayout target, BlendKind blend);
 void zwrite_stage(SpanCtx& c);
 
