@@ -27,14 +27,13 @@ void check_path(int path)
                     __LINE__, path, g_paths_available);
 }
 
-// Rows side, up and forward from the direction of flight; a zero step (two
-// equal points) leaves the orientation as it was rather than making it NaN.
+// Rows side, up and forward from the direction of flight; a step of no
+// length leaves the orientation as it was rather than making it NaN.
 void orient(D3DMATRIX& world, const D3DVECTOR& p, const D3DVECTOR& q)
 {
-    const D3DVECTOR d = vector_subtract(q, p);
-    if (vector_dot(d, d) > 0.0f)
+    if (pth_step_has_direction(p, q, true))
     {
-        const D3DVECTOR f = vector_normalise(d);
+        const D3DVECTOR f = vector_normalise(vector_subtract(q, p));
         D3DVECTOR s = vector_normalise({f.z, 0.0f, -f.x});
         // Straight up or down: the side stays the one of the last frame.
         if (s.x == 0.0f && s.z == 0.0f) s = {world._11, world._12, world._13};

@@ -52,14 +52,13 @@ int add_car(int path, t_obj_handler handler, t_obj_handler collision, const t_ve
 }
 
 // The route's direction: rows from f as the traffic cars carry them (the
-// side row is not normalised). Two equal points keep the last orientation.
+// side row is not normalised). A step of no length keeps the last orientation.
 void orient(D3DMATRIX& world, const D3DVECTOR& p, const D3DVECTOR& q)
 {
-    const D3DVECTOR d = vector_subtract(q, p);
-    const float length = std::sqrt(vector_dot(d, d));
-    if (length > 0.0f)
+    if (pth_step_has_direction(p, q, true))
     {
-        const D3DVECTOR f = vector_divide(d, length);
+        const D3DVECTOR d = vector_subtract(q, p);
+        const D3DVECTOR f = vector_divide(d, std::sqrt(vector_dot(d, d)));
         const D3DVECTOR side = {f.z, 0.0f, -f.x};
         const D3DVECTOR up = vector_cross(f, side);
         matrix_set_row0(world, side.x, side.y, side.z);

@@ -121,6 +121,13 @@ D3DVECTOR pth_state_position(const t_path_state& s, int step)
     return pth_get_position(s.m_path, s.m_step_count, step, s.m_tension, s.m_loop);
 }
 
+bool pth_step_has_direction(const D3DVECTOR& p, const D3DVECTOR& q, bool with_height)
+{
+    constexpr float k_min_step = 0.01f; // a millimetre
+    const float dx = q.x - p.x, dy = with_height ? q.y - p.y : 0.0f, dz = q.z - p.z;
+    return dx * dx + dy * dy + dz * dz > k_min_step * k_min_step;
+}
+
 float pth_heading(const D3DVECTOR& p, const D3DVECTOR& q)
 {
     const float a = std::atan2(q.z - p.z, q.x - p.x) - 0.5f * k_math_pi;
@@ -140,8 +147,8 @@ int pth_mover_update(t_path_state& s)
         const D3DVECTOR q = pth_state_position(s, s.m_step + 1);
         ++s.m_step;
         c_3dobject& body = _d3d_objects[m.m_object3d];
-        // Two equal points give no direction: the mover keeps its heading.
-        if (q.x != p.x || q.z != p.z) body.m_rotation[1] = pth_heading(p, q);
+        // A step of no length gives no direction: the mover keeps its heading.
+        if (pth_step_has_direction(p, q, false)) body.m_rotation[1] = pth_heading(p, q);
         body.m_position = p;
         obj3d_calc_matrix(m.m_object3d);
     }

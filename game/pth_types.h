@@ -19,6 +19,10 @@ void pth_mover_exit(int path);
 int pth_end_chunk_reached(t_path_state& state);
 // P(k) of the state's path.
 D3DVECTOR pth_state_position(const t_path_state& state, int step);
+// Whether the step from p to q (in x-z, or in all three axes) is long enough
+// to give a direction: the spline's rounding makes a standing route wobble
+// by a few millionths, which must not turn the mover.
+bool pth_step_has_direction(const D3DVECTOR& p, const D3DVECTOR& q, bool with_height);
 // The heading, in angle units, that looks from p towards q.
 float pth_heading(const D3DVECTOR& p, const D3DVECTOR& q);
 

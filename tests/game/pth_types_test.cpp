@@ -5,9 +5,11 @@
 // drivers.
 #include "engine/cam_main.h"
 #include "engine/rceng_main.h"
+#include "engine/rd_main.h"
 #include "game/ai_cops_chase.h"
 #include "game/ai_fsm.h"
 #include "game/ai_traffic.h"
+#include "game/ai_trfdrv.h"
 #include "game/cm_main.h"
 #include "game/ev_main.h"
 #include "game/pth_cam.h"
@@ -200,15 +202,22 @@ TEST_F(PathTypes, TheFlyByFliesItsCameraAndThenStartsTheCountDown)
     EXPECT_EQ(game_action_busy(GA_COUNT_DOWN), 1);
 }
 
-// The route's police car rides its points in state 19 and drives on in
-// state 3; started again while it drives, it is not placed again.
-TEST_F(PathTypes, ThePoliceRouteCarRidesItsPointsAndDrivesOn)
+// The route's police car rides its points in state 19, then drives on in
+// state 3 (type 2) or hunts the player in state 14 (type 8); started again
+// while it drives, it is not placed again.
+class PoliceRoute : public PathTypes, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PoliceRoute, TheCarRidesItsPointsAndDrivesOn)
 {
     start_race();
     g_ai_frozen = 0;
     g_timer.m_elapsed = k_dt;
     const int path = path_of_type(2);
     ASSERT_GE(path, 0);
+    // Both types share their functions; only the end of the route differs.
+    g_paths[path].m_type = GetParam();
     const t_path& p = g_paths[path];
     g_laps_done = p.m_lap - 1;
     enter(p.m_activation_chunk);
@@ -225,7 +234,9 @@ TEST_F(PathTypes, ThePoliceRouteCarRidesItsPointsAndDrivesOn)
         rceng_handle_objects(main_objects[cop].m_chunk, 20, g_player_object);
         ++frames;
     }
-    EXPECT_EQ(g_fsm_table[row].m_state, AI_STATE_PATH_COP_DRIVE) << frames;
+    EXPECT_EQ(g_fsm_table[row].m_state,
+              GetParam() == 8 ? AI_STATE_SCAN_PURSUIT : AI_STATE_PATH_COP_DRIVE)
+        << frames;
     EXPECT_LT(distance_xz(body_of(cop).m_position, p.m_points[p.m_point_count - 1]), 150.0f);
     // A new lap and the same chunk: counted as started, the car drives on.
     const D3DVECTOR at = body_of(cop).m_position;
@@ -237,24 +248,37 @@ TEST_F(PathTypes, ThePoliceRouteCarRidesItsPointsAndDrivesOn)
     EXPECT_EQ(body_of(cop).m_position.x, at.x);
 }
 
-// The joining car goes to the traffic driver once; while it drives a new
+INSTANTIATE_TEST_SUITE_P(Types, PoliceRoute, testing::Values(2, 8));
+
+// The path's car goes to the traffic driver once (type 9 to wait and drive
+// its route, type 10 to join the traffic from it); while it drives, a new
 // lap's start gives it no second traffic entry.
-TEST_F(PathTypes, TheJoiningCarIsHandedToTheTrafficOnce)
+class TrafficCarPath : public PathTypes, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TrafficCarPath, TheCarIsHandedToTheTrafficOnce)
 {
     start_race();
     g_timer.m_elapsed = k_dt;
     const int path = path_of_type(10);
     ASSERT_GE(path, 0);
+    // Both types make their car alike; only the start differs.
+    const int type = GetParam();
+    g_paths[path].m_type = type;
     const t_path& p = g_paths[path];
     enter(p.m_activation_chunk);
     const int car = p.m_object;
     const int entry = ai_nwtrf_traffic_index(car);
     ASSERT_GE(entry, 0);
     EXPECT_EQ(g_traffic_table[entry].m_path, path);
-    EXPECT_EQ(g_traffic_table[entry].m_state, 5);
-    EXPECT_EQ(main_objects[car].m_side, -1);
+    EXPECT_EQ(g_traffic_table[entry].m_state,
+              type == 9 ? TRF_STATE_PATH_WAIT : TRF_STATE_PATH_JOIN);
+    if (type == 10) EXPECT_EQ(main_objects[car].m_side, -1);
     EXPECT_EQ(main_objects[car].m_active, 1);
     EXPECT_LT(distance_xz(body_of(car).m_position, p.m_points[0]), 1.0f);
+    EXPECT_EQ(main_objects[car].m_chunk,
+              g_road.find_chunk(g_player_chunk, p.m_points[0].x, p.m_points[0].y, p.m_points[0].z));
     ++g_laps_done;
     enter(p.m_activation_chunk + 1);
     enter(p.m_activation_chunk);
@@ -266,6 +290,8 @@ TEST_F(PathTypes, TheJoiningCarIsHandedToTheTrafficOnce)
     EXPECT_EQ(entries, 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(Types, TrafficCarPath, testing::Values(9, 10));
+
 // --- activation by chunk and lap, on a path file of the test's own ---------
 
 void put(std::string& out, std::int32_t v)
@@ -274,21 +300,25 @@ void put(std::string& out, std::int32_t v)
         out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
 }
 
-// Objects (type 3) starting at `chunk` on `lap`, two points each.
-std::string object_paths(const std::vector<std::pair<int, int>>& chunk_lap)
+struct t_test_path
+{
+    int chunk, type, lap;
+    std::vector<D3DVECTOR> points;
+};
+
+std::string path_file(const std::vector<t_test_path>& paths)
 {
     std::string s;
     put(s, -1);
-    put(s, static_cast<std::int32_t>(chunk_lap.size()));
-    for (auto [chunk, lap] : chunk_lap)
+    put(s, static_cast<std::int32_t>(paths.size()));
+    for (const t_test_path& p : paths)
     {
-        for (int v : {chunk, 0, 3, lap, 2000, 2})
+        for (int v : {p.chunk, 0, p.type, p.lap, 2000, static_cast<int>(p.points.size())})
             put(s, v);
-        for (int k = 0; k < 2; ++k)
+        for (const D3DVECTOR& q : p.points)
         {
-            const float xyz[3] = {10.0f * k, 0, 0};
             put(s, 0);
-            for (float f : xyz)
+            for (float f : {q.x, q.y, q.z})
             {
                 std::int32_t v;
                 std::memcpy(&v, &f, sizeof v);
@@ -297,6 +327,42 @@ std::string object_paths(const std::vector<std::pair<int, int>>& chunk_lap)
         }
     }
     return s;
+}
+
+// Objects (type 3) starting at `chunk` on `lap`, two points each.
+std::string object_paths(const std::vector<std::pair<int, int>>& chunk_lap)
+{
+    std::vector<t_test_path> paths;
+    for (auto [chunk, lap] : chunk_lap)
+        paths.push_back({chunk, 3, lap, {{0, 0, 0}, {10, 0, 0}}});
+    return path_file(paths);
+}
+
+// A route that stands still for a while gives no direction: the movers keep
+// the one they had instead of turning into NaN.
+TEST_F(PathTypes, AStepOfNoLengthKeepsTheMoversDirection)
+{
+    const D3DVECTOR p{100, 50, 100}, q{400, 50, 100};
+    std::vector<t_test_path> paths;
+    for (int type : {5, 6, 7})
+        paths.push_back({5, type, 0, {p, p, p, q}});
+    write_file("etappe0.pth", path_file(paths));
+    start_race();
+    g_timer.m_elapsed = k_dt;
+    enter(5);
+    // 2 s at 60 frames a second: 40 steps on each of the three segments;
+    // the first stands still.
+    for (int k = 0; k < 30; ++k)
+        pth_handle_active();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("type " + std::to_string(g_paths[i].m_type));
+        const c_3dobject& o = body_of(g_paths[i].m_object);
+        EXPECT_EQ(o.m_position.x, p.x);
+        const D3DVECTOR f = forward(o);
+        EXPECT_TRUE(std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z));
+        EXPECT_NEAR(f.z, 1.0f, 1e-5f); // as the mover was made
+    }
 }
 
 TEST_F(PathTypes, PathsStartOncePerLapAtTheirChunk)
