@@ -4,7 +4,6 @@
 #include "platform/raster/rs_bands.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace plat::rs
 {
@@ -83,9 +82,8 @@ void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
         lo = std::min(lo, v[i]->y);
         hi = std::max(hi, v[i]->y);
     }
-    // Not-a-number positions are kept for every band: the rasterizer drops them.
-    pr.y_min = lo == lo ? lo - 1.0f : -INFINITY;
-    pr.y_max = hi == hi ? hi + 1.0f : INFINITY;
+    pr.y_min = lo - 1.0f;
+    pr.y_max = hi + 1.0f;
     m_prims.push_back(pr);
 }
 
@@ -107,20 +105,18 @@ void SceneRecord::point(const ScreenVertex& a)
     add(K_POINT, 1, v);
 }
 
-std::uint64_t SceneRecord::replay(int y0, int y1) const
+std::uint64_t SceneRecord::replay(const Band& band) const
 {
     std::uint64_t pixels = 0;
     std::vector<Pipeline> pipes(m_pipes);
     for (Pipeline& p : pipes)
     {
-        p.band_y0 = y0;
-        p.band_y1 = y1;
+        p.band = band;
         p.pixel_count = &pixels;
     }
-    const float fy0 = static_cast<float>(y0), fy1 = static_cast<float>(y1);
     for (const Prim& pr : m_prims)
     {
-        if (pr.y_max < fy0 || pr.y_min > fy1) continue;
+        if (!reaches(pr, band)) continue;
         const Pipeline& p = pipes[pr.pipe];
         switch (pr.kind)
         {
@@ -136,6 +132,64 @@ std::uint64_t SceneRecord::replay(int y0, int y1) const
         }
     }
     return pixels;
+}
+
+bool SceneRecord::reaches(const Prim& pr, const Band& band)
+{
+    // Not-a-number positions fail both tests: the rasterizer drops them.
+    return !(pr.y_max < static_cast<float>(band.y0) || pr.y_min >= static_cast<float>(band.y1));
+}
+
+void SceneRecord::split(int height, int count, std::vector<Band>& out) const
+{
+    // The work of each group of rows, estimated from every piece's bounding
+    // box: a setup, a span a row, and its pixels (eight to a step).
+    constexpr int k_rows = 8;
+    const int groups = (height + k_rows - 1) / k_rows;
+    std::vector<float> work(static_cast<std::size_t>(groups) + 1, 0.0f);
+    for (const Prim& pr : m_prims)
+    {
+        if (!(pr.y_min < static_cast<float>(height) && pr.y_max > 0.0f)) continue;
+        float x_lo = pr.v[0].x, x_hi = pr.v[0].x;
+        const int n = pr.kind == K_TRIANGLE ? 3 : pr.kind == K_LINE ? 2 : 1;
+        for (int i = 1; i < n; ++i)
+        {
+            x_lo = std::min(x_lo, pr.v[i].x);
+            x_hi = std::max(x_hi, pr.v[i].x);
+        }
+        const float top = std::max(pr.y_min, 0.0f),
+                    bottom = std::min(pr.y_max, static_cast<float>(height));
+        const float width = std::min(x_hi - x_lo, 4096.0f);
+        const float per_row = 24.0f + 0.5f * width;
+        const int g0 = static_cast<int>(top) / k_rows, g1 = static_cast<int>(bottom) / k_rows;
+        work[static_cast<std::size_t>(g0)] += 100.0f;
+        for (int g = g0; g <= g1; ++g)
+        {
+            const float rows = std::min(bottom, static_cast<float>((g + 1) * k_rows)) -
+                               std::max(top, static_cast<float>(g * k_rows));
+            if (rows > 0.0f) work[static_cast<std::size_t>(g)] += rows * per_row;
+        }
+    }
+    float total = 0.0f;
+    for (float w : work)
+        total += w;
+    out.assign(static_cast<std::size_t>(count), Band{});
+    int g = 0;
+    float done = 0.0f;
+    for (int k = 0; k < count; ++k)
+    {
+        Band& b = out[static_cast<std::size_t>(k)];
+        b.y0 = k == 0 ? 0 : out[static_cast<std::size_t>(k - 1)].y1;
+        if (k == count - 1)
+        {
+            b.y1 = height;
+            break;
+        }
+        const float goal = total * static_cast<float>(k + 1) / static_cast<float>(count);
+        while (g < groups && done + work[static_cast<std::size_t>(g)] * 0.5f < goal)
+            done += work[static_cast<std::size_t>(g++)];
+        b.y1 = std::clamp(g * k_rows, b.y0, height);
+    }
 }
 
 void SceneRecord::clear()

@@ -50,9 +50,11 @@ class SceneRecord
     void triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     void line(const ScreenVertex& a, const ScreenVertex& b);
     void point(const ScreenVertex& a);
-    // Draws every piece into the rows y0 .. y1 - 1 only, and answers the
-    // pixels written there.
-    std::uint64_t replay(int y0, int y1) const;
+    // Draws every piece into the band's rows only, and answers the pixels
+    // written there.
+    std::uint64_t replay(const Band& band) const;
+    // Cuts rows 0 .. height - 1 into `count` bands of about the same work.
+    void split(int height, int count, std::vector<Band>& out) const;
     void clear();
 
   private:
@@ -70,6 +72,8 @@ class SceneRecord
         ScreenVertex v[3];
     };
     void add(Kind kind, int count, const ScreenVertex* const* v);
+    // Whether a piece can touch a row of the band.
+    static bool reaches(const Prim& pr, const Band& band);
 
     std::vector<Pipeline> m_pipes;
     std::vector<Prim> m_prims;

@@ -196,13 +196,12 @@ void Device::flush()
     m_pending = false;
     const int n = m_workers->threads();
     std::vector<std::uint64_t> pixels(static_cast<std::size_t>(n), 0);
-    const int h = m_target.height;
+    std::vector<Band> bands;
+    m_record.split(m_target.height, n, bands);
     m_workers->run(
-        [&](int k)
-        {
-            const int y0 = static_cast<int>(static_cast<long long>(h) * k / n);
-            const int y1 = static_cast<int>(static_cast<long long>(h) * (k + 1) / n);
-            pixels[static_cast<std::size_t>(k)] = m_record.replay(y0, y1);
+        [&](int k) {
+            pixels[static_cast<std::size_t>(k)] =
+                m_record.replay(bands[static_cast<std::size_t>(k)]);
         });
     for (std::uint64_t p : pixels)
         m_stats.pixels += p;

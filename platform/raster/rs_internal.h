@@ -213,6 +213,13 @@ struct ScreenVertex
     float u, v;       // texture coordinates
 };
 
+// A band thread's rows, y0 .. y1 - 1.
+struct Band
+{
+    int y0 = 0, y1 = 1 << 30;
+    bool has(int y) const { return y >= y0 && y < y1; }
+};
+
 // Everything the rasterizer needs for one draw.
 struct Pipeline
 {
@@ -243,7 +250,7 @@ struct Pipeline
     // The rows this pass may write (a band thread's share). Unlike the
     // scissor it moves no line end, so every band draws its rows exactly as
     // one pass over the whole target would.
-    int band_y0 = 0, band_y1 = 1 << 30;
+    Band band;
     // counters
     std::uint64_t* pixel_count = nullptr;
 };

@@ -256,9 +256,8 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
 
     for (const ScreenVertex* v : {v0, v1, v2})
         if (!std::isfinite(v->x) || !std::isfinite(v->y)) return;
-    const int y_lo = std::max(p.sy0, p.band_y0), y_hi = std::min(p.sy1, p.band_y1);
-    const int y_start = clamp_ceil(v0->y, y_lo, y_hi);
-    const int y_end = clamp_ceil(v2->y, y_lo, y_hi);
+    const int y_start = std::max(clamp_ceil(v0->y, p.sy0, p.sy1), p.band.y0);
+    const int y_end = std::min(clamp_ceil(v2->y, p.sy0, p.sy1), p.band.y1);
     if (y_start >= y_end) return;
 
     Grad gr;
@@ -346,7 +345,7 @@ namespace
 void pixel(const Pipeline& p, int x, int y, const ScreenVertex& v)
 {
     if (x < p.sx0 || x >= p.sx1 || y < p.sy0 || y >= p.sy1) return;
-    if (y < p.band_y0 || y >= p.band_y1) return;
+    if (!p.band.has(y)) return;
     SpanCtx c;
     c.n = 1;
     c.zrow = nullptr;
