@@ -1,8 +1,10 @@
-// Whole races on the demo track, watched from inside the game. Each takes
-// minutes of a core (the software 3D device draws every frame), so they are
-// left out of the suite; run them with
+// Whole races on the demo track, watched from inside the game. Even in the
+// small screen mode each takes from half a minute to a few minutes of a core
+// (the software 3D device draws every frame), so they are left out of the
+// suite; run them with
 //   test_game --gtest_also_run_disabled_tests --gtest_filter='RaceRun.*'
-// one at a time (each runs the game once, and a process can run it only once).
+// one at a time (each runs the game once, and a process can run it only once),
+// and the racers' race again with another draw: RARA_RACE_SEED=N.
 #include "race_run.h"
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
@@ -22,6 +24,7 @@
 #include "game/winmain.h"
 #include "libraries/dx3d/object3d.h"
 #include "platform/core/profile.h"
+#include "tests/common/temp_dir.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,23 +32,7 @@
 
 namespace
 {
-constexpr float k_pi = 3.14159265f;
-
-// The test's own driver: full throttle, steering for the middle lane a few
-// chunks ahead.
-void drive_player()
-{
-    const int p = g_player_object;
-    if (p < 0 || !g_player_input_on) return;
-    const c_obj_main& m = main_objects[p];
-    const c_3dobject& b = _d3d_objects[m.m_object3d];
-    const D3DVECTOR t = rceng_get_waypoint_position(rceng_wrap_chunk(m.m_chunk + 3), 1, 1);
-    const float a = std::atan2(t.z - b.m_position.z, t.x - b.m_position.x) * 2048 / k_pi - 1024;
-    const float d = std::remainder(a - b.m_rotation[1], 4096.0f);
-    plat::set_key(plat::vk::UP, true);
-    plat::set_key(plat::vk::LEFT, d > 30);
-    plat::set_key(plat::vk::RIGHT, d < -30);
-}
+using race_run::drive_player;
 
 class RaceRun : public TempDirTest
 {
@@ -55,6 +42,8 @@ class RaceRun : public TempDirTest
         TempDirTest::SetUp();
         race_run::copy_demo();
         plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+        // The small screen mode: most of a race's time goes into its pixels.
+        plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
     }
 };
 
