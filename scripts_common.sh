@@ -3,7 +3,7 @@
 
 RARA_PACKAGES="clang-format cmake g++ make libgtest-dev libbenchmark-dev libsdl2-dev libfltk1.3-dev \
 libfreetype-dev fonts-dejavu-core espeak-ng xvfb pkg-config libavformat-dev libavcodec-dev \
-libswscale-dev libswresample-dev xdotool"
+libswscale-dev libswresample-dev xdotool clang libclang-rt-14-dev"
 
 rara_install_packages() {
   local missing=()

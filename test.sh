@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # The same set-up as run.sh, then every test. --sanitize builds and tests in
 # build-sanitize/ with AddressSanitizer and UndefinedBehaviorSanitizer.
+# --fuzz builds the loaders' fuzz targets with clang in build-fuzz/ and runs
+# each for RARA_FUZZ_SECONDS (default 20) on its seed corpus.
 set -euo pipefail
 RARA_ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$RARA_ROOT/scripts_common.sh"
+if [ "${1:-}" = "--fuzz" ]; then
+  rara_install_packages
+  dir="$RARA_ROOT/build-fuzz"
+  # mkdemo runs instrumented too (it writes the seeds' demo data); its
+  # leaks at exit are none of the loaders' business.
+  export ASAN_OPTIONS="detect_leaks=0"
+  cmake -S "$RARA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DRARA_FUZZ=ON >/dev/null
+  cmake --build "$dir" --target fuzz_all -j "${RARA_JOBS:-$(nproc)}"
+  exec "$RARA_ROOT/tests/fuzz/run_targets.sh" "$dir" "${RARA_FUZZ_SECONDS:-20}"
+fi
 dir="$RARA_ROOT/build"
 opts=()
 if [ "${1:-}" = "--sanitize" ]; then

@@ -17,7 +17,7 @@ T_ARRAY<c_plane> g_planes("g_planes", "c_plane");
 namespace
 {
 constexpr float k_two_pi = 6.2831855f;
-constexpr int k_max_vertices = 32768; // vertex numbers are 16-bit
+constexpr int k_max_vertices = t_road_buffer::k_max_vertices;
 
 // Reads a count and refuses what does not fit the record.
 int read_count(c_stage_file& file, int max, const char* overflow_format)

@@ -4,6 +4,7 @@
 #include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 
+#include <cmath>
 #include <cstring>
 
 c_stage_file::c_stage_file(const char* path)
@@ -48,5 +49,14 @@ float c_stage_file::read_float()
 {
     unsigned char b[4];
     read_bytes(b, 4);
-    return le_f32(b);
+    const float value = le_f32(b);
+    // Every float of these files is a coordinate, an extent, a texture
+    // coordinate or an angle in degrees. NaN passes every comparison and
+    // infinities or values near the float range overflow the differences,
+    // lengths and angle conversions taken from them (a float outside the int
+    // range converted to int is undefined). No road reaches this limit.
+    if (!std::isfinite(value) || std::fabs(value) > k_max_coordinate)
+        fatal_error("%s(%d) - Bad number %g at byte %ld of file %s.\n", SRC_FILE, __LINE__,
+                    static_cast<double>(value), std::ftell(m_file) - 4, m_path);
+    return value;
 }

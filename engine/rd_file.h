@@ -18,6 +18,9 @@ class c_stage_file
     const char* path() const { return m_path; }
     void close();
 
+    // Floats are refused (fatal, naming the file) when they are not finite
+    // or lie beyond k_max_coordinate: a world of 1000 km in tenths of metres.
+    static constexpr float k_max_coordinate = 1.0e7f;
     std::int32_t read_int32();
     float read_float();
     void read_bytes(unsigned char* out, int count);

@@ -6,6 +6,7 @@
 #include "engine/rceng_main.h"
 #include "libraries/dxdraw/msg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,9 @@ constexpr int k_object_record = 68;
 
 void t_road_buffer::alloc(int planes, int indices_per_plane)
 {
+    // The chunk count is the file's; past the vertex limit the load ends
+    // anyway, so room beyond it would only be memory a damaged count asked for.
+    planes = std::min(planes, k_max_vertices / 4);
     m_vertices.assign(static_cast<std::size_t>(planes) * 4, D3DLVERTEX{});
     m_indices.assign(static_cast<std::size_t>(planes) * indices_per_plane, 0);
     m_vertex_count = 0;

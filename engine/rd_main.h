@@ -17,6 +17,9 @@ struct t_road_buffer
     std::int32_t m_vertex_count = 0;
     std::int32_t m_index_count = 0;
 
+    // Vertex numbers are 16-bit: no buffer holds more vertices than this.
+    static constexpr int k_max_vertices = 32768;
+    // Room for `planes` planes of four vertices, at most k_max_vertices of them.
     void alloc(int planes, int indices_per_plane);
 };
 

@@ -42,6 +42,10 @@ namespace
 {
 constexpr const char* k_class_name = "Torvane Entertainment";
 constexpr int k_last_screen_mode = 5;
+// The sound library allocates its slot table from this count before any
+// sample is loaded; a few hundred slots are more than a race ever plays at
+// once, and a mistyped value would otherwise ask for gigabytes.
+constexpr int k_max_sound_buffers = 1024;
 
 void check_unlocked(const char* function)
 {
@@ -158,6 +162,10 @@ void skelet2d_set_sound(int on)
 void skelet2d_set_sound_buffers(int count)
 {
     check_unlocked("skelet2d_set_sound_buffers()");
+    if (count > k_max_sound_buffers)
+        fatal_error("%s(%d) - Function: %s - Illegal number of sound buffers %d. Legal values are "
+                    "at most %d.\n",
+                    SRC_FILE, __LINE__, "skelet2d_set_sound_buffers()", count, k_max_sound_buffers);
     g_skelet2d_settings.sound_buffers = count;
 }
 

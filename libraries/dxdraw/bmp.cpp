@@ -6,6 +6,7 @@
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/files.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -49,7 +50,7 @@ void bmp_pixel_bgr(std::uint32_t pixel, int bits_per_pixel, std::uint8_t out[3])
 }
 } // namespace
 
-void write_bmp_headers(std::FILE* stream, int width, int height)
+bool write_bmp_headers(std::FILE* stream, int width, int height)
 {
     std::uint8_t h[BMP_HEADERS_SIZE] = {};
     std::uint8_t* p = h;
@@ -64,7 +65,8 @@ void write_bmp_headers(std::FILE* stream, int width, int height)
     put32(p, static_cast<std::uint32_t>(height));
     put16(p, 1);
     put16(p, 24);
-    std::fwrite(h, 1, sizeof h, stream); // compression, sizes, resolutions, colours: 0
+    // compression, sizes, resolutions, colours: 0
+    return std::fwrite(h, 1, sizeof h, stream) == sizeof h;
 }
 
 namespace
@@ -76,15 +78,27 @@ plat::Surface* screenshot_surface(int focus)
     plat::Surface* s = (focus == 1 || focus == 2) ? focus_surface(focus) : nullptr;
     return s ? s : xvga_screen;
 }
+
+// A screenshot that could not be written is no reason to end the race: the
+// player is told what failed (on stderr too, since a full disk also stops
+// the log) and the game goes on.
+void report_write_error(const char* name, int error)
+{
+    log_printf(" %s(%d) : (save_bmp) error writing file %s: %s.\n", SRC_FILE, __LINE__, name,
+               std::strerror(error));
+    std::fprintf(stderr, " %s(%d) : (save_bmp) error writing file %s: %s.\n", SRC_FILE, __LINE__,
+                 name, std::strerror(error));
+}
 } // namespace
 
-void save_bmp(int focus, const char* name)
+bool save_bmp(int focus, const char* name)
 {
     plat::Surface* screen = screenshot_surface(focus);
     std::FILE* f = plat::open_file(name, "wb");
     if (!f) fatal_error(" %s(%d) : (save_bmp) can't create file %s.", SRC_FILE, __LINE__, name);
     const int width = screen->width(), height = screen->height();
-    write_bmp_headers(f, width, height);
+    bool written = write_bmp_headers(f, width, height);
+    int error = written ? 0 : errno;
     get_xvga_pixel_format();
     // Pixels are read by the screen's own depth, so an 8-bit screen is not
     // read past its end.
@@ -109,8 +123,19 @@ void save_bmp(int focus, const char* name)
             std::memcpy(&pixel, src + x * bytes, static_cast<size_t>(bytes));
             bmp_pixel_bgr(pixel, bpp, &row[static_cast<size_t>(x) * 3]);
         }
-        std::fwrite(row.data(), 1, row.size(), f);
+        if (written && std::fwrite(row.data(), 1, row.size(), f) != row.size())
+        {
+            written = false;
+            error = errno;
+        }
     }
     unlock_surface(screen, const_cast<std::uint8_t*>(memory));
-    std::fclose(f);
+    // Buffered bytes reach the disk at the close: its failure counts too.
+    if (std::fclose(f) != 0 && written)
+    {
+        written = false;
+        error = errno;
+    }
+    if (!written) report_write_error(name, error);
+    return written;
 }

@@ -67,6 +67,9 @@ int import_char(std::FILE* f, t_ascii_set* set, int code, const t_fnt_entry& e)
     c.glyph->width = e.width;
     c.glyph->height = e.height;
     if (rc_fseek(f, e.offset, SEEK_SET) != 0) return 1001;
+    // The glyph's pixels must be in the file before its surface is sized.
+    if (!c_le_file(f).holds(static_cast<long long>(e.width) * e.height, archive_pixel_bytes()))
+        return 1001;
     c.glyph->surface = make_keyed_mem_surface(e.width, e.height);
     int pitch = 0;
     auto* rows = static_cast<unsigned char*>(lock_ascii_char(code, &pitch));

@@ -42,6 +42,18 @@ void check_header(const char* name, const t_pcx_header& h)
                     __LINE__, name, pcx_width(h), pcx_height(h), h.bytes_per_line);
 }
 
+// A new surface is sized from the header: the header must not claim more
+// than the file can hold. A row of bytes-per-line pixels takes at least two
+// bytes for each run of 63, and a row wider than its bytes per line would be
+// a surface the data never fills.
+void check_data_fits(std::FILE* f, const char* name, const t_pcx_header& h)
+{
+    const long long row_bytes = 2LL * ((h.bytes_per_line + 62) / 63);
+    if (pcx_width(h) > h.bytes_per_line || !c_le_file(f).holds(pcx_height(h), row_bytes))
+        fatal_error(" %s(%d) : %s cannot hold a PCX picture of %d x %d with %d bytes per line\n",
+                    SRC_FILE, __LINE__, name, pcx_width(h), pcx_height(h), h.bytes_per_line);
+}
+
 // Stores decoded indexes as target pixels by the pixel conversion mode.
 void store_row(unsigned char* target, const unsigned char* row, int count)
 {
@@ -125,6 +137,7 @@ plat::Surface* load_to_new_surface(const char* name, int* width, int* height,
     if (!f) return nullptr;
     log_printf(" %s(%d)  : header read]\n", SRC_FILE, __LINE__);
     check_header(name, h);
+    check_data_fits(f, name, h);
     log_printf(" %s(%d)  : no error header read]\n", SRC_FILE, __LINE__);
     *width = pcx_width(h);
     *height = pcx_height(h);

@@ -232,13 +232,20 @@ int load_sample(int slot, const char* name)
     const int rate = static_cast<int>(le_u32(h + 24));
     const int align = le_u16(h + 32);
     const int bits = le_u16(h + 34);
-    const std::uint32_t length = le_u32(h + 40);
+    const std::uint32_t declared = le_u32(h + 40);
+    // The buffer holds what the file holds: a header that claims more gets
+    // the data that is there (at least one silent frame, as a short file
+    // always had) instead of a buffer sized from the claim.
+    const long long present = c_le_file(f).remaining();
+    const std::uint32_t length =
+        declared <= present ? declared
+                            : static_cast<std::uint32_t>(std::max<long long>(present, align));
     log_printf("file        : %s\n", name);
-    log_printf("bufferlength:%d\n", static_cast<int>(length));
+    log_printf("bufferlength:%d\n", static_cast<int>(declared));
     log_printf("samplerate  :%d\n", rate);
     log_printf("bpps        :%d\n", bits);
     log_printf("align       :%d stereo %d\n", align, channels > 1);
-    xvga_sound[slot].data_length = static_cast<int>(length);
+    xvga_sound[slot].data_length = static_cast<int>(declared);
     plat::SoundResult r = plat::sound_create(plat::SoundFormat{channels, rate, bits, align}, length,
                                              xvga_sound[slot].buffer);
     if (r != plat::SoundResult::ok)

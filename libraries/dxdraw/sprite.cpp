@@ -51,6 +51,11 @@ int read_image_record(std::FILE* f, int image)
     m.mem_ysize = v[1];
     m.hot_x = v[2];
     m.hot_y = v[3];
+    // The pixels must be in the file before the image is sized from its header.
+    if (m.mem_xsize > 0 && m.mem_ysize > 0 &&
+        !c_le_file(f).holds(static_cast<long long>(m.mem_xsize) * m.mem_ysize,
+                            archive_pixel_bytes()))
+        return 1001;
     alloc_mem_image(image);
     int pitch = 0;
     auto* rows = static_cast<unsigned char*>(lock_mem_image(image, &pitch));
@@ -81,10 +86,15 @@ void log_conversion_mode()
 }
 } // namespace
 
+int archive_pixel_bytes()
+{
+    return xvga_pixel_format.conversion_mode == PIXCONV_24_TO_16 ? 3 : 1;
+}
+
 int read_converted_rows(std::FILE* stream, unsigned char* rows, int pitch, int width, int height)
 {
     const int mode = xvga_pixel_format.conversion_mode;
-    std::vector<unsigned char> in(static_cast<size_t>(width) * (mode == PIXCONV_24_TO_16 ? 3 : 1));
+    std::vector<unsigned char> in(static_cast<size_t>(width) * archive_pixel_bytes());
     for (int y = 0; y < height; ++y)
     {
         if (std::fread(in.data(), 1, in.size(), stream) != in.size()) return 1001;

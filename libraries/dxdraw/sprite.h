@@ -70,3 +70,5 @@ void add_needed_images(const t_xvga_anim* table, const int* animations);
 // three bytes red, green, blue in conversion mode 4) into rows `pitch` bytes
 // apart, converted by the pixel conversion mode. 0, or 1001 on a read error.
 int read_converted_rows(std::FILE* stream, unsigned char* rows, int pitch, int width, int height);
+// Bytes of one stored pixel in the files read_converted_rows reads (1 or 3).
+int archive_pixel_bytes();

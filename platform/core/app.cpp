@@ -6,16 +6,17 @@
 #include "platform/headless/headless.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace plat
 {
-void start_headless(const std::string& script_text)
+void start_headless(const std::string& script_text, const std::string& script_name)
 {
     std::vector<ScriptEvent> script;
     std::string error;
-    if (!parse_input_script(script_text, script, error))
+    if (!parse_input_script(script_text, script, error, script_name))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(2);
@@ -23,6 +24,32 @@ void start_headless(const std::string& script_text)
     clock_set_virtual(true);
     set_backend(make_headless_backend(std::move(script)));
 }
+
+namespace
+{
+// A folder opens as a stream that reads nothing: it would pass for an empty
+// script, so it is refused by name, as is any file that cannot be read.
+bool read_script(const std::string& path, std::string& text)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+    {
+        std::fprintf(stderr, "cannot read the input script '%s': it is a directory\n",
+                     path.c_str());
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    if (in) s << in.rdbuf();
+    if (!in || in.bad())
+    {
+        std::fprintf(stderr, "cannot read the input script '%s'\n", path.c_str());
+        return false;
+    }
+    text = s.str();
+    return true;
+}
+} // namespace
 
 int run_program(int argc, char** argv, const char* usage,
                 const std::function<int(int, char**)>& entry, const DisplayBackendFactory& display)
@@ -44,19 +71,8 @@ int run_program(int argc, char** argv, const char* usage,
     if (o.headless)
     {
         std::string text;
-        if (!o.input_file.empty())
-        {
-            std::ifstream in(o.input_file);
-            if (!in)
-            {
-                std::fprintf(stderr, "cannot read the input script '%s'\n", o.input_file.c_str());
-                return 2;
-            }
-            std::ostringstream s;
-            s << in.rdbuf();
-            text = s.str();
-        }
-        start_headless(text);
+        if (!o.input_file.empty() && !read_script(o.input_file, text)) return 2;
+        start_headless(text, o.input_file);
         clock_set_time_limit(effective_time_limit());
     }
     else

@@ -21,5 +21,7 @@ int run_program(int argc, char** argv, const char* usage,
                 const DisplayBackendFactory& display);
 
 // Sets up the headless backend and virtual clock as `--headless` would (tests).
-void start_headless(const std::string& script_text = "");
+// A malformed script ends the process with code 2 and a message naming
+// `script_name`.
+void start_headless(const std::string& script_text = "", const std::string& script_name = "");
 } // namespace plat

@@ -158,6 +158,15 @@ bool clean(std::string_view s, std::string_view forbidden)
     return s.find_first_of(forbidden) == std::string_view::npos;
 }
 
+// A key line must read back as that key: a blank key, or one that begins like
+// a header or a comment, would turn the line into something else and move
+// the keys after it out of their section.
+bool key_fits_line(std::string_view key)
+{
+    std::string_view t = trim(key);
+    return !t.empty() && t[0] != '[' && t[0] != ';' && clean(key, "\r\n=");
+}
+
 bool trailing_blank(const Text& t)
 {
     return !t.lines.empty() && trim(t.lines.back()).empty();
@@ -222,8 +231,7 @@ int profile_get_int(std::string_view section, std::string_view key, int default_
 bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,
                           std::string_view path)
 {
-    if (section.empty() || key.empty() || !clean(section, "\r\n]") || !clean(key, "\r\n=") ||
-        !clean(value, "\r\n"))
+    if (section.empty() || !key_fits_line(key) || !clean(section, "\r\n]") || !clean(value, "\r\n"))
         return false;
     std::string resolved = resolve_path(path);
     Text text;

@@ -32,7 +32,8 @@ int profile_parse_int(std::string_view text);
 std::vector<std::string> profile_keys(std::string_view section, std::string_view path);
 
 // False when the file cannot be read or written, or when a name or the value
-// would break the file's lines (a line break, '=' in a key, ']' in a section).
+// would break the file's lines (a line break, '=' in a key, ']' in a section, a key
+// that is blank or begins like a header '[' or a comment ';').
 bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,
                           std::string_view path);
 bool profile_write_int(std::string_view section, std::string_view key, int value,

@@ -4,12 +4,35 @@
 #include "platform/core/options.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 namespace plat
 {
-bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error)
+namespace
+{
+// A time is a plain number of milliseconds the tick count can reach: inf,
+// nan, 1e400 or twenty digits would be accepted by strtod and never fire.
+bool parse_time(const std::string& text, double& out)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return *end == 0 && std::isfinite(out) && out <= k_script_max_ms;
+}
+
+std::string script_error(const std::string& name, int number, const std::string& line,
+                         const std::string& what)
+{
+    return "input script '" + name + "' line " + std::to_string(number) + ": " + what + ": '" +
+           line + "'";
+}
+} // namespace
+
+bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error,
+                        const std::string& name)
 {
     std::istringstream in(text);
     std::string line;
@@ -17,19 +40,26 @@ bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, 
     while (std::getline(in, line))
     {
         ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string content = line;
+        if (auto hash = content.find('#'); hash != std::string::npos) content.erase(hash);
+        std::istringstream words(content);
         std::string time, action, key, extra;
         if (!(words >> time)) continue;
-        char* end = nullptr;
-        double t = std::strtod(time.c_str(), &end);
-        bool ok = *end == 0 && t >= 0 && (words >> action >> key) && !(words >> extra) &&
-                  (action == "down" || action == "up");
+        double t = 0;
+        if (!parse_time(time, t))
+        {
+            error = script_error(name, number, line,
+                                 "the time is not a number of milliseconds from 0 to " +
+                                     std::to_string(static_cast<long long>(k_script_max_ms)));
+            return false;
+        }
+        const bool ok =
+            (words >> action >> key) && !(words >> extra) && (action == "down" || action == "up");
         auto code = ok ? key_from_name(key) : std::nullopt;
         if (!code)
         {
-            error =
-                "input script line " + std::to_string(number) + ": expected 'TIME_MS down|up KEY'";
+            error = script_error(name, number, line, "expected 'TIME_MS down|up KEY'");
             return false;
         }
         out.push_back(ScriptEvent{t, *code, action == "down"});

@@ -16,9 +16,14 @@ struct ScriptEvent
     bool down;
 };
 
-// Parses a script ("TIME_MS down|up KEY" per line, '#' comments). Returns
-// false with `error` naming the line on a malformed line.
-bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
+// The latest time a script line may give: the tick count wraps after it.
+constexpr double k_script_max_ms = 4294967295.0;
+
+// Parses a script ("TIME_MS down|up KEY" per line, '#' comments; TIME_MS
+// digits with an optional fraction, at most k_script_max_ms). Returns false
+// with `error` naming the script, the line number and quoting the line.
+bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error,
+                        const std::string& name = "");
 
 // The last presented frame, converted to 0x00RRGGBB, row after row.
 struct CapturedFrame

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace image_support;
@@ -41,7 +43,7 @@ TEST_F(SaveBmp, WritesThe16BitScreenAs24Bits)
     fill_surface(xvga_screen, convert_color(0x1084F8, 24));    // red F8, green 84, blue 10
     put_pixel(xvga_screen, 0, 0, convert_color(0x08FC00, 24)); // top left: green FC, blue 08
     const std::string path = temp_path("shot.bmp");
-    save_bmp(0, path.c_str());
+    EXPECT_TRUE(save_bmp(0, path.c_str()));
     const Bytes b = read_all(path);
     ASSERT_EQ(b.size(), 921654u);
     EXPECT_EQ(b[0], 'B');
@@ -88,4 +90,23 @@ TEST_F(SaveBmp, ReadsAn8BitScreenByteByByteThroughItsPalette)
 {
     const std::string path = temp_path("shot8.bmp");
     EXPECT_EXIT(std::exit(save_8bit_screen(path) ? 0 : 3), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SaveBmp, AFullDiskIsReportedAndNotFatal)
+{
+    // /dev/full opens for writing and refuses every byte with ENOSPC, as a
+    // full disk does once the buffer is flushed.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fill_surface(xvga_screen, convert_color(0x1084F8, 24));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_bmp(0, "/dev/full"));
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        text.find("(save_bmp) error writing file /dev/full: " + std::string(strerror(ENOSPC))),
+        std::string::npos)
+        << text;
+    // The next screenshot to a good place is written whole.
+    const std::string path = temp_path("after.bmp");
+    EXPECT_TRUE(save_bmp(0, path.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(path), 921654u);
 }

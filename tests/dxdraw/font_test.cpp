@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace image_support;
 
@@ -35,6 +39,20 @@ std::string write_font(const std::string& name, const std::map<int, Glyph>& glyp
         file.insert(file.end(), static_cast<size_t>(g.w * g.h), g.index);
     }
     file.resize(file.size() - cut);
+    return write_file(name, file);
+}
+
+// One character whose directory entry claims 32767 x 32767 pixels, with 16 behind it.
+std::string write_huge_glyph_font(const std::string& name)
+{
+    Bytes file(2048, 0), entry;
+    for (int v : {11, 22, -3, 44})
+        put16(file, v);
+    put16(entry, 32767);
+    put16(entry, 32767);
+    put32(entry, static_cast<int>(file.size()));
+    std::copy(entry.begin(), entry.end(), file.begin() + 8 * 'a');
+    file.insert(file.end(), 16, 1);
     return write_file(name, file);
 }
 
@@ -124,6 +142,31 @@ TEST_F(Fonts, FailedLoadsKeepThePreviousSet)
                     "is not loaded");
         select_ascii_set(set);
     }
+}
+
+// 32767 x 32767 claimed with 16 pixels present: refused before a 2 GB
+// surface is made for it. The child may grow by no more than 256 MB.
+TEST_F(Fonts, AGlyphBiggerThanItsFileIsAReadErrorWithoutItsSurface)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    t_ascii_set& huge = font_record(write_huge_glyph_font("huge.fnt"));
+    auto load_in_limit = [&huge]
+    {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::exit(4);
+        std::fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256u << 20);
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        std::exit(Load_new_ascii_set(&huge) == 1001 ? 0 : 3);
+    };
+    EXPECT_EXIT(load_in_limit(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Load_new_ascii_set(&huge), 1001);
+    EXPECT_EQ(get_current_ascii_set(), set);
+#endif
 }
 
 TEST_F(Fonts, TextWidthCountsGlyphsAndSpacing)

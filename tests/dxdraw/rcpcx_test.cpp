@@ -234,3 +234,33 @@ TEST_F(PcxLoad, OtherVersionsAreRefused)
     EXPECT_EXIT(load_pcx_to_focus(FOCUS_BUFFER_SCREEN, name.c_str(), PCX_DRAW),
                 testing::ExitedWithCode(1), "not a version 5 PCX picture");
 }
+
+TEST_F(PcxLoad, SizesTheFileCannotHoldAreRefusedBeforeASurfaceIsMade)
+{
+    struct Case
+    {
+        const char* what;
+        int offset, value; // a 16-bit header field set to value
+        const char* message;
+    };
+    // A 4 x 4 picture whose header is then changed: 32767 rows need at least
+    // 65534 bytes of data; a row wider than its bytes per line is never filled.
+    const Case cases[] = {
+        {"32767 rows", 10, 32766,
+         "tall.pcx cannot hold a PCX picture of 4 x 32767 with 4 bytes per line"},
+        {"wider than its lines", 8, 9,
+         "tall.pcx cannot hold a PCX picture of 10 x 4 with 4 bytes per line"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string name = write_pcx("tall.pcx", 4, 4, 4, 5);
+        std::FILE* f = std::fopen(name.c_str(), "r+b");
+        std::fseek(f, c.offset, SEEK_SET);
+        std::fputc(c.value & 0xFF, f);
+        std::fputc(c.value >> 8, f);
+        std::fclose(f);
+        int w = 0, h = 0;
+        EXPECT_EXIT(load_pcx_surface(name.c_str(), &w, &h), testing::ExitedWithCode(1), c.message);
+    }
+}

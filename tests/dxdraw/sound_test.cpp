@@ -197,6 +197,27 @@ TEST_F(Sound, LongSampleLoadsWholeAndAShortFileLeavesTheRestSilent)
         EXPECT_EQ(out[2 * frame], 0) << frame;
 }
 
+TEST_F(Sound, AHeaderClaimingFarMoreThanTheFileGetsTheDataThatIsThere)
+{
+    // 100 frames behind a header claiming 256 MB: the buffer is not sized
+    // from the claim, so the sample ends after its 100 frames.
+    write_wav("claim.wav", 100);
+    {
+        std::fstream f("claim.wav", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(40);
+        const unsigned char claim[4] = {0xF0, 0xFF, 0xFF, 0x0F};
+        f.write(reinterpret_cast<const char*>(claim), 4);
+    }
+    ASSERT_EQ(init_xvga_sound(4), 1);
+    const int s = play_sound("claim.wav", -100, 0);
+    ASSERT_EQ(s, 0);
+    EXPECT_EQ(xvga_sound[s].data_length, 0x0FFFFFF0); // the header's value, as logged
+    mix(50);
+    EXPECT_EQ(sound_is_playing(s), 1);
+    mix(100);
+    EXPECT_EQ(sound_is_playing(s), 0);
+}
+
 TEST_F(Sound, EveryCallDoesNothingWhileSoundIsOff)
 {
     // Slot numbers far out of range: sound off is tested first.

@@ -147,6 +147,21 @@ TEST_F(ImageArchive, MissingAndShortFilesGiveTheirCodes)
     EXPECT_EQ(open_image_archive(data.c_str(), MEMIMG_SURFACE_IMAGE | IMGARC_LOAD_ALL), 1001);
     EXPECT_EQ(mem_images_present, 0);
     free_all_mem_images();
+
+    // A record claiming 32767 x 32767 pixels (4 GB of surface) with three
+    // bytes behind it is a read error before anything is sized from it.
+    std::vector<Record> huge = k_records;
+    huge[1] = {32767, 32767, 0, 0, {1, 2, 3}};
+    write_archive(huge, &data, &index);
+    for (int type : {MEMIMG_SURFACE_IMAGE, MEMIMG_MEMORY_IMAGE})
+    {
+        EXPECT_EQ(open_image_archive(data.c_str(), type | IMGARC_LOAD_ALL), 1001) << type;
+        EXPECT_EQ(mem_image[1].allocated, 0) << type;
+        ASSERT_EQ(open_image_archive(data.c_str(), type), 0);
+        EXPECT_EQ(load_archive_images(data.c_str(), index.c_str(), list), 1001) << type;
+        EXPECT_EQ(mem_image[1].allocated, 0) << type;
+        free_all_mem_images();
+    }
 }
 
 TEST_F(ImageArchive, TwentyFourBitDataIsReadRedFirst)

@@ -146,3 +146,17 @@ TEST_F(ChunkTest, PointsOnTheSameSpotAreRefused)
     EXPECT_EXIT(make_road(road, {{0, 0, 0}, {0, 0, 100}, {0, 0, 0.0f}, {100, 0, 0}}),
                 testing::ExitedWithCode(1), R"(Chunks 0 and 2 lie on the same x and z)");
 }
+
+// A damaged chunk count sizes the buffers: they never get more room than
+// 16-bit vertex numbers can reach (1 MB of vertices), whatever the count.
+TEST(RoadBuffer, RoomStopsAtTheVertexLimit)
+{
+    t_road_buffer b;
+    b.alloc(10, 6);
+    EXPECT_EQ(b.m_vertices.size(), 40u);
+    EXPECT_EQ(b.m_indices.size(), 60u);
+    b.alloc(24 * 1000000, 12);
+    EXPECT_EQ(b.m_vertices.size(), 32768u);
+    EXPECT_EQ(b.m_indices.size(), 8192u * 12);
+    EXPECT_EQ(b.m_vertex_count, 0);
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -85,6 +86,12 @@ TEST_F(Skelet2d, SettersRefuseIllegalValues)
     EXPECT_DEATH(skelet2d_set_sound(2), "Illegal sound setting 2\\. Legal values are 0 and 1\\.");
     EXPECT_DEATH(skelet2d_set_show_palette(-1), "Illegal show setting -1\\.");
     EXPECT_DEATH(skelet2d_set_debug(5), "Illegal debug setting 5\\.");
+    for (int count : {1025, 100000000, 2147483647})
+        EXPECT_DEATH(skelet2d_set_sound_buffers(count), "Illegal number of sound buffers " +
+                                                            std::to_string(count) +
+                                                            "\\. Legal values are at most 1024\\.");
+    skelet2d_set_sound_buffers(1024);
+    EXPECT_EQ(skelet2d_get_sound_buffers(), 1024);
     skelet2d_set_resolution(6);
     EXPECT_DEATH(skelet_set_resolutie(),
                  "Function: skelet_set_resolutie\\(\\) - Illegal resolution 6\\.");

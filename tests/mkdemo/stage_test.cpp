@@ -366,6 +366,17 @@ TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
              poke("rmp", 8, 1000000)(dir); // after the colour mode and its extra word
          },
          R"(Unexpected end of file .*LOOP\.pmp)"},
+        // Floats that are not finite (or beyond any road) are refused where they are read.
+        {"NaN chunk position", nullptr, poke("pmp", 4, 0x7fc00000),
+         R"(Bad number nan at byte 4 of file .*LOOP\.pmp)"},
+        {"infinite rail extent", nullptr, poke("cmp", 16, 0x7f800000),
+         R"(Bad number inf at byte 16 of file .*LOOP\.cmp)"},
+        {"NaN waypoint height", nullptr, poke("dmp", 16, 0xffc00000),
+         R"(Bad number -nan at byte 16 of file .*LOOP\.dmp)"},
+        {"huge plane vertex", nullptr, poke("rmp", 16, 0x7149f2ca), // 1e30
+         R"(Bad number 1e\+30 at byte 16 of file .*LOOP\.rmp)"},
+        {"infinite object rotation", nullptr, poke("omp", 24, 0xff800000),
+         R"(Bad number -inf at byte 24 of file .*LOOP\.omp)"},
         {"missing rail file", nullptr, remove("cmp"), R"(File open failed for file .*LOOP\.cmp\.)"},
         {"missing plane file", nullptr, remove("rmp"),
          R"(c_road::load_chunks\(\) - File open failed for file .*LOOP\.rmp\.)"},

@@ -108,6 +108,42 @@ TEST(HeadlessScript, ParsesSortsAndRefusesMalformedLines)
     }
 }
 
+TEST(HeadlessScript, MessagesNameTheFileAndQuoteTheLine)
+{
+    std::vector<plat::ScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(
+        plat::parse_input_script("100 down A\n200 dwn A  # typo\n", events, error, "keys.txt"));
+    EXPECT_EQ(error, "input script 'keys.txt' line 2: expected 'TIME_MS down|up KEY': "
+                     "'200 dwn A  # typo'");
+}
+
+TEST(HeadlessScript, TimesMustBeFiniteMillisecondsTheClockReaches)
+{
+    struct Case
+    {
+        const char* time;
+        bool ok;
+    };
+    // strtod alone takes all of the refused ones; none of them would ever fire.
+    const Case cases[] = {{"0", true},     {"16.5", true},        {"4294967295", true},
+                          {"inf", false},  {"nan", false},        {"1e400", false},
+                          {"1e3", false},  {"4294967296", false}, {"12345678901234567890", false},
+                          {"-1", false},   {"0x10", false},       {".", false},
+                          {"1.2.3", false}};
+    for (const Case& c : cases)
+    {
+        std::vector<plat::ScriptEvent> events;
+        std::string error;
+        const std::string line = std::string(c.time) + " down A";
+        EXPECT_EQ(plat::parse_input_script(line, events, error, "s"), c.ok) << c.time;
+        if (c.ok) continue;
+        EXPECT_EQ(error, "input script 's' line 1: the time is not a number of milliseconds "
+                         "from 0 to 4294967295: '" +
+                             line + "'");
+    }
+}
+
 TEST(Process, RandomGeneratorIsTheClassicOne)
 {
     plat::srand(1);

@@ -105,6 +105,11 @@ TEST_F(ProfileTest, RefusesWritesThatWouldBreakTheFile)
     EXPECT_FALSE(plat::profile_write_string("S", "a=b", "1", "x.ini"));
     EXPECT_FALSE(plat::profile_write_string("S]", "a", "1", "x.ini"));
     EXPECT_FALSE(plat::profile_write_string("", "a", "1", "x.ini"));
+    // Keys whose line would read as a header, a comment or no key at all
+    // (found by fuzzing: "[PLAYER]=CAR=6" moved the keys after it into a
+    // section of its own).
+    for (const char* key : {"[PLAYER]", " ;a", "", " \t"})
+        EXPECT_FALSE(plat::profile_write_string("S", key, "CAR=6", "x.ini")) << key;
     std::filesystem::create_directory("dir.ini");
     EXPECT_FALSE(plat::profile_write_string("S", "a", "1", "dir.ini"));
     EXPECT_EQ(read_file("x.ini"), "[S]\na=1\n");

@@ -1,0 +1,187 @@
+// Writes the seed corpus of every fuzz target from the demo data:
+//   fuzz_seeds DEMO_DIR FIXTURES_DIR CORPUS_DIR
+// CORPUS_DIR/<target>/ gets the demo files that target reads (two-file
+// inputs packed as fuzz_pair.h says, with small archives cut from the
+// demo's so that mutations reach their records quickly) and the loaders'
+// regression inputs of FIXTURES_DIR.
+#include "tests/fuzz/common/fuzz_pair.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path g_demo, g_corpus;
+bool g_ok = true;
+
+std::string read(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    if (!in) std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", p.c_str()), g_ok = false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(g_corpus / target);
+    std::ofstream out(g_corpus / target / name, std::ios::binary);
+    out << bytes;
+    if (!out) std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", name.c_str()), g_ok = false;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The demo files of an extension (any case), smallest first, at most `most`.
+std::vector<fs::path> demo_files(const std::string& ext, std::size_t most = 1000)
+{
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(g_demo))
+        if (e.is_regular_file() && lower(e.path().extension().string()) == ext)
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) {
+                  return std::make_pair(fs::file_size(a), a) < std::make_pair(fs::file_size(b), b);
+              });
+    if (files.size() > most) files.resize(most);
+    if (files.empty()) std::fprintf(stderr, "fuzz_seeds: no %s files\n", ext.c_str()), g_ok = false;
+    return files;
+}
+
+void copy_files(const std::string& target, const std::string& ext, std::size_t most = 1000)
+{
+    for (const fs::path& p : demo_files(ext, most))
+        write(target, p.filename().string(), read(p));
+}
+
+std::string le(std::uint32_t v, int bytes)
+{
+    std::string s;
+    for (int i = 0; i < bytes; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::uint32_t le_at(const std::string& s, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes && at + i < s.size(); ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    return v;
+}
+
+// The first images of the image archive (the whole one reads too slowly for
+// mutations to go far).
+void image_archive_seeds()
+{
+    const std::string index = read(g_demo / "rc.ind"), data = read(g_demo / "rc.img");
+    for (int k : {2, 4, 8})
+    {
+        const std::uint32_t end = le_at(index, 4 * k - 2, 4);
+        if (end > data.size()) continue;
+        write("fuzz_image_archive", "rc_first" + std::to_string(k),
+              fuzz::pack_pair(index.substr(0, 4 * k - 2), le(k - 1, 2) + data.substr(2, end - 2)));
+    }
+}
+
+// A resource archive of a few small demo files, and one of the demo's first members.
+void resource_archive_seeds()
+{
+    std::string index = le(3, 2), data;
+    for (const char* name : {"anim_lg.ini", "DEMORING.omp", "rc.ind"})
+    {
+        std::string field(20, '\0');
+        field.replace(0, std::string(name).size(), name);
+        index += field + le(static_cast<std::uint32_t>(data.size()), 4);
+        data += read(g_demo / name);
+    }
+    write("fuzz_resource_archive", "small", fuzz::pack_pair(index, data));
+    const std::string demo_index = read(g_demo / "Resource.ind");
+    const int k = 3;
+    const std::uint32_t end = le_at(demo_index, 2 + 24 * k + 20, 4);
+    const std::string demo_data = read(g_demo / "Resource.img");
+    if (end > demo_data.size()) return;
+    write("fuzz_resource_archive", "demo_first3",
+          fuzz::pack_pair(le(k, 2) + demo_index.substr(2, 24 * k), demo_data.substr(0, end)));
+}
+
+// Settings files with a write each: a key that is there, one that is not, a new section.
+void profile_seeds()
+{
+    const char* commands[] = {"SOUND\nBUFFERS\n16", "helpdesk\ntweak_mode\n1", "NEW\nkey\nvalue"};
+    int n = 0;
+    for (const fs::path& p : demo_files(".ini", 12))
+    {
+        const std::string text = read(p);
+        for (const char* c : commands)
+            write("fuzz_profile", p.filename().string() + "_" + std::to_string(n++ % 3),
+                  fuzz::pack_pair(text, c));
+    }
+}
+
+void input_script_seeds()
+{
+    write("fuzz_input_script", "screenshot",
+          "1000 down CONTROL\n1010 down F10\n1050 up F10\n1060 up CONTROL\n");
+    write("fuzz_input_script", "drive",
+          "# accelerate, steer, brake\n0 down UP\n2500.5 down LEFT\n3000 up LEFT\n"
+          "5000 up UP\n5000 down DOWN\n9000 up 40\n");
+}
+} // namespace
+
+// The inputs that once broke a loader (the loaders' test fixtures) stay seeds
+// of its target, so that every run tries them again.
+void regression_seeds(const fs::path& fixtures)
+{
+    const std::pair<const char*, const char*> targets[] = {
+        {".tga", "fuzz_tga"},       {".msh", "fuzz_mesh"},      {".pcx", "fuzz_pcx"},
+        {".fnt", "fuzz_font"},      {".wav", "fuzz_wav"},       {".cmp", "fuzz_stage_cmp"},
+        {".dmp", "fuzz_stage_dmp"}, {".pmp", "fuzz_stage_pmp"}, {".rmp", "fuzz_stage_rmp"},
+        {".omp", "fuzz_stage_omp"}, {".ini", "fuzz_profile"}};
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fixtures, ec))
+        for (const auto& [ext, target] : targets)
+            if (lower(e.path().extension().string()) == ext)
+                write(target, "fixture_" + e.path().filename().string(), read(e.path()));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: fuzz_seeds DEMO_DIR FIXTURES_DIR CORPUS_DIR\n");
+        return 2;
+    }
+    g_demo = argv[1];
+    g_corpus = argv[3];
+    regression_seeds(argv[2]);
+    for (const char* stage : {"cmp", "dmp", "pmp", "rmp", "omp"})
+        copy_files(std::string("fuzz_stage_") + stage, std::string(".") + stage);
+    copy_files("fuzz_mesh", ".msh", 20);
+    copy_files("fuzz_tga", ".tga", 12);
+    copy_files("fuzz_pcx", ".pcx", 12);
+    copy_files("fuzz_font", ".fnt", 6);
+    copy_files("fuzz_wav", ".wav", 8);
+    write("fuzz_sound_ini", "SOUND.INI", read(g_demo / "SOUND.INI"));
+    for (const char* anim : {"anim_gen.ini", "anim_lg.ini", "anim_trk.ini"})
+        write("fuzz_anim", anim, read(g_demo / anim));
+    image_archive_seeds();
+    resource_archive_seeds();
+    profile_seeds();
+    input_script_seeds();
+    return g_ok ? 0 : 1;
+}
