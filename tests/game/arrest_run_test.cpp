@@ -2,16 +2,22 @@
 // the test driving the player's car through its keys: a car driven into the
 // rails until it is wrecked smokes under the game-over texts and ends the race
 // unfinished; its crashes dent the side that hit, up to the last level, and
-// are heard in the written sound.
+// are heard in the written sound. A speeder who stops for the police is let go
+// twice and the third arrest ends his race the same way.
 #include "race_run.h"
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
 #include "engine/rd_chunk.h"
 #include "engine/rd_main.h"
+#include "game/ai_cops_chase.h"
+#include "game/ai_fsm.h"
+#include "game/ai_geom.h"
 #include "game/ev_arrest.h"
+#include "game/gfx_dash.h"
 #include "game/gfx_wolk.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
+#include "game/tr_main.h"
 #include "game/plr_state.h"
 #include "game/winmain.h"
 #include "libraries/dx3d/mesh.h"
@@ -52,11 +58,11 @@ float heading_to_lane()
     return std::atan2(t.z - b.m_position.z, t.x - b.m_position.x) * 2048 / k_pi - 1024;
 }
 
-// The heading of the road itself at the car's chunk.
-float road_direction()
+// The heading of the road itself `ahead` chunks after the car's chunk.
+float road_direction(int ahead = 1)
 {
     const c_obj_main& m = main_objects[g_player_object];
-    const D3DVECTOR& d = g_chunks[g_road.m_chunks[rceng_wrap_chunk(m.m_chunk + 1)]].m_direction;
+    const D3DVECTOR& d = g_chunks[g_road.m_chunks[rceng_wrap_chunk(m.m_chunk + ahead)]].m_direction;
     return std::atan2(d.z, d.x) * 2048 / k_pi - 1024;
 }
 
@@ -208,6 +214,37 @@ long text_pixels(const std::string& bmp, int y0, int y1)
             const auto* p =
                 reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + ((479 - y) * 640 + x) * 3;
             n += p[2] > 200 && p[1] > 90 && p[1] < 190 && p[0] < 80;
+        }
+    return n;
+}
+
+// White and light grey pixels of a 640 x 480 screenshot in the rows y0..y1
+// of its middle third: the dashboard's message line.
+long light_text_pixels(const std::string& bmp, int y0, int y1)
+{
+    long n = 0;
+    if (bmp.size() != 54u + 640u * 480u * 3u) return -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 213; x < 427; ++x)
+        {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + ((479 - y) * 640 + x) * 3;
+            n += p[0] > 190 && p[1] > 190 && p[2] > 190;
+        }
+    return n;
+}
+
+// White pixels of a police car's body in the lower half of a screenshot.
+long police_pixels(const std::string& bmp)
+{
+    long n = 0;
+    if (bmp.size() != 54u + 640u * 480u * 3u) return -1;
+    for (int y = 240; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+        {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + ((479 - y) * 640 + x) * 3;
+            n += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
     return n;
 }
@@ -383,5 +420,161 @@ TEST_F(GameOverRun, ACarDrivenIntoTheRailsIsWreckedAndTheRaceEnds)
             best = std::max(best, match(mix, sound, static_cast<long>((t - start) * 44.1), 4410));
         EXPECT_GT(best, 0.5) << "crash at " << t << " ms";
     }
+}
+
+// Whether a police car is chasing the player.
+bool chased()
+{
+    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+    {
+        const t_fsm_row& row = g_fsm_table[r];
+        if (row.m_object >= 0 && row.m_target == g_player_object && row.m_state == AI_STATE_PURSUE)
+            return true;
+    }
+    return false;
+}
+
+// The chunk where the next waiting police car ahead looks for speeders (two
+// chunks behind it), as an offset from the player's chunk; a large value
+// when none waits within 40 chunks.
+int next_police_look_out()
+{
+    int best = 1000;
+    for (int o = 0; o < main_objects.m_size; ++o)
+    {
+        if (!main_objects.m_used[o]) continue;
+        const c_obj_main& m = main_objects[o];
+        if (m.m_object_handler != ai_cop_handler || !m.m_active || ai_fsm_find_row(o) >= 0)
+            continue;
+        const int offset = ai_chunk_offset(rceng_wrap_chunk(m.m_chunk - 2), g_player_chunk);
+        if (offset >= -2 && offset < 40) best = std::min(best, offset);
+    }
+    return best;
+}
+
+// A speeder who gives himself up: along the road as fast as the bends let
+// him, past a waiting police car a little over its limit, until one chases
+// him; then a stop, and off again once the police let him go. When a police
+// car lets him pass, he backs up and passes it again. He backs out when he
+// stands against a rail.
+struct t_speeder
+{
+    int slow = 0, reverse = 0;
+    bool backing = false;
+
+    void keys(bool up, bool down, float d)
+    {
+        plat::set_key(plat::vk::UP, up);
+        plat::set_key(plat::vk::DOWN, down);
+        plat::set_key(plat::vk::LEFT, d > 30);
+        plat::set_key(plat::vk::RIGHT, d < -30);
+    }
+
+    void step()
+    {
+        const float v = main_objects[g_player_object].m_velocity[2];
+        if (chased())
+        {
+            keys(false, v > 0.5f, 0);
+            slow = 0;
+            backing = false;
+            return;
+        }
+        const float d =
+            std::remainder(heading_to_lane() -
+                               _d3d_objects[main_objects[g_player_object].m_object3d].m_rotation[1],
+                           4096.0f);
+        const int look_out = next_police_look_out();
+        // Let past: back up to a few chunks before the police car's look-out.
+        if (look_out == -1 || look_out == -2) backing = true;
+        if (backing)
+        {
+            if (look_out >= 3 && look_out < 1000) backing = false;
+            keys(false, true, 0);
+            return;
+        }
+        slow = std::fabs(v) < 1 ? slow + 1 : 0;
+        if (slow > 25) reverse = 25;
+        if (reverse > 0)
+        {
+            --reverse;
+            slow = 0;
+            keys(false, true, 0);
+            return;
+        }
+        // Slower where the road bends in the next chunks, and just over the
+        // 60 km/h limit where a police car looks out.
+        const bool bend =
+            std::fabs(std::remainder(road_direction(7) - road_direction(1), 4096.0f)) > 80;
+        float target = bend ? 19.0f : 34.0f;
+        if (look_out <= 8) target = 18.0f;
+        keys(v < target && (std::fabs(d) < 250 || v < 8), v > target + 3, d);
+    }
+};
+
+TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
+{
+    t_screenshot_keys shots;
+    t_speeder speeder;
+    int arrest_views = 0, arrest_frames = 0, racing_frames = 0;
+    int messages[3] = {-2, -2, -2};
+    long over_frames = 0;
+    int laps = -1;
+    race_run::run(
+        3000, 3,
+        [&]
+        {
+            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+            shots.step();
+            if (g_game_state == GS_ARRESTED)
+            {
+                release_keys();
+                if (arrest_frames++ == 0) messages[arrest_views++] = g_hud_message;
+                // The first arrest seen from behind the police car.
+                if (arrest_views == 1 && arrest_frames == 10) shots.press();
+                racing_frames = 0;
+                return;
+            }
+            arrest_frames = 0;
+            if (g_game_state == GS_GAME_OVER)
+            {
+                release_keys();
+                if (over_frames++ == 0)
+                {
+                    messages[2] = g_hud_message;
+                    laps = g_laps_done;
+                }
+                if (over_frames == 40) shots.press();
+                if (over_frames > 40) plat::set_key(plat::vk::SPACE, true);
+                return;
+            }
+            // The first arrest's message once the race goes on (it blinks).
+            if (++racing_frames <= 8 && arrest_views == 1 && racing_frames % 4 == 0) shots.press();
+            if (g_player_input_on) speeder.step();
+        },
+        40.0);
+    plat::set_key(plat::vk::SPACE, false);
+
+    // Two arrests of 4 s each; the third went to the game over in its own
+    // frame, with no arrest view and no arrest message.
+    EXPECT_EQ(g_times_caught, 3);
+    EXPECT_EQ(arrest_views, 2);
+    EXPECT_EQ(messages[0], 49);
+    EXPECT_EQ(messages[1], 50);
+    EXPECT_EQ(messages[2], -1);
+    EXPECT_EQ(g_game_over_reason, 2);
+    EXPECT_EQ(g_game_state, GS_RACE_OVER);
+    EXPECT_GT(over_frames, 40);
+    EXPECT_EQ(plat::profile_get_int("PLAYER", "finished", -1, "game.ini"), 0);
+    EXPECT_EQ(plat::profile_get_int("PLAYER", "lapcount", -1, "game.ini"), laps);
+
+    // The arrest seen from behind the police car, the first arrest's message
+    // (blinking: in one of two screenshots) and the game over's upper text.
+    const std::string view = read_file("lvl00_00.bmp");
+    EXPECT_GT(police_pixels(view), 2000) << "the police car in front of the camera";
+    const long warning = std::max(light_text_pixels(read_file("lvl00_01.bmp"), 70, 90),
+                                  light_text_pixels(read_file("lvl00_02.bmp"), 70, 90));
+    EXPECT_GT(warning, 150) << "\"FIRST WARNING\"";
+    EXPECT_GT(text_pixels(read_file("lvl00_03.bmp"), 120, 150), 1000) << "\"BUSTED!\"";
 }
 } // namespace
