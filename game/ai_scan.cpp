@@ -31,6 +31,7 @@ constexpr int k_step_order[3] = {WMAP_NEXT, WMAP_SIDE_B, WMAP_SIDE_A};
 // The fallback moves its point sideways by this share of the last step.
 constexpr float k_single_lane_shift = 0.465116f;
 constexpr int k_path_type_hunt = 8;
+constexpr float k_path_rest_speed = 1.0f; // m/s: a car slower than this stands
 
 struct t_scan_level
 {
@@ -193,10 +194,17 @@ void ai_state_follow_path(int row)
     t_car_control& c = r.m_control;
     const t_path& path = g_paths[r.m_path];
     int& point = r.m_tracker.m_path_point;
-    const D3DVECTOR& pos = _d3d_objects[main_objects[r.m_object].m_object3d].m_position;
-    const t_path_point& p = path.m_points[point];
-    const float d = std::hypot(p.x - pos.x, p.z - pos.z);
-    if (d > g_scan_passed_distance && d < SCAN_PATH_POINT_REACH)
+    const c_obj_main& car = main_objects[r.m_object];
+    const D3DVECTOR& pos = _d3d_objects[car.m_object3d].m_position;
+    auto distance_to = [&](int k)
+    { return std::hypot(path.m_points[k].x - pos.x, path.m_points[k].z - pos.z); };
+    auto hunt_end = [&](int k)
+    { return path.m_type == k_path_type_hunt && k == path.m_point_count - 1; };
+    const float d = distance_to(point);
+    // A hunting car brakes at its last point and may come to rest before it
+    // passes it: standing within reach counts as there.
+    const bool resting = hunt_end(point) && std::fabs(car.m_velocity[2]) < k_path_rest_speed;
+    if (d < SCAN_PATH_POINT_REACH && (d > g_scan_passed_distance || resting))
     {
         ++point;
         g_scan_passed_distance = FLT_MAX;
@@ -209,14 +217,21 @@ void ai_state_follow_path(int row)
     }
     g_scan_passed_distance = d;
     if (point < 0) return;
-    if (path.m_type == k_path_type_hunt && point == path.m_point_count - 1)
+    // The handbrake only once the last point is in reach: from further away
+    // the car would stop short of it and never leave the path.
+    if (hunt_end(point) && distance_to(point) < SCAN_PATH_POINT_REACH)
     {
         c.m_steering = 0;
         c.m_brake = 0;
         c.m_throttle = 0;
         c.m_handbrake = 1;
-        return;
     }
-    const t_path_point& q = path.m_points[point];
-    ai_speed_ramp(row, q.x, q.y, q.z);
+    else
+    {
+        const t_path_point& q = path.m_points[point];
+        ai_speed_ramp(row, q.x, q.y, q.z);
+        // Nothing else moves a path police car: it steers to its point itself.
+        CalculateStearing(row, q.x, q.y, q.z);
+    }
+    ai_apply_car_control(row);
 }

@@ -11,6 +11,7 @@
 #include "game/car_snd.h"
 #include "game/plr_car.h"
 #include "game/plr_state.h"
+#include "game/pth_cam.h"
 #include "game/pth_main.h"
 #include "game/snd_main.h"
 #include "game/tob_main.h"

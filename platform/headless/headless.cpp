@@ -26,8 +26,8 @@ bool parse_time(const std::string& text, double& out)
 std::string script_error(const std::string& name, int number, const std::string& line,
                          const std::string& what)
 {
-    return "input script '" + name + "' line " + std::to_string(number) + ": " + what + ": '" +
-           line + "'";
+    const std::string script = name.empty() ? "input script" : "input script '" + name + "'";
+    return script + " line " + std::to_string(number) + ": " + what + ": '" + line + "'";
 }
 } // namespace
 

@@ -21,7 +21,8 @@ constexpr double k_script_max_ms = 4294967295.0;
 
 // Parses a script ("TIME_MS down|up KEY" per line, '#' comments; TIME_MS
 // digits with an optional fraction, at most k_script_max_ms). Returns false
-// with `error` naming the script, the line number and quoting the line.
+// with `error` naming the script (when `name` is given), the line number and
+// quoting the line.
 bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, std::string& error,
                         const std::string& name = "");
 

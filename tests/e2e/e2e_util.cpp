@@ -70,7 +70,7 @@ void expect_in_order(const std::string& log, std::initializer_list<const char*> 
     }
 }
 
-std::string fresh_demo_copy()
+std::string fresh_demo_copy(bool with_paths)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     fs::path dir = fs::temp_directory_path() / ("rara_e2e_" + std::to_string(getpid()) + "_" +
@@ -81,6 +81,7 @@ std::string fresh_demo_copy()
     fs::copy(fs::path(RARA_DEMO_DIR), dir,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove(dir / "debug.txt");
+    if (!with_paths) fs::remove(dir / "etappe0.pth");
     g_copies.push_back(dir);
     return dir.string();
 }

@@ -14,8 +14,10 @@ struct Run
 };
 
 // A fresh copy of build/demo named after the current test; removed when
-// the test passes.
-std::string fresh_demo_copy();
+// the test passes. The stage's scripted paths (the camera fly-by before the
+// count-down, the movers) change the first seconds of every race, so a copy
+// leaves out "etappe0.pth" unless `with_paths` asks for it.
+std::string fresh_demo_copy(bool with_paths = false);
 // Runs `rara --headless <args>` in `dir` (the demo switches the log on with
 // varno.ini [helpdesk] DEBUGON); `script`
 // (when not empty) becomes the --input file.

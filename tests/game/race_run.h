@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace race_run
 {
@@ -29,10 +30,34 @@ class ObservedBackend : public plat::HeadlessBackend
         HeadlessBackend::present(frame);
         if (m_frame) m_frame();
     }
+    // Keys to press at a later virtual time: the game also reads keys in its
+    // own waiting loops (the pause and the quit question), between flips.
+    void press_at(double time_ms, int vk, bool down) { m_later.push_back({time_ms, vk, down}); }
+    void pump_events() override
+    {
+        HeadlessBackend::pump_events();
+        const double now = plat::now_ms();
+        for (auto e = m_later.begin(); e != m_later.end();)
+            if (e->time_ms <= now)
+            {
+                plat::set_key(e->vk, e->down);
+                e = m_later.erase(e);
+            }
+            else
+                ++e;
+    }
 
   private:
     std::function<void()> m_frame;
+    std::vector<plat::ScriptEvent> m_later;
 };
+
+// The backend of the game that `run` runs, while it runs.
+inline ObservedBackend*& current_backend()
+{
+    static ObservedBackend* backend = nullptr;
+    return backend;
+}
 
 // Copies the pristine demo set into the current directory.
 inline void copy_demo()
@@ -54,10 +79,13 @@ inline int run(long frames, std::uint32_t seed, std::function<void()> frame,
     o.frames = frames;
     plat::srand(seed);
     plat::clock_set_virtual(true);
-    plat::set_backend(std::make_unique<ObservedBackend>(std::move(frame)));
+    auto backend = std::make_unique<ObservedBackend>(std::move(frame));
+    current_backend() = backend.get();
+    plat::set_backend(std::move(backend));
     plat::clock_set_time_limit(frames * o.frame_ms / 1000.0 * 2 + 60);
     char line[1] = {0};
     const int result = WinMain(nullptr, nullptr, line, 1);
+    current_backend() = nullptr;
     plat::set_backend(nullptr);
     return result;
 }

@@ -1,6 +1,7 @@
 // The 3D-animation ini files and the "varno.ini" [3D Anims] keys that name
-// them. Every animation the game looks up by name is in the general file;
-// the track and league files add nothing yet. Mesh and texture names hold at
+// them. The general file holds every animation the game looks up by name but
+// the stage's scripted movers, which are in the track file; the league file
+// adds nothing yet. Mesh and texture names hold at
 // most 12 characters, the animation system's limit.
 #include "tools/mkdemo/writers.h"
 
@@ -74,6 +75,19 @@ std::vector<Anim> general_anims()
         {"TREE", {{"TREE.MSH", "TREE.PCX"}}},
         {"BLOCK", {{"BLOCK.MSH", "BLOCK.PCX"}}},
     };
+}
+
+std::vector<Anim> from_files(const std::vector<AnimFiles>& files)
+{
+    std::vector<Anim> out;
+    for (const AnimFiles& a : files)
+    {
+        Anim anim{a.name, {}};
+        for (const AnimFrameFiles& f : a.frames)
+            anim.frames.push_back({f.mesh, f.texture});
+        out.push_back(anim);
+    }
+    return out;
 }
 
 // The general animations and those of the track objects.
@@ -153,9 +167,11 @@ bool write_anims(const std::string& dir)
     // section of a name is the one that counts, so it is added only once.
     const bool has_section = old.str().find("[3D Anims]") != std::string::npos;
     const std::vector<Anim> general = all_general_anims();
-    if (!names_fit(general)) return false;
+    // The stage's scripted movers belong to the track's file.
+    const std::vector<Anim> track = from_files(path_anims());
+    if (!names_fit(general) || !names_fit(track)) return false;
     if (!write_text(dir + "/anim_gen.ini", anim_ini(general), false) ||
-        !write_text(dir + "/anim_trk.ini", anim_ini({}), false) ||
+        !write_text(dir + "/anim_trk.ini", anim_ini(track), false) ||
         !write_text(dir + "/anim_lg.ini", anim_ini({}), false) ||
         (!has_section && !write_text(varno, anims_section(), true)))
     {

@@ -80,6 +80,7 @@ bool write_all(const std::string& dir)
         {"textures", write_textures},
         {"wait screens", write_wait_screens},
         {"track objects", write_track_objects},
+        {"scripted paths", write_paths},
         {"3D animations", write_anims},
         // Last: it packs the data files the writers above wrote.
         {"resource archive", write_resource_archive},

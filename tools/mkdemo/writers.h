@@ -44,6 +44,10 @@ struct AnimFiles
     std::vector<AnimFrameFiles> frames;
 };
 std::vector<AnimFiles> track_object_anims();
+// The stage's path file "etappe0.pth" and the movers' meshes.
+bool write_paths(const std::string& dir);
+// The movers' animations, for the track's 3D-animation file.
+std::vector<AnimFiles> path_anims();
 
 // The base name of the demo stage files (at most 11 characters), the stage
 // name of its track in "varno.ini" [MAPS].

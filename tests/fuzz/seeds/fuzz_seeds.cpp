@@ -177,6 +177,7 @@ int main(int argc, char** argv)
     copy_files("fuzz_font", ".fnt", 6);
     copy_files("fuzz_wav", ".wav", 8);
     write("fuzz_sound_ini", "SOUND.INI", read(g_demo / "SOUND.INI"));
+    write("fuzz_path", "etappe0.pth", read(g_demo / "etappe0.pth"));
     for (const char* anim : {"anim_gen.ini", "anim_lg.ini", "anim_trk.ini"})
         write("fuzz_anim", anim, read(g_demo / anim));
     image_archive_seeds();

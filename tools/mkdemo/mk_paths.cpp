@@ -1,0 +1,328 @@
+// The demo stage's scripted paths "etappe0.pth" (little-endian: int32 -1,
+// int32 count, per path six int32 and 16-byte points) and the movers' meshes
+// and animations: the fly-by before the start, a helicopter over the start,
+// a train beside the first straight, an aeroplane crossing the circuit, a
+// rolling ball, a police car that comes in from the land, a traffic car on
+// the land beside the road and one that joins the road from the side.
+// Points are placed from the demo circuit's chunks: along a chunk's side
+// vector (positive: right of the driving direction) and above its centre.
+#include "tools/mkdemo/meshfile.h"
+#include "tools/mkdemo/mk_stage.h"
+#include "tools/mkdemo/mkdemo.h"
+#include "tools/mkdemo/writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace mkdemo
+{
+namespace
+{
+constexpr int k_chunks = 150;
+constexpr int k_max_points = 49;
+constexpr int k_max_paths = 20;
+constexpr const char* k_texture = "TOBJ.PCX"; // the track objects' nearly white texture
+
+enum PathType
+{
+    k_flyby = 1,
+    k_cop_route = 2,
+    k_object = 3,
+    k_train = 4,
+    k_heli = 5,
+    k_traffic_route = 6,
+    k_plane = 7,
+    k_join_car = 10,
+};
+
+struct Path
+{
+    int activation = 0, end = 0, type = 0, lap = 0, time_ms = 0;
+    std::vector<Vec3> points;
+};
+
+// A point beside chunk `chunk` at `lateral` and `height` above its centre.
+Vec3 at(const Stage& s, int chunk, float lateral, float height)
+{
+    chunk = (chunk % k_chunks + k_chunks) % k_chunks;
+    float sx, sz;
+    chunk_side(s, chunk, sx, sz);
+    const StageChunk& c = s.chunks[chunk];
+    return {c.x + sx * lateral, c.y + height, c.z + sz * lateral};
+}
+
+// The player's grid chunk: the player starts behind the six racers, whose
+// first stands on the chunk before the start line (trigger 13).
+int grid_chunk(const Stage& s)
+{
+    constexpr int racers = 6;
+    for (int i = 0; i < k_chunks; ++i)
+        if (s.chunks[i].triggers[0] == 13 || s.chunks[i].triggers[1] == 13)
+            return (i - 1 - racers + 2 * k_chunks) % k_chunks;
+    return 0;
+}
+
+Path flyby(const Stage& s, int grid)
+{
+    // From high above the straight ahead round the grid to behind the car.
+    Path p{0, 0, k_flyby, 0, 3000, {}};
+    p.points = {at(s, grid + 16, 160, 220), at(s, grid + 10, -140, 120), at(s, grid + 5, -110, 60),
+                at(s, grid + 1, 40, 40)};
+    return p;
+}
+
+Path helicopter(const Stage& s, int grid)
+{
+    // In sight of the fly-by over the grid, then away across the circuit.
+    Path p{grid, grid + 45, k_heli, 0, 30000, {}};
+    p.points = {at(s, grid + 9, 100, 120),   at(s, grid + 6, 20, 90),
+                at(s, grid + 3, -80, 110),   at(s, grid - 3, -260, 200),
+                at(s, grid - 10, -180, 260), at(s, grid - 16, 200, 300)};
+    return p;
+}
+
+Path train(const Stage& s, int grid)
+{
+    // Beside the first straight, on the land right of the road.
+    Path p{grid, grid + 40, k_train, 0, 25000, {}};
+    for (int c = grid - 4; c <= grid + 17; c += 3)
+        p.points.push_back(at(s, c, 200, 0));
+    return p;
+}
+
+Path aeroplane(const Stage& s)
+{
+    // High across the circuit from the outside to the far side.
+    Path p{30, 75, k_plane, 0, 14000, {}};
+    p.points = {at(s, 40, 1400, 500), at(s, 40, 0, 420), at(s, 115, 0, 420),
+                at(s, 115, -1400, 500)};
+    return p;
+}
+
+Path ball(const Stage& s)
+{
+    // Rolls from the land on the left over the road to the right.
+    Path p{124, 140, k_object, 0, 6000, {}};
+    p.points = {at(s, 132, -220, 8), at(s, 132, -60, 8), at(s, 132, 60, 8), at(s, 132, 220, 8)};
+    return p;
+}
+
+Path police_route(const Stage& s)
+{
+    // From the land on the right into the outer lane, then along the road.
+    Path p{96, 0, k_cop_route, 2, 8000, {}};
+    p.points = {at(s, 100, 240, 0), at(s, 103, 170, 0), at(s, 106, 88, 0), at(s, 110, 88, 0),
+                at(s, 114, 88, 0)};
+    return p;
+}
+
+Path land_traffic(const Stage& s)
+{
+    // A car on a track across the land left of the road, again and again.
+    Path p{110, 0, k_traffic_route, 0, 7000, {}};
+    for (int c = 112; c <= 136; c += 4)
+        p.points.push_back(at(s, c, -190, 0));
+    return p;
+}
+
+Path joining_car(const Stage& s)
+{
+    // Comes in from the land on the right and joins the traffic.
+    Path p{56, 0, k_join_car, 0, 6000, {}};
+    p.points = {at(s, 62, 240, 0), at(s, 64, 160, 0), at(s, 66, 88, 0), at(s, 69, 88, 0)};
+    return p;
+}
+
+std::vector<Path> demo_paths(const Stage& s)
+{
+    const int grid = grid_chunk(s);
+    return {flyby(s, grid), helicopter(s, grid), train(s, grid),  aeroplane(s),
+            ball(s),        police_route(s),     land_traffic(s), joining_car(s)};
+}
+
+// --- the file -------------------------------------------------------------
+
+void le32(std::string& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void i32(std::string& out, std::int32_t v)
+{
+    le32(out, static_cast<std::uint32_t>(v));
+}
+void f32(std::string& out, float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    le32(out, u);
+}
+
+std::string path_file(const std::vector<Path>& paths)
+{
+    std::string out;
+    i32(out, -1);
+    i32(out, static_cast<std::int32_t>(paths.size()));
+    for (const Path& p : paths)
+    {
+        for (int v : {p.activation, p.end, p.type, p.lap, p.time_ms})
+            i32(out, v);
+        i32(out, static_cast<std::int32_t>(p.points.size()));
+        for (const Vec3& q : p.points)
+        {
+            i32(out, 0);
+            f32(out, q.x), f32(out, q.y), f32(out, q.z);
+        }
+    }
+    return out;
+}
+
+// --- checks ---------------------------------------------------------------
+
+// The distance in x-z from the point to the nearest chunk centre.
+float road_distance(const Stage& s, const Vec3& p)
+{
+    float best = 1e30f;
+    for (const StageChunk& c : s.chunks)
+        best = std::min(best, std::hypot(p.x - c.x, p.z - c.z));
+    return best;
+}
+
+// The rules the path runtime relies on, and what the demo means to show.
+std::vector<std::string> check_paths(const Stage& s, const std::vector<Path>& paths)
+{
+    std::vector<std::string> problems;
+    auto fail = [&](std::size_t i, const std::string& what)
+    { problems.push_back("path " + std::to_string(i) + ": " + what); };
+    if (paths.size() > static_cast<std::size_t>(k_max_paths)) problems.push_back("too many paths");
+    bool has_flyby = false;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+    {
+        const Path& p = paths[i];
+        if (p.points.size() < 2 || p.points.size() > static_cast<std::size_t>(k_max_points))
+            fail(i, "needs 2 to 49 points");
+        if (p.time_ms <= 0) fail(i, "needs a time");
+        if (p.type < 0 || p.type > 12) fail(i, "unknown type");
+        for (int chunk : {p.activation, p.end})
+            if (chunk < 0 || chunk >= k_chunks) fail(i, "chunk outside the stage");
+        if (p.end != 0 && p.end == p.activation) fail(i, "ends where it starts");
+        has_flyby = has_flyby || p.type == k_flyby;
+        // The fly-by is started by the race start, never by a chunk.
+        if (p.type == k_flyby && p.activation != 0) fail(i, "a fly-by with an activation chunk");
+        if (p.type != k_flyby && p.activation == 0) fail(i, "never starts");
+        // Movers on the ground stay on the land; the train keeps clear of
+        // the road and its rails.
+        for (const Vec3& q : p.points)
+        {
+            const float d = road_distance(s, q);
+            if (p.type == k_train &&
+                (d < RoadLayout::right_edge + 60 || d > RoadLayout::land_right))
+                fail(i, "the train leaves the land beside the road");
+            const bool on_ground =
+                p.type == k_cop_route || p.type == k_traffic_route || p.type == k_join_car;
+            if (on_ground && d > RoadLayout::land_right) fail(i, "a car off the land");
+        }
+    }
+    if (!has_flyby) problems.push_back("no fly-by before the start");
+    return problems;
+}
+
+// --- meshes ---------------------------------------------------------------
+
+struct Colour
+{
+    float r, g, b;
+};
+
+void box(MeshFile& m, Vec3 lo, Vec3 hi, Colour c)
+{
+    const Vec3 p[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
+                       {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
+                       {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const Vec3 centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
+                             {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    for (const auto& f : faces)
+        m.quad(p[f[0]], p[f[1]], p[f[2]], p[f[3]], c.r, c.g, c.b, 1.0f, centre, true);
+}
+
+struct NamedMesh
+{
+    const char* name;
+    MeshFile mesh;
+};
+
+// Every mover's nose is its local +z.
+std::vector<NamedMesh> meshes()
+{
+    const Colour white{0.95f, 0.95f, 0.95f}, blue{0.15f, 0.3f, 0.85f}, red{0.85f, 0.1f, 0.1f},
+        dark{0.15f, 0.15f, 0.15f}, yellow{0.95f, 0.8f, 0.1f}, green{0.1f, 0.55f, 0.25f},
+        orange{1.0f, 0.5f, 0.05f};
+    MeshFile plane, heli, rotor, tail, train, ball;
+    box(plane, {-14, -14, -160}, {14, 14, 170}, white);
+    box(plane, {-170, -3, -20}, {170, 3, 40}, blue);
+    box(plane, {-60, -2, -160}, {60, 2, -125}, blue);
+    box(plane, {-3, 0, -165}, {3, 60, -125}, red);
+    box(heli, {-14, -16, -22}, {14, 16, 40}, red);
+    box(heli, {-10, -4, 30}, {10, 12, 44}, {0.5f, 0.7f, 0.9f});
+    box(heli, {-3, 0, -80}, {3, 8, -22}, red);
+    box(heli, {-16, -24, -20}, {-13, -21, 34}, dark);
+    box(heli, {13, -24, -20}, {16, -21, 34}, dark);
+    box(heli, {-2, 16, -2}, {2, 20, 2}, dark);
+    box(rotor, {-75, 20, -3}, {75, 21.5f, 3}, dark);
+    box(rotor, {-3, 20, -75}, {3, 21.5f, 75}, dark);
+    box(tail, {3, -13, -1.5f}, {4, 13, 1.5f}, dark);
+    box(tail, {3, -1.5f, -13}, {4, 1.5f, 13}, dark);
+    // A locomotive and two wagons on one chassis.
+    box(train, {-14, 0, 60}, {14, 38, 160}, yellow);
+    box(train, {-12, 38, 110}, {12, 44, 150}, dark);
+    box(train, {-14, 0, -50}, {14, 32, 55}, green);
+    box(train, {-14, 0, -160}, {14, 32, -55}, green);
+    box(train, {-15, -2, -162}, {15, 4, 162}, dark);
+    box(ball, {-8, -8, -8}, {8, 8, 8}, orange);
+    box(ball, {-8.5f, -2, -8.5f}, {8.5f, 2, 8.5f}, white);
+    return {{"PTHPLANE.MSH", plane}, {"PTHHELI.MSH", heli},   {"PTHROTOR.MSH", rotor},
+            {"PTHTAIL.MSH", tail},   {"PTHTRAIN.MSH", train}, {"PTHBALL.MSH", ball}};
+}
+} // namespace
+
+std::vector<AnimFiles> path_anims()
+{
+    return {
+        {"a_VLIEGT", {{"PTHPLANE.MSH", k_texture}}},
+        {"C_HELI", {{"PTHHELI.MSH", k_texture}}},
+        {"C_LBLADE", {{"PTHROTOR.MSH", k_texture}}},
+        {"C_SBLADE", {{"PTHTAIL.MSH", k_texture}}},
+        {"C_TREIN", {{"PTHTRAIN.MSH", k_texture}}},
+        {"e00_rond", {{"PTHBALL.MSH", k_texture}}},
+        // The route police car: the police model's body and lights.
+        {"MPOLIZEI",
+         {{"COPCBODY.MSH", "COPC.PCX"},
+          {"COPCWHEL.MSH", "WHEEL.PCX"},
+          {"COPCWIND.MSH", "GLASS.PCX"},
+          {"COPCFLGT.MSH", "FLIGHT.PCX"},
+          {"COPCRLGT.MSH", "RLIGHT.PCX"}}},
+    };
+}
+
+bool write_paths(const std::string& dir)
+{
+    const Stage stage = make_demo_stage(k_chunks);
+    const std::vector<Path> paths = demo_paths(stage);
+    const std::vector<std::string> problems = check_paths(stage, paths);
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "mkdemo: etappe0.pth: %s\n", p.c_str());
+    if (!problems.empty()) return false;
+    for (const NamedMesh& m : meshes())
+        if (!m.mesh.write(dir + "/" + m.name))
+        {
+            std::fprintf(stderr, "mkdemo: cannot write mesh %s\n", m.name);
+            return false;
+        }
+    return write_file(dir, "etappe0.pth", path_file(paths));
+}
+} // namespace mkdemo
