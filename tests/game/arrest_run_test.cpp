@@ -91,7 +91,7 @@ void release_keys()
 // Drives at one rail and then the other at 35 degrees off the road: up to
 // speed along the road, then at a rail until a crash counts, then along the
 // road again and at the other rail; backs out when the car stands against a
-// rail. Notes which body regions took damage while aiming at each side.
+// rail. Notes which body regions took damage at each rail.
 struct t_rail_driver
 {
     enum
@@ -102,9 +102,9 @@ struct t_rail_driver
     } state = ALIGN;
     int side = 1;    // 1 the right rail, -1 the left one
     int damage = -1; // before the first step
-    int slow = 0, reverse = 0;
+    int slow = 0, reverse = 0, aiming = 0, contact = -1;
     float values[DAMAGE_REGIONS] = {};
-    std::set<int> regions[2]; // [0] aiming right, [1] aiming left
+    std::set<int> regions[2]; // [0] at the right rail, [1] at the left one
 
     void step()
     {
@@ -112,41 +112,54 @@ struct t_rail_driver
         const float v = m.m_velocity[2];
         const float road = road_direction();
         const float off = std::remainder(road - _d3d_objects[m.m_object3d].m_rotation[1], 4096.0f);
+        // Which rail the car is at: its place across the road.
+        const c_chunk& chunk = g_chunks[g_road.m_chunks[m.m_chunk]];
+        const D3DVECTOR& p = _d3d_objects[m.m_object3d].m_position;
+        const float across = (p.x - chunk.m_position.x) * chunk.m_side.x +
+                             (p.z - chunk.m_position.z) * chunk.m_side.z;
         for (int r = 0; r < DAMAGE_REGIONS; ++r)
         {
             // A crash while the car still points along the road, before a
             // spin can turn its other side to the rail.
-            if (g_player_damage_value[r] > values[r] && state == AIM && std::fabs(off) < 700)
-                regions[side > 0 ? 0 : 1].insert(r);
+            if (damage >= 0 && g_player_damage_value[r] > values[r] && std::fabs(off) < 700)
+                regions[across > 0 ? 0 : 1].insert(r);
             values[r] = g_player_damage_value[r];
         }
-        const bool crashed = damage >= 0 && get_damage() > damage;
+        // Any contact turns to the other rail, and so does a long miss.
+        const bool crashed = contact >= 0 && m.m_damage_frame != contact;
+        contact = m.m_damage_frame;
         damage = get_damage();
         slow = std::fabs(v) < 2 ? slow + 1 : 0;
-        if (state != REVERSE && slow > 20)
+        if (state != REVERSE && slow > 40)
         {
             state = REVERSE;
-            reverse = 40;
+            reverse = 20;
         }
+        const float lane =
+            std::remainder(heading_to_lane() - _d3d_objects[m.m_object3d].m_rotation[1], 4096.0f);
+        const bool bend =
+            std::fabs(std::remainder(road_direction(7) - road_direction(1), 4096.0f)) > 80;
         switch (state)
         {
         case ALIGN:
-            if (v > 20 && std::fabs(off) < 150) state = AIM;
+            if (v > 20 && std::fabs(off) < 150 && !bend) state = AIM;
             steer_for(heading_to_lane());
             break;
         case AIM:
-            if (crashed)
+            if (crashed || ++aiming > 120) side = -side;
+            if (crashed || aiming > 120 || bend)
             {
-                side = -side;
+                aiming = 0;
                 state = ALIGN;
             }
             steer_for(road - side * 400.0f);
             break;
         case REVERSE:
+            // Backing out turns the nose towards the road.
             plat::set_key(plat::vk::UP, false);
             plat::set_key(plat::vk::DOWN, true);
-            plat::set_key(plat::vk::LEFT, false);
-            plat::set_key(plat::vk::RIGHT, false);
+            plat::set_key(plat::vk::LEFT, lane < -30);
+            plat::set_key(plat::vk::RIGHT, lane > 30);
             if (--reverse == 0)
             {
                 plat::set_key(plat::vk::DOWN, false);
@@ -311,7 +324,7 @@ TEST_F(GameOverRun, ACarDrivenIntoTheRailsIsWreckedAndTheRaceEnds)
     plat::profile_write_string("SOUND", "MUSICVOLUME", "0", "varno.ini");
     // A car battered in earlier races: a few crashes wreck it. Its right side
     // is dented to the middle level, its left side to the last one.
-    plat::profile_write_string("PLAYER", "DAMAGE", "75", "game.ini");
+    plat::profile_write_string("PLAYER", "DAMAGE", "60", "game.ini");
     plat::profile_write_string("PLAYER", "DAMAGE_MESH", "-1,1,1,1,-1,2,2,2", "game.ini");
     plat::profile_write_string("PLAYER", "DAMAGE_VALUE", "0,0.64,0.64,0.64,0,0.98,0.98,0.98",
                                "game.ini");
@@ -375,9 +388,9 @@ TEST_F(GameOverRun, ACarDrivenIntoTheRailsIsWreckedAndTheRaceEnds)
     ASSERT_FALSE(driver.regions[0].empty());
     ASSERT_FALSE(driver.regions[1].empty());
     for (const int r : driver.regions[0])
-        EXPECT_TRUE(r >= 1 && r <= 3) << "aiming right, region " << r;
+        EXPECT_TRUE(r >= 1 && r <= 3) << "right rail, region " << r;
     for (const int r : driver.regions[1])
-        EXPECT_TRUE(r >= 5 && r <= 7) << "aiming left, region " << r;
+        EXPECT_TRUE(r >= 5 && r <= 7) << "left rail, region " << r;
     // Each region's level follows its value and stops at the last: a crashed
     // right region went up from the middle level, a crashed left one stayed at
     // the last with its value past 1.
