@@ -9,6 +9,7 @@
 #include "game/car_dmg.h"
 #include "game/car_light.h"
 #include "game/car_phys.h"
+#include "game/gm_settings.h"
 #include "game/plr_car.h"
 #include "game/pth_types.h"
 #include "game/snd_main.h"
@@ -41,7 +42,8 @@ void place_at_start(int car, const t_path& p)
     }
     obj3d_calc_matrix(m.m_object3d);
     m.m_chunk = m.m_previous_chunk = g_road.find_chunk(g_player_chunk, first.x, first.y, first.z);
-    m.m_side = 1;
+    // The driving side, as for the stage's own police cars.
+    m.m_side = (g_direction == 0) != (g_british == 1) ? 1 : 0;
     m.m_obstacle_waypoint = find_nearest_waypoint(car, m.m_side);
     for (float& v : m.m_velocity)
         v = 0;

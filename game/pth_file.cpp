@@ -1,10 +1,12 @@
 #include "game/pth_file.h"
+#include "engine/rd_file.h"
 #include "game/gm_settings.h"
 #include "game/pth_main.h"
 #include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/files.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -40,6 +42,13 @@ void read_points(c_le_file& in, const char* name, int i)
         t_path_point& q = p.m_points[k];
         q.m_unused = read_int(in, name, i);
         if (!in.f32(q.x) || !in.f32(q.y) || !in.f32(q.z)) cut_short(name, i);
+        // The movers and the cameras go to these points: NaN passes every
+        // comparison, and a point beyond the stage's world overflows the
+        // spline and the conversions to chunks and angles.
+        for (float v : {q.x, q.y, q.z})
+            if (!std::isfinite(v) || std::fabs(v) > c_stage_file::k_max_coordinate)
+                fatal_error("%s (%d) Bad number %g in path file %s.\nPath nr: %d point: %d",
+                            SRC_FILE, __LINE__, static_cast<double>(v), name, i, k);
     }
 }
 

@@ -54,6 +54,10 @@ plat::HRESULT viewport_t::make_current()
 void viewport_t::clear(std::uint32_t flags)
 {
     d3d_device.check_initialised();
+    // The game clears before its BeginScene, and a flip since the last scene
+    // has swapped the memory behind the back screen: the clear must reach the
+    // surface as it is now, not the one that scene drew on (now the front).
+    d3d_device.update_target();
     const plat::HRESULT hr = d3d_device.device()->clear_rect(
         flags, m_data.x, m_data.y, m_data.x + m_data.width, m_data.y + m_data.height);
     if (failed(hr))

@@ -7,6 +7,7 @@
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/app.h"
+#include "tests/common/log_order.h"
 #include "tests/dx3d/dx3d_env.h"
 #include "tests/dx3d/recording_device.h"
 
@@ -226,6 +227,22 @@ TEST_F(DeviceTest, ClearsTakeTheZBufferOnlyWhenThereIsOneAndZIsOn)
     }
 }
 
+// A flip swaps the pixels of the screen and the back screen; a clear made
+// before the next scene begins must work on the back screen as it is after
+// the flip.
+TEST_F(DeviceTest, AClearAfterAFlipReachesTheBackScreenOfNow)
+{
+    start(k_mode_640x480x16);
+    ASSERT_EQ(d3d_device.create_best(FOCUS_BACK_SCREEN), 1);
+    add_tables();
+    ASSERT_NE(xvga_flip, 0);
+    const void* before = xvga_back_screen->bits();
+    update_screen();
+    ASSERT_NE(xvga_back_screen->bits(), before);
+    d3dlib_clear();
+    EXPECT_EQ(d3d_device.device()->target().pixels, xvga_back_screen->bits());
+}
+
 TEST_F(DeviceTest, TablesAndSettersNeedTheirSetUp)
 {
     dx3d_test::stop_library();
@@ -336,32 +353,26 @@ TEST_F(DeviceTest, StartUpRunsItsStepsInOrderAndNeedsADevice)
     d3dlib_exit(); // this also lets the recorder go
     set_log_output(0, 0);
     const std::string log = read_log();
-    std::size_t at = 0;
-    for (const char* line : {"init 3d library: version ",
-                             "init z-buffer\n",
-                             "z-buffer initialized : 1\n",
-                             "init d3d device\n",
-                             "Creating d3d_device with GUID:1\n",
-                             "setting palette\n",
-                             "enum texture formats\n",
-                             "TXF_16BPP_RGB selected = 0\n",
-                             "init lights\n",
-                             "init materials\n",
-                             "init viewport\n",
-                             "add a viewport\n",
-                             "init viewport ok\n",
-                             "clear z-buffer\n",
-                             "clear z-buffer ok\n",
-                             "releasing lights\n",
-                             "exit lights\n",
-                             "releasing materials\n",
-                             "releasing viewport\n",
-                             "releasing zbuffer\n",
-                             "releasing d3d device\n",
-                             "releasing d3dlib done\n"})
-    {
-        const std::size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
-        at = found;
-    }
+    expect_in_order(log, {"init 3d library: version ",
+                          "init z-buffer\n",
+                          "z-buffer initialized : 1\n",
+                          "init d3d device\n",
+                          "Creating d3d_device with GUID:1\n",
+                          "setting palette\n",
+                          "enum texture formats\n",
+                          "TXF_16BPP_RGB selected = 0\n",
+                          "init lights\n",
+                          "init materials\n",
+                          "init viewport\n",
+                          "add a viewport\n",
+                          "init viewport ok\n",
+                          "clear z-buffer\n",
+                          "clear z-buffer ok\n",
+                          "releasing lights\n",
+                          "exit lights\n",
+                          "releasing materials\n",
+                          "releasing viewport\n",
+                          "releasing zbuffer\n",
+                          "releasing d3d device\n",
+                          "releasing d3dlib done\n"});
 }

@@ -1,4 +1,5 @@
 #include "libraries/dx3d/math3d.h"
+#include "tests/common/expect_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@ class Math3dTest : public testing::Test
   protected:
     void SetUp() override { math3d_init(4096); }
 };
-
-void expect_vector(const D3DVECTOR& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, 1e-4);
-    EXPECT_NEAR(v.y, y, 1e-4);
-    EXPECT_NEAR(v.z, z, 1e-4);
-}
 
 void expect_matrix(const D3DMATRIX& a, const D3DMATRIX& b)
 {

@@ -25,7 +25,7 @@ TEST(Display, DemoStartsThe16BitScreenAndShutsItDown)
 
 TEST(Display, CtrlF10WritesA640x480Screenshot)
 {
-    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    const std::string keys = e2e::ctrl_f10_keys(300);
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     const std::string bmp = e2e::read_file(r.dir + "/lvl00_00.bmp");
@@ -46,7 +46,7 @@ namespace
 // one of an unpadded run (a row stepped by width instead of pitch shears it).
 TEST(Display, APaddedPitchGivesTheSameScreenshot)
 {
-    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    const std::string keys = e2e::ctrl_f10_keys(300);
     const e2e::Run plain = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
     ASSERT_EQ(plain.exit_code, 0) << plain.stderr_text;
     const std::string want = e2e::read_file(plain.dir + "/lvl00_00.bmp");
@@ -72,7 +72,7 @@ namespace
 // under the next number.
 TEST(Display, HeldCtrlF10WritesNumberedScreenshots)
 {
-    const std::string keys = "300 down CONTROL\n310 down F10\n410 up F10\n420 up CONTROL\n";
+    const std::string keys = e2e::ctrl_f10_keys(300, 100);
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     for (const char* name : {"lvl00_00.bmp", "lvl00_01.bmp", "lvl00_02.bmp", "lvl00_03.bmp"})

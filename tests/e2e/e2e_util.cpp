@@ -1,9 +1,13 @@
 #include "tests/e2e/e2e_util.h"
+#include "tests/common/log_order.h"
 #include "tests/common/stale_dirs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,20 +65,102 @@ int count(const std::string& text, const std::string& what)
 
 void expect_in_order(const std::string& log, std::initializer_list<const char*> lines)
 {
-    size_t at = 0;
-    for (const char* line : lines)
+    ::expect_in_order(log, std::vector<std::string>(lines.begin(), lines.end()));
+}
+
+void replace_in_file(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::string text = read_file(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << path;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ctrl_f10_keys(int at_ms, int hold_ms)
+{
+    const auto line = [](int ms, const char* what) { return std::to_string(ms) + what; };
+    return line(at_ms, " down CONTROL\n") + line(at_ms + 20, " down F10\n") +
+           line(at_ms + 20 + hold_ms, " up F10\n") + line(at_ms + 40 + hold_ms, " up CONTROL\n");
+}
+
+Screenshot read_screenshot(const std::string& path)
+{
+    Screenshot s;
+    s.bytes = read_file(path);
+    if (s.bytes.size() < 54 || s.bytes.compare(0, 2, "BM") != 0) return s;
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, s.bytes.data() + 18, 4);
+    std::memcpy(&height, s.bytes.data() + 22, 4);
+    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    if (width <= 0 || height <= 0 || s.bytes.size() < 54 + row * static_cast<std::size_t>(height))
+        return s;
+    s.width = width;
+    s.height = height;
+    return s;
+}
+
+std::vector<Screenshot> read_screenshots(const std::string& dir)
+{
+    std::vector<Screenshot> shots;
+    for (;;)
     {
-        const size_t p = log.find(line, at);
-        ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line;
-        at = p;
+        char name[32];
+        std::snprintf(name, sizeof name, "/lvl00_%2.2d.bmp", static_cast<int>(shots.size()));
+        Screenshot s = read_screenshot(dir + name);
+        if (!s.loaded()) return shots;
+        shots.push_back(std::move(s));
     }
+}
+
+void Screenshot::rgb(int x, int y, int& r, int& g, int& b) const
+{
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, bytes.data() + 10, 4);
+    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    const std::size_t at = offset + static_cast<std::size_t>(height - 1 - y) * row + x * 3;
+    b = static_cast<unsigned char>(bytes[at]);
+    g = static_cast<unsigned char>(bytes[at + 1]);
+    r = static_cast<unsigned char>(bytes[at + 2]);
+}
+
+int Screenshot::differing(const Screenshot& other, int x, int y, int w, int h) const
+{
+    int n = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx)
+        {
+            int r, g, b, r2, g2, b2;
+            rgb(xx, yy, r, g, b);
+            other.rgb(xx, yy, r2, g2, b2);
+            n += r != r2 || g != g2 || b != b2;
+        }
+    return n;
+}
+
+double Screenshot::blue_share(int x, int y, int w, int h) const
+{
+    int n = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx)
+        {
+            int r, g, b;
+            rgb(xx, yy, r, g, b);
+            n += b > r + 40 && b >= g;
+        }
+    return static_cast<double>(n) / (w * h);
 }
 
 std::string fresh_demo_copy(bool with_paths)
 {
+    return fresh_demo_copy_as("", with_paths);
+}
+
+std::string fresh_demo_copy_as(const std::string& tag, bool with_paths)
+{
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     fs::path dir = fs::temp_directory_path() / ("rara_e2e_" + std::to_string(getpid()) + "_" +
-                                                info->test_suite_name() + "_" + info->name());
+                                                info->test_suite_name() + "_" + info->name() + tag);
     remove_stale_test_dirs("rara_e2e_");
     fs::remove_all(dir);
     // rara.dat stays a link to the game program, not a copy of it.

@@ -2,6 +2,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace e2e
 {
@@ -18,6 +19,9 @@ struct Run
 // count-down, the movers) change the first seconds of every race, so a copy
 // leaves out "etappe0.pth" unless `with_paths` asks for it.
 std::string fresh_demo_copy(bool with_paths = false);
+// The same with `tag` added to the name, for a test that runs the game in
+// several copies at once.
+std::string fresh_demo_copy_as(const std::string& tag, bool with_paths = false);
 // Runs `rara --headless <args>` in `dir` (the demo switches the log on with
 // varno.ini [helpdesk] DEBUGON); `script`
 // (when not empty) becomes the --input file.
@@ -26,4 +30,29 @@ std::string read_file(const std::string& path);
 int count(const std::string& text, const std::string& what);
 // Each line appears in `log`, in this order (a test failure otherwise).
 void expect_in_order(const std::string& log, std::initializer_list<const char*> lines);
+// Replaces the first `from` of a data file by `to` (a test failure when the
+// file does not hold it): the way a test changes one setting of the demo.
+void replace_in_file(const std::string& path, const std::string& from, const std::string& to);
+// The input script of Ctrl+F10 pressed at `at_ms` with F10 held for
+// `hold_ms`: one screenshot a frame while both are down.
+std::string ctrl_f10_keys(int at_ms, int hold_ms = 20);
+
+// A 24-bit bottom-up screenshot as the game writes it.
+struct Screenshot
+{
+    int width = 0, height = 0;
+    std::string bytes;
+    bool loaded() const { return width > 0 && height > 0; }
+    // Red, green, blue of a pixel, top-left origin.
+    void rgb(int x, int y, int& r, int& g, int& b) const;
+    // Pixels of the rectangle that differ from those of `other`.
+    int differing(const Screenshot& other, int x, int y, int w, int h) const;
+    // Share of the rectangle's pixels that are sky blue.
+    double blue_share(int x, int y, int w, int h) const;
+};
+// The screenshot in the file; not loaded() when the file is missing or short.
+Screenshot read_screenshot(const std::string& path);
+// The screenshots of the demo track in `dir` ("lvl00_00.bmp", "lvl00_01.bmp",
+// ...), in the order they were taken, up to the first number missing.
+std::vector<Screenshot> read_screenshots(const std::string& dir);
 } // namespace e2e

@@ -5,86 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
-struct Shot
-{
-    std::string bmp;
-    int width = 0, height = 0;
-    // Red, green, blue of a pixel (top-left origin).
-    void rgb(int x, int y, int& r, int& g, int& b) const
-    {
-        std::uint32_t offset = 0;
-        std::memcpy(&offset, bmp.data() + 10, 4);
-        const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-        const std::size_t at = offset + static_cast<std::size_t>(height - 1 - y) * row + x * 3;
-        b = static_cast<unsigned char>(bmp[at]);
-        g = static_cast<unsigned char>(bmp[at + 1]);
-        r = static_cast<unsigned char>(bmp[at + 2]);
-    }
-    // Share of the pixels of a rectangle that are sky blue.
-    double blue_share(int x, int y, int w, int h) const
-    {
-        int n = 0;
-        for (int yy = y; yy < y + h; ++yy)
-            for (int xx = x; xx < x + w; ++xx)
-            {
-                int r, g, b;
-                rgb(xx, yy, r, g, b);
-                n += b > r + 40 && b >= g;
-            }
-        return static_cast<double>(n) / (w * h);
-    }
-    int differing(const Shot& o, int x, int y, int w, int h) const
-    {
-        int n = 0;
-        for (int yy = y; yy < y + h; ++yy)
-            for (int xx = x; xx < x + w; ++xx)
-            {
-                int r, g, b, r2, g2, b2;
-                rgb(xx, yy, r, g, b);
-                o.rgb(xx, yy, r2, g2, b2);
-                n += r != r2 || g != g2 || b != b2;
-            }
-        return n;
-    }
-};
-
-void edit(const std::string& path, const std::string& from, const std::string& to)
-{
-    std::string text = e2e::read_file(path);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Ctrl+F10 held for 20 ms: one or two screenshots of that moment.
-std::string screenshot_at(int ms)
-{
-    return std::to_string(ms) + " down CONTROL\n" + std::to_string(ms + 10) + " down F10\n" +
-           std::to_string(ms + 30) + " up F10\n" + std::to_string(ms + 40) + " up CONTROL\n";
-}
+using Shot = e2e::Screenshot;
 
 // The first and the last screenshot of the run.
 void read_shots(const std::string& dir, int width, int height, Shot& first, Shot& last)
 {
-    int n = 0;
-    for (;; ++n)
+    const std::vector<Shot> shots = e2e::read_screenshots(dir);
+    ASSERT_GE(shots.size(), 2u) << "screenshots";
+    for (const Shot& s : shots)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "/lvl00_%02d.bmp", n);
-        const std::string bmp = e2e::read_file(dir + name);
-        if (bmp.empty()) break;
-        EXPECT_EQ(bmp.size(), 54u + static_cast<size_t>(width) * height * 3) << name;
-        (n == 0 ? first : last) = Shot{bmp, width, height};
+        EXPECT_EQ(s.width, width);
+        EXPECT_EQ(s.height, height);
     }
-    EXPECT_GE(n, 2) << "screenshots";
+    first = shots.front();
+    last = shots.back();
 }
 
 // Screen mode, size, and the radar's rectangle in it.
@@ -101,11 +40,13 @@ struct Mode
 void sky_and_radar(const Mode& m)
 {
     const std::string dir = e2e::fresh_demo_copy();
-    edit(dir + "/varno.ini", "RESOLUTION=2", std::string("RESOLUTION=") + m.resolution);
+    e2e::replace_in_file(dir + "/varno.ini", "RESOLUTION=2",
+                         std::string("RESOLUTION=") + m.resolution);
     // The player's car alone: no other car comes between the camera and the sky.
     for (const char* option : {"Police", "traffic", "opponents"})
-        edit(dir + "/game.ini", std::string(option) + "=1", std::string(option) + "=0");
-    const std::string keys = screenshot_at(3000) + "3100 down UP\n" + screenshot_at(9000);
+        e2e::replace_in_file(dir + "/game.ini", std::string(option) + "=1",
+                             std::string(option) + "=0");
+    const std::string keys = e2e::ctrl_f10_keys(3000) + "3100 down UP\n" + e2e::ctrl_f10_keys(9000);
     const e2e::Run r = e2e::run_rara(dir, "--frames 560", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_EQ(r.log.find("QZ EXCEPTION"), std::string::npos);
@@ -142,8 +83,8 @@ TEST(EffectsE2e, SkyAboveTheRoadAndTheRadarFollowsTheCarInEightBitMode)
 TEST(EffectsE2e, TheParticleKeysThrowEveryKindAroundTheCar)
 {
     const std::string dir = e2e::fresh_demo_copy();
-    edit(dir + "/varno.ini", "tweak_mode=0", "tweak_mode=1");
-    std::string keys = screenshot_at(2400);
+    e2e::replace_in_file(dir + "/varno.ini", "tweak_mode=0", "tweak_mode=1");
+    std::string keys = e2e::ctrl_f10_keys(2400);
     int t = 2500;
     for (const char* k : {"Q", "W", "E", "A", "S"})
     {
@@ -151,7 +92,7 @@ TEST(EffectsE2e, TheParticleKeysThrowEveryKindAroundTheCar)
             std::to_string(t) + " down " + k + "\n" + std::to_string(t + 20) + " up " + k + "\n";
         t += 40;
     }
-    keys += screenshot_at(2900);
+    keys += e2e::ctrl_f10_keys(2900);
     const e2e::Run r = e2e::run_rara(dir, "--frames 200", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_EQ(r.log.find("QZ EXCEPTION"), std::string::npos);

@@ -4,28 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace
 {
-// Non-black pixels of the 24-bit bottom-up screenshot in [x, x + w) x [y, y + h).
-int lit_pixels(const std::string& bmp, int x, int y, int w, int h)
-{
-    std::uint32_t offset = 0;
-    std::memcpy(&offset, bmp.data() + 10, 4);
-    int lit = 0;
-    for (int row = y; row < y + h; ++row)
-        for (int col = x; col < x + w; ++col)
-        {
-            const std::size_t at = offset + static_cast<std::size_t>(479 - row) * 640 * 3 + col * 3;
-            lit += bmp[at] != 0 || bmp[at + 1] != 0 || bmp[at + 2] != 0;
-        }
-    return lit;
-}
-
 // Pixels of [x, x + w) x [y, y + h) that differ between two 24-bit bottom-up
 // screenshots of `width` x `height`.
 int differing_pixels(const std::string& a, const std::string& b, int width, int height, int x,
@@ -45,7 +28,7 @@ int differing_pixels(const std::string& a, const std::string& b, int width, int 
 // Two screenshots of the same race, with the overlay detail at 0 and at 3.
 void shots_with_and_without_panels(const char* resolution, std::string shots[2])
 {
-    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    const std::string keys = e2e::ctrl_f10_keys(300);
     for (int detail = 0; detail < 2; ++detail)
     {
         const std::string dir = e2e::fresh_demo_copy();
@@ -63,24 +46,42 @@ void shots_with_and_without_panels(const char* resolution, std::string shots[2])
     }
 }
 
+// A screenshot of the start of the demo race with one setting of game.ini
+// changed (none when `from` is empty).
+std::string start_shot(const std::string& tag, const std::string& from, const std::string& to,
+                       e2e::Run* run = nullptr)
+{
+    const std::string dir = e2e::fresh_demo_copy_as(tag);
+    if (!from.empty()) e2e::replace_in_file(dir + "/game.ini", from, to);
+    const e2e::Run r = e2e::run_rara(dir, "--frames 60", e2e::ctrl_f10_keys(300));
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    if (run) *run = r;
+    return e2e::read_file(dir + "/lvl00_00.bmp");
+}
+
+// Each item of the layout covers its place: there the picture is the head-up
+// display's, not the race's (the same race without the display differs in
+// nearly every pixel of the place). And the lap counter counts the race's
+// laps: with five instead of three only the counter's last figure changes.
 TEST(Hud, ScreenshotShowsThePanelsWhereTheLayoutPutsThem)
 {
-    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
-    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
-    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    e2e::Run r;
+    const std::string hud = start_shot("", "", "", &r);
     EXPECT_NE(r.log.find("\tLoading anims for 16 bit mode\n"), std::string::npos);
     EXPECT_NE(r.log.find("Load_new_ascii_set(olfnt09.fnt)"), std::string::npos);
     EXPECT_NE(r.log.find("draw_dashboard()\n"), std::string::npos);
     EXPECT_NE(r.log.find("Freeing anims for 16 bit mode\n"), std::string::npos);
+    const std::string bare = start_shot("_bare", "overlay_detail=3", "overlay_detail=0");
+    const std::string five_laps = start_shot("_laps", "NRLAPS=3", "NRLAPS=5");
+    for (const std::string* shot : {&hud, &bare, &five_laps})
+        ASSERT_EQ(shot->size(), 921654u);
 
-    const std::string bmp = e2e::read_file(r.dir + "/lvl00_00.bmp");
-    ASSERT_EQ(bmp.size(), 921654u);
     struct Area
     {
         const char* what;
         int x, y, w, h;
     };
-    const Area hud[] = {
+    const Area items[] = {
         {"time panel (item 51)", 474, 15, 12, 12},
         {"damage gauge (item 3)", 541, 349, 12, 12},
         {"race position text (item 48)", 571, 159, 30, 20},
@@ -90,8 +91,15 @@ TEST(Hud, ScreenshotShowsThePanelsWhereTheLayoutPutsThem)
         {"speed number (item 56)", 505, 428, 60, 24},
         {"turbo gauge (item 54)", 540, 388, 90, 12},
     };
-    for (const Area& a : hud)
-        EXPECT_GT(lit_pixels(bmp, a.x, a.y, a.w, a.h), 0) << a.what;
+    for (const Area& a : items)
+        EXPECT_GE(differing_pixels(hud, bare, 640, 480, a.x, a.y, a.w, a.h), a.w * a.h * 9 / 10)
+            << a.what;
+
+    // The counter's line: from its place (571, 209) to the screen's edge.
+    const int in_counter = differing_pixels(hud, five_laps, 640, 480, 571, 209, 69, 20);
+    EXPECT_GT(in_counter, 10) << "the number of laps";
+    EXPECT_EQ(differing_pixels(hud, five_laps, 640, 480, 0, 0, 640, 480), in_counter)
+        << "nothing else changes";
 }
 
 // The same race with the overlay detail at 0: the screenshots differ only

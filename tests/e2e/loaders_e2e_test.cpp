@@ -7,22 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-void replace_setting(const std::string& path, const std::string& from, const std::string& to)
-{
-    std::string text = e2e::read_file(path);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(HostileData, DamagedFilesEndInTheirLoadersText)
 {
     struct Case
@@ -51,7 +41,7 @@ TEST(HostileData, DamagedFilesEndInTheirLoadersText)
             fs::copy_file(std::string(RARA_FIXTURES_DIR) + "/loaders/" + c.fixture,
                           dir + "/" + c.file, fs::copy_options::overwrite_existing);
         else
-            replace_setting(dir + "/varno.ini", "BUFFERS=60", "BUFFERS=2147483647");
+            e2e::replace_in_file(dir + "/varno.ini", "BUFFERS=60", "BUFFERS=2147483647");
         const e2e::Run r = e2e::run_rara(dir, "--frames 60");
         EXPECT_EQ(r.exit_code, 1) << r.stderr_text;
         EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;

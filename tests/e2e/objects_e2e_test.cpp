@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace
@@ -41,21 +40,12 @@ Picture read_bmp(const std::string& path)
     return p;
 }
 
-void set_option(const std::string& file, const std::string& from, const std::string& to)
-{
-    std::string text = e2e::read_file(file);
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 void expect_start_view(int mode)
 {
     const std::string dir = e2e::fresh_demo_copy();
-    set_option(dir + "/varno.ini", "RESOLUTION=2", "RESOLUTION=" + std::to_string(mode));
-    set_option(dir + "/game.ini", "disable_overlay=0", "disable_overlay=1");
-    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    e2e::replace_in_file(dir + "/varno.ini", "RESOLUTION=2", "RESOLUTION=" + std::to_string(mode));
+    e2e::replace_in_file(dir + "/game.ini", "disable_overlay=0", "disable_overlay=1");
+    const std::string keys = e2e::ctrl_f10_keys(300);
     const e2e::Run r = e2e::run_rara(dir, "--frames 40", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     const Picture pic = read_bmp(r.dir + "/lvl00_00.bmp");

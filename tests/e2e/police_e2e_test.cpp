@@ -103,7 +103,7 @@ TEST(Police, APlayerWithinTheLimitIsNotChased)
 
 TEST(Police, TheRaceStartsWithSixRacersOnTheGrid)
 {
-    const std::string keys = "600 down CONTROL\n620 down F10\n640 up F10\n660 up CONTROL\n";
+    const std::string keys = e2e::ctrl_f10_keys(600);
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 60", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_EQ(e2e::count(r.log, "racer car added, object nr. = "), 6);

@@ -27,7 +27,7 @@ bool near(const unsigned char* bgr, Rgb c)
 
 TEST(Road, TheScreenshotShowsTheRoadInTheLowerHalf)
 {
-    const std::string keys = "300 down CONTROL\n320 down F10\n340 up F10\n360 up CONTROL\n";
+    const std::string keys = e2e::ctrl_f10_keys(300);
     // The dashboard covers the lower right corner: without it all of the
     // lower half is road, rails and land seen from the player's car.
     const std::string dir = e2e::fresh_demo_copy();

@@ -50,39 +50,19 @@ TEST(Sound, TheMusicAndTheCountDownAreHeard)
         EXPECT_GT(peaks[i], 500) << "silence at " << i / 10.0 << " s";
 }
 
-TEST(Sound, TheSoundComesBackAfterAPauseAndEscapeThenYesStillEnds)
+// P pauses until a key (A, two seconds later): the speaker line is down for
+// all of the pause and back up after it, until Escape asks to quit and Y
+// answers; the race then ends normally.
+TEST(Sound, APauseIsSilentTheSoundComesBackAndEscapeThenYesStillEnds)
 {
-    // P pauses until a key; then Escape asks to quit and Y answers it.
-    const std::string keys = "500 down P\n600 up P\n700 down A\n800 up A\n"
-                             "2500 down ESCAPE\n2600 up ESCAPE\n2700 down Y\n2800 up Y\n";
+    const std::string keys = "1000 down P\n1100 up P\n2900 down A\n3000 up A\n"
+                             "4500 down ESCAPE\n4600 up ESCAPE\n4700 down Y\n4800 up Y\n";
     const e2e::Run r =
         e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600 --audio-out out.wav", keys);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     e2e::expect_in_order(r.log, {"Exiting game\n", "Exiting Sound Lib\n", "Ready\n"});
     const std::vector<int> peaks = peaks_per_tenth(e2e::read_file(r.dir + "/out.wav"));
-    ASSERT_GE(peaks.size(), 20u);
-    EXPECT_LT(peaks.size(), 40u); // ended at the quit, not at the frame limit
-    // The pause is silent; after it the speaker line is back up until the quit
-    // question lowers it again.
-    size_t i = 0;
-    while (i < peaks.size() && peaks[i] != 0)
-        ++i;
-    ASSERT_LT(i, peaks.size()) << "the pause was not silent";
-    while (i < peaks.size() && peaks[i] == 0)
-        ++i;
-    size_t loud = 0;
-    for (++i; i < peaks.size() && peaks[i] > 500; ++i)
-        ++loud;
-    EXPECT_GE(loud, 8u); // most of the 1.7 s between the pause and the quit
-}
-TEST(Sound, APauseIsSilentAndTheSoundComesBack)
-{
-    // Two seconds of pause: the speaker line is down for all of it.
-    const std::string keys = "1000 down P\n1100 up P\n2900 down A\n3000 up A\n";
-    const e2e::Run r =
-        e2e::run_rara(e2e::fresh_demo_copy(), "--frames 300 --audio-out out.wav", keys);
-    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    const std::vector<int> peaks = peaks_per_tenth(e2e::read_file(r.dir + "/out.wav"));
+    EXPECT_LT(peaks.size(), 60u); // ended at the quit, not at the frame limit
     size_t longest = 0, run = 0, last_silent = 0;
     for (size_t i = 0; i < peaks.size(); ++i)
     {
@@ -91,8 +71,9 @@ TEST(Sound, APauseIsSilentAndTheSoundComesBack)
     }
     EXPECT_GE(longest, 15u); // about the two seconds of the pause
     EXPECT_LE(longest, 21u);
-    ASSERT_GT(peaks.size(), last_silent + 5);
-    for (size_t i = last_silent + 2; i < peaks.size(); ++i)
+    // Loud from just after the pause to the quit question, 1.5 s later.
+    ASSERT_GT(peaks.size(), last_silent + 15);
+    for (size_t i = last_silent + 2; i < last_silent + 15; ++i)
         EXPECT_GT(peaks[i], 500) << "silence at " << i / 10.0 << " s";
 }
 } // namespace

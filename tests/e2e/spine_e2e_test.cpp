@@ -33,23 +33,27 @@ TEST(Spine, TheDemoStageLoadsDuringStartUp)
                                  "Entering main loop\n"});
 }
 
-TEST(Spine, EscapeThenYesEndsTheRaceNormally)
+// Escape asks whether to quit: Y ends the race (and the program, normally,
+// about a second into the race); N goes on racing to the frame limit.
+TEST(Spine, EscapeAsksAndTheAnswerEndsOrGoesOn)
 {
-    const std::string keys = "1000 down ESCAPE\n1100 up ESCAPE\n1200 down Y\n1300 up Y\n";
-    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 600", keys);
-    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    const int frames = e2e::count(r.log, "end of handle_game()\n");
-    EXPECT_GT(frames, 35);
-    EXPECT_LT(frames, 100); // about one second of race, not the 600 frames
-    EXPECT_NE(r.log.find("Ready\n"), std::string::npos);
-}
-
-TEST(Spine, EscapeThenNoGoesOnRacing)
-{
-    const std::string keys = "500 down ESCAPE\n600 up ESCAPE\n700 down N\n800 up N\n";
-    const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 120", keys);
-    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    EXPECT_GE(e2e::count(r.log, "end of handle_game()\n"), 95); // raced on to the frame limit
+    struct Case
+    {
+        const char* answer;
+        int fewest_frames, most_frames;
+    };
+    for (const Case c : {Case{"Y", 35, 100}, Case{"N", 120, 150}})
+    {
+        SCOPED_TRACE(c.answer);
+        const std::string keys = std::string("1000 down ESCAPE\n1100 up ESCAPE\n1200 down ") +
+                                 c.answer + "\n1300 up " + c.answer + "\n";
+        const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy_as(c.answer), "--frames 150", keys);
+        ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+        const int frames = e2e::count(r.log, "end of handle_game()\n");
+        EXPECT_GE(frames, c.fewest_frames);
+        EXPECT_LE(frames, c.most_frames);
+        EXPECT_NE(r.log.find("Ready\n"), std::string::npos);
+    }
 }
 
 TEST(Spine, CtrlQIsTheEmergencyExit)

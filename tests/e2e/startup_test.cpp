@@ -16,20 +16,10 @@ TEST(Startup, RunsAllStepsAndWritesTheResultsAtExit)
     const std::string dir = e2e::fresh_demo_copy();
     e2e::Run r = e2e::run_rara(dir, "--frames 300");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    std::istringstream log(r.log);
-    const std::vector<std::string> order = {"==== Entry init_game ====",
-                                            "ini_load_all ( )",
-                                            "load_track_info",
-                                            "Entry load_player_info",
-                                            "init_2d_graphics ( )",
-                                            "rceng_load_etappe ( )",
-                                            "init_radar()",
-                                            "init_game_cameras ( )",
-                                            "Entry write_player_info"};
-    std::size_t next = 0;
-    for (std::string line; std::getline(log, line);)
-        if (next < order.size() && line == order[next]) ++next;
-    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[next];
+    e2e::expect_in_order(
+        r.log, {"==== Entry init_game ====\n", "ini_load_all ( )\n", "load_track_info\n",
+                "Entry load_player_info\n", "init_2d_graphics ( )\n", "rceng_load_etappe ( )\n",
+                "init_radar()\n", "init_game_cameras ( )\n", "Entry write_player_info\n"});
 
     // Closed before the finish: an unfinished race with no laps.
     const std::string game = e2e::read_file(dir + "/game.ini");

@@ -8,26 +8,11 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace
 {
 constexpr int k_rate = 44100;
-
-void replace(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-
-void edit(const std::string& path, const std::string& from, const std::string& to)
-{
-    std::string text = e2e::read_file(path);
-    replace(text, from, to);
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The strongest period (in samples, 70 to 450) of each tenth of a second of
 // a 16-bit stereo WAV, as a frequency.
@@ -68,10 +53,12 @@ TEST(Vehicle, TheEngineSoundRisesWithTheRpmAndDropsAtAShift)
     const std::string dir = e2e::fresh_demo_copy();
     // Only the gear loops sound: no music, no road-speed rumble, no other
     // car and no siren.
-    edit(dir + "/varno.ini", "MUSICVOLUME=80", "MUSICVOLUME=0");
+    e2e::replace_in_file(dir + "/varno.ini", "MUSICVOLUME=80", "MUSICVOLUME=0");
     for (const char* option : {"Police", "traffic", "opponents"})
-        edit(dir + "/game.ini", std::string(option) + "=1", std::string(option) + "=0");
-    edit(dir + "/CAR_SND.INI", "Motor=ENGINE_MOTOR,-30,40,25,60", "Motor=ENGINE_MOTOR,-30,40,0,0");
+        e2e::replace_in_file(dir + "/game.ini", std::string(option) + "=1",
+                             std::string(option) + "=0");
+    e2e::replace_in_file(dir + "/CAR_SND.INI", "Motor=ENGINE_MOTOR,-30,40,25,60",
+                         "Motor=ENGINE_MOTOR,-30,40,0,0");
     const e2e::Run r = e2e::run_rara(dir, "--frames 660 --audio-out out.wav", "100 down UP\n");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     e2e::expect_in_order(r.log, {"playing enstart.wav", "playing motor.wav", "playing engine0.wav",
@@ -112,7 +99,7 @@ TEST(Vehicle, TheCarIsSeenFromThreeCameraModes)
     // developer keys of tweak mode, key 5 (mode 4, from beside): a
     // screenshot in each while the car drives, its wheels and lights on.
     const std::string dir = e2e::fresh_demo_copy();
-    edit(dir + "/varno.ini", "tweak_mode=0", "tweak_mode=1");
+    e2e::replace_in_file(dir + "/varno.ini", "tweak_mode=0", "tweak_mode=1");
     std::string keys = "100 down UP\n";
     const char* const modes[] = {"", "3", "5"};
     int t = 6000;
@@ -121,8 +108,7 @@ TEST(Vehicle, TheCarIsSeenFromThreeCameraModes)
         if (*key)
             keys += std::to_string(t - 500) + " down " + key + "\n" + std::to_string(t + 200) +
                     " up " + key + "\n";
-        keys += std::to_string(t) + " down CONTROL\n" + std::to_string(t + 10) + " down F10\n" +
-                std::to_string(t + 40) + " up F10\n" + std::to_string(t + 50) + " up CONTROL\n";
+        keys += e2e::ctrl_f10_keys(t, 30);
         t += 1500;
     }
     keys += "9500 down F\n9600 up F\n"; // tweak mode: the render surface as PICTURE.PCX

@@ -1,7 +1,9 @@
 // The SDL window under a real X server (Xvfb): rara --windowed shows a window
-// of the logical screen's size, and full screen covers the desktop. The
-// picture of the screen is taken with Xlib, loaded at run time, so the test
-// needs no X library at build time; without Xvfb or Xlib it is skipped.
+// of the logical screen's size, full screen covers the desktop, and key
+// presses made through the X server reach the game. The picture of the screen
+// is taken with Xlib, loaded at run time, so the test needs no X library at
+// build time; without Xvfb or Xlib it is skipped, and so is the keyboard
+// test without xdotool.
 #include "tests/e2e/e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <dlfcn.h>
@@ -147,6 +150,22 @@ class Window : public ::testing::Test
         return a;
     }
 
+    // Presses the keys (xdotool names) together, as a player does, holds
+    // them for a tenth of a second and lets them go in the opposite order.
+    void press(const std::vector<std::string>& keys) const
+    {
+        std::vector<std::string> args = {"/usr/bin/xdotool"};
+        for (const std::string& k : keys)
+            args.insert(args.end(), {"keydown", k});
+        args.insert(args.end(), {"sleep", "0.1"});
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+            args.insert(args.end(), {"keyup", *k});
+        const pid_t tool = spawn("", m_display, args);
+        int status = 0;
+        waitpid(tool, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+    }
+
     Xlib m_x;
     std::string m_display;
     pid_t m_server = -1;
@@ -179,5 +198,82 @@ TEST_F(Window, FullScreenCoversTheDesktop)
     EXPECT_EQ(a.right - a.left, 1024);
     EXPECT_EQ(a.bottom - a.top, 768);
     EXPECT_GT(a.count, 1024L * 768L / 2);
+}
+
+// Purple pixels of the player's car in a screenshot.
+long car_pixels(const e2e::Screenshot& s)
+{
+    long n = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+        {
+            int r, g, b;
+            s.rgb(x, y, r, g, b);
+            n += b > g + 60 && r > g + 40;
+        }
+    return n;
+}
+
+// Holds until `done` or `seconds` have passed; whether it came.
+template <typename Done> bool wait_for(Done done, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The keyboard through SDL, as a player uses it: Ctrl+F10 writes a
+// screenshot, key 2 changes the player camera to the one in the car (the car
+// leaves the picture), and Escape then Y ends the race and the program.
+TEST_F(Window, KeyPressesReachTheGame)
+{
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "no xdotool";
+    const std::string dir = e2e::fresh_demo_copy();
+    const pid_t game =
+        spawn(dir, m_display,
+              {std::string(RARA_BINARY_DIR) + "/rara", "--windowed", "--frames", "36000"});
+    int status = -1;
+    const auto ended = [&] { return waitpid(game, &status, WNOHANG) == game; };
+    const auto log = [&] { return e2e::read_file(dir + "/debug.txt"); };
+    ASSERT_TRUE(
+        wait_for([&] { return log().find("Entering main loop\n") != std::string::npos; }, 20))
+        << "the race did not start";
+    // The screenshots so far: one a frame while the keys are down.
+    const auto shots = [&] { return e2e::read_screenshots(dir); };
+    press({"ctrl", "F10"});
+    ASSERT_TRUE(wait_for([&] { return !shots().empty(); }, 5)) << "Ctrl+F10 wrote no screenshot";
+    const e2e::Screenshot behind = shots().back();
+    EXPECT_EQ(behind.width, 640);
+    EXPECT_GT(car_pixels(behind), 2000) << "the car seen from behind";
+
+    // The camera keys act once the race runs, after the count-down: the key
+    // is pressed again until the screenshot shows the view from the car.
+    long seen = car_pixels(behind);
+    for (int attempt = 0; attempt < 10 && seen > 200 && !ended(); ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        press({"2"});
+        const std::size_t before = shots().size();
+        press({"ctrl", "F10"});
+        ASSERT_TRUE(wait_for([&] { return shots().size() > before; }, 5));
+        seen = car_pixels(shots().back());
+    }
+    EXPECT_LE(seen, 200) << "key 2 did not change the camera";
+
+    press({"Escape"});
+    press({"y"});
+    const bool quit = wait_for(ended, 20);
+    if (!quit)
+    {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    ASSERT_TRUE(quit) << "Escape and Y did not end the race";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(log().find("Ready\n"), std::string::npos);
 }
 } // namespace

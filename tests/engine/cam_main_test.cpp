@@ -2,6 +2,7 @@
 
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
+#include "tests/common/expect_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 
 namespace
 {
-void expect_vector(const D3DVECTOR& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, 1e-4);
-    EXPECT_NEAR(v.y, y, 1e-4);
-    EXPECT_NEAR(v.z, z, 1e-4);
-}
-
 // Two 3D objects: 0 at the origin, 1 at (100, 0, 0) turned a quarter to the
 // right (its forward axis is world +x).
 class Camera : public testing::Test

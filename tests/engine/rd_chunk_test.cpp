@@ -2,6 +2,7 @@
 #include "engine/rd_main.h"
 #include "engine/rd_rail.h"
 #include "libraries/dx3d/math3d.h"
+#include "tests/common/expect_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@
 namespace
 {
 constexpr float k_r = 0.70710678f;
-
-void expect_vector(const D3DVECTOR& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, 1e-5);
-    EXPECT_NEAR(v.y, y, 1e-5);
-    EXPECT_NEAR(v.z, z, 1e-5);
-}
 
 // A road of the given points in chunk order, frames computed.
 void make_road(c_road& road, const std::vector<D3DVECTOR>& points)
@@ -63,10 +57,10 @@ TEST_F(ChunkTest, FramesOfASquareAndTheLastChunkRule)
     {
         SCOPED_TRACE(i);
         const c_chunk& c = g_chunks[road.m_chunks[i]];
-        expect_vector(c.m_side, expect[i].side.x, expect[i].side.y, expect[i].side.z);
+        expect_vector(c.m_side, expect[i].side.x, expect[i].side.y, expect[i].side.z, 1e-5f);
         expect_vector(c.m_direction, expect[i].direction.x, expect[i].direction.y,
-                      expect[i].direction.z);
-        expect_vector(c.m_up, 0, 1, 0);
+                      expect[i].direction.z, 1e-5f);
+        expect_vector(c.m_up, 0, 1, 0, 1e-5f);
         EXPECT_NEAR(c.m_base_distance, 0.0f, 1e-5);
         EXPECT_EQ(c.m_heading, expect[i].heading);
         EXPECT_EQ(c.m_pitch, 0);
@@ -78,8 +72,8 @@ TEST_F(ChunkTest, ThreeChunksLastTakesChunkOne)
     make_road(road, {{0, 10, 0}, {50, 10, 100}, {100, 10, 0}});
     const c_chunk& last = g_chunks[road.m_chunks[2]];
     const c_chunk& one = g_chunks[road.m_chunks[1]];
-    expect_vector(last.m_side, one.m_side.x, one.m_side.y, one.m_side.z);
-    expect_vector(last.m_direction, one.m_direction.x, one.m_direction.y, one.m_direction.z);
+    expect_vector(last.m_side, one.m_side.x, one.m_side.y, one.m_side.z, 1e-5f);
+    expect_vector(last.m_direction, one.m_direction.x, one.m_direction.y, one.m_direction.z, 1e-5f);
     EXPECT_EQ(last.m_base_distance, one.m_base_distance);
     EXPECT_NEAR(one.m_base_distance, 10.0f, 1e-4);
 }
@@ -110,7 +104,7 @@ TEST_F(ChunkTest, MatrixTiltsTheGroundDirectionOntoTheSlope)
         const float l =
             std::sqrt(c.m_direction.x * c.m_direction.x + c.m_direction.z * c.m_direction.z);
         D3DVECTOR tilted = vector_rotate({c.m_direction.x / l, 0, c.m_direction.z / l}, c.m_matrix);
-        expect_vector(tilted, c.m_direction.x, c.m_direction.y, c.m_direction.z);
+        expect_vector(tilted, c.m_direction.x, c.m_direction.y, c.m_direction.z, 1e-5f);
     }
 }
 

@@ -14,18 +14,12 @@
 #include "platform/core/app.h"
 #include "platform/core/keys.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/expect_vector.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void expect_vector(const D3DVECTOR& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, 1e-3);
-    EXPECT_NEAR(v.y, y, 1e-3);
-    EXPECT_NEAR(v.z, z, 1e-3);
-}
-
 c_camera& slot(int s)
 {
     return cameras[g_camera_slots[s]];
@@ -82,9 +76,9 @@ TEST_F(GameCameras, InitLocksThePlayerCameraOnTheCar)
     EXPECT_EQ(g_camera_object, 0);
     const c_camera& cam = slot(0);
     EXPECT_EQ(cam.m_position_lock_object, 1);
-    expect_vector(cam.m_position_lock_offset, 0, 25, -60);
+    expect_vector(cam.m_position_lock_offset, 0, 25, -60, 1e-3f);
     EXPECT_EQ(cam.m_target_lock_object, 1);
-    expect_vector(cam.m_target_lock_offset, 0, 10, 0);
+    expect_vector(cam.m_target_lock_offset, 0, 10, 0, 1e-3f);
     EXPECT_EQ(cam.m_dampening, 1);
     EXPECT_EQ(cam.m_use_orientation_up, 0);
 }
@@ -137,10 +131,10 @@ TEST_F(GameCameras, EachModeSetsOffsetTargetRollBodyAndDampening)
             set_player_camera_mode(r.mode);
             EXPECT_EQ(get_player_camera_mode(), r.mode);
             EXPECT_EQ(g_active_camera_slot, 0);
-            expect_vector(cam.m_position_lock_offset, r.x, r.y, r.z);
+            expect_vector(cam.m_position_lock_offset, r.x, r.y, r.z, 1e-3f);
             EXPECT_EQ(cam.m_position_lock_object, 1);
             EXPECT_EQ(cam.m_target_lock, r.target);
-            if (r.target) expect_vector(cam.m_target_lock_offset, 0, 10, 0);
+            if (r.target) expect_vector(cam.m_target_lock_offset, 0, 10, 0, 1e-3f);
             EXPECT_EQ(cam.m_use_orientation_up, r.roll);
             EXPECT_EQ(main_objects[0].m_draw, r.body);
             EXPECT_EQ(cam.m_dampening, r.dampening < 0 ? before : r.dampening);
@@ -200,11 +194,11 @@ TEST_F(GameCameras, TheFreeCameraKeepsTheCopiedView)
     EXPECT_EQ(free.m_target_lock, 0);
     EXPECT_EQ(free.m_use_orientation_up, 1);
     handle_game_cameras(); // attached to the car, which has not moved
-    expect_vector(free.m_position, p.x, p.y, p.z);
+    expect_vector(free.m_position, p.x, p.y, p.z, 1e-3f);
     // Attached, it moves with the car.
     _d3d_objects[1].m_position.x += 10;
     handle_game_cameras();
-    expect_vector(free.m_position, p.x + 10, p.y, p.z);
+    expect_vector(free.m_position, p.x + 10, p.y, p.z, 1e-3f);
 }
 
 TEST_F(GameCameras, TweakModeStoresAndRestoresTheFreeCamera)
@@ -229,12 +223,12 @@ TEST_F(GameCameras, TweakModeStoresAndRestoresTheFreeCamera)
     handle_game_cameras(); // U released: detached, the camera stays where it is
     _d3d_objects[1].m_position.x += 10;
     handle_game_cameras();
-    expect_vector(free.m_position, p.x, p.y, p.z);
+    expect_vector(free.m_position, p.x, p.y, p.z, 1e-3f);
     tap('J');
     tap(plat::vk::END);
     EXPECT_GT(std::abs(free.m_position.x - p.x), 1.0f);
     tap('R');
-    expect_vector(free.m_position, p.x, p.y, p.z);
+    expect_vector(free.m_position, p.x, p.y, p.z, 1e-3f);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(free.m_orientation.m[r][c], o.m[r][c], 1e-3) << r << "," << c;
@@ -246,16 +240,16 @@ TEST_F(GameCameras, TweakModeEditsThePlayerCameraOffset)
     g_tweak_mode = 1;
     init_game_cameras();
     tap('A');
-    expect_vector(slot(0).get_position_lock_offset(), 0, 26, -60);
+    expect_vector(slot(0).get_position_lock_offset(), 0, 26, -60, 1e-3f);
     tap('I');
-    expect_vector(slot(0).get_position_lock_offset(), 0, 39, -90);
+    expect_vector(slot(0).get_position_lock_offset(), 0, 39, -90, 1e-3f);
     tap('R');
-    expect_vector(slot(0).get_position_lock_offset(), 1, 2, 3);
+    expect_vector(slot(0).get_position_lock_offset(), 1, 2, 3, 1e-3f);
     // A camera placed by hand has no offset to edit.
     slot(CAM_FINISH).set_position(0, 50, 0);
     change_active_camera(CAM_FINISH);
     tap('A');
-    expect_vector(slot(CAM_FINISH).m_position, 0, 50, 0);
+    expect_vector(slot(CAM_FINISH).m_position, 0, 50, 0, 1e-3f);
 }
 
 TEST_F(GameCameras, BadCamsSettingsAreFatal)

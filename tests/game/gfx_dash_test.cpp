@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -96,20 +97,23 @@ class Dashboard : public Display2d
     {
         draw_2d_text(FOCUS_BUFFER_SCREEN, item, get_font(font), 1, dx, dy, "%s", text);
     }
-    // The pause panel with language texts first .. first + 2.
-    static Picture panel(int first, int dx = 0, int dy = 0)
+    // The bounding box of the pixels in which two pictures differ.
+    struct Box
     {
-        return picture(
-            [&]
-            {
-                draw_2d_item(FOCUS_BUFFER_SCREEN, 34, 0, 1, dx, dy);
-                char s[3][16];
-                for (int i = 0; i < 3; ++i)
-                    std::snprintf(s[i], sizeof s[i], "TEXT %d", first + i);
-                centred(35, 10, s[0], dx, dy);
-                centred(36, 6, s[1], dx, dy);
-                centred(37, 6, s[2], dx, dy);
-            });
+        int left = 640, top = 480, right = 0, bottom = 0;
+        bool empty() const { return right <= left; }
+    };
+    static Box changed(const Picture& a, const Picture& b)
+    {
+        Box box;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (a[y * 640 + x] != b[y * 640 + x])
+                {
+                    box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+                    box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+                }
+        return box;
     }
     std::uint32_t m_base = 0;
 };
@@ -329,26 +333,67 @@ TEST_F(Dashboard, SoftwareSpeedPanelIsShiftedDown)
     EXPECT_EQ(wrong, 0);
 }
 
+// Each line of the panel is its own language text (the pause's 24 to 26,
+// the quit question's 27 to 29), centred on its layout item in its font: the
+// title in the large font 10, the two lines below in font 6.
 TEST_F(Dashboard, PauseAndQuitPanelsShowTheirTexts)
 {
-    g_pause_request = 1;
-    const Picture pause = dashboard();
-    EXPECT_GT(ink(pause), 0);
-    EXPECT_TRUE(pause == panel(24));
+    struct Request
+    {
+        int request, first_text;
+    };
+    const t_layout_item* layout = g_display_layout[layout_picture_set()];
+    const int fonts[3] = {10, 6, 6};
+    for (const Request r : {Request{1, 24}, Request{2, 27}})
+    {
+        g_pause_request = r.request;
+        for (int i = 24; i <= 29; ++i)
+            g_language_texts[i][0] = 0;
+        const Picture bare = dashboard();
+        EXPECT_GT(ink(bare), 0) << "the panel's picture";
+        for (int line = 0; line < 3; ++line)
+        {
+            SCOPED_TRACE(testing::Message() << "request " << r.request << " line " << line);
+            std::snprintf(g_language_texts[r.first_text + line], LAN_TEXT_SIZE, "WMW");
+            const Picture shown = dashboard();
+            g_language_texts[r.first_text + line][0] = 0;
+            const Box box = changed(bare, shown);
+            ASSERT_FALSE(box.empty()) << "the text is not shown";
+            const t_layout_item& at = layout[35 + line];
+            const int h = get_font(fonts[line])->chars['A'].glyph->height;
+            EXPECT_NEAR((box.left + box.right) / 2.0, at.x, 2.0) << "centred across";
+            EXPECT_GE(box.top, at.y - h / 2);
+            EXPECT_LE(box.bottom, at.y - h / 2 + h);
+            // Its glyphs are those of its font, each pixel of them on the panel.
+            const Picture alone = picture([&] { centred(35 + line, fonts[line], "WMW"); });
+            int wrong = 0;
+            for (std::size_t i = 0; i < alone.size(); ++i)
+                wrong += alone[i] != 0 && shown[i] != alone[i];
+            EXPECT_EQ(wrong, 0) << "in font " << fonts[line];
+        }
+    }
     g_pause_request = 2;
+    std::snprintf(g_language_texts[27], LAN_TEXT_SIZE, "QUIT");
     const Picture quit = dashboard();
-    EXPECT_TRUE(quit == panel(27));
-    EXPECT_FALSE(quit == pause);
     // The panel stays over an event sequence, which hides everything else.
     g_event_overlay = 1;
     g_gfx_overlay_detail = 3;
     EXPECT_TRUE(dashboard() == quit);
     g_event_overlay = 0;
     g_gfx_overlay_detail = 0;
-    // The software renderer's view is a quarter of the screen to the lower left.
+    // The software renderer's view is a quarter of the screen to the lower
+    // left: the same panel 160 pixels to the left and 120 down.
     g_hardware_3d = 0;
-    EXPECT_TRUE(dashboard() == panel(27, -160, 120));
+    const Picture soft = dashboard();
     g_hardware_3d = 1;
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+        {
+            const bool inside = y >= 120 && x < 480;
+            wrong += soft[y * 640 + x] != (inside ? quit[(y - 120) * 640 + x + 160] : 0);
+        }
+    EXPECT_EQ(wrong, 0);
     g_pause_request = 3; // no request of the dashboard's
     EXPECT_EQ(ink(dashboard()), 0);
 }
@@ -359,9 +404,9 @@ TEST_F(Dashboard, AKeyThatAsksShowsItsPanelInTheSameFrame)
 {
     struct Case
     {
-        int key, request, first_text;
+        int key, request;
     };
-    const Case cases[] = {{'P', 1, 24}, {plat::vk::ESCAPE, 2, 27}};
+    const Case cases[] = {{'P', 1}, {plat::vk::ESCAPE, 2}};
     for (const Case& c : cases)
     {
         g_game_state = GS_RACING;
@@ -370,7 +415,9 @@ TEST_F(Dashboard, AKeyThatAsksShowsItsPanelInTheSameFrame)
         check_game_keys();
         plat::release_all_keys();
         EXPECT_EQ(g_pause_request, c.request);
-        EXPECT_TRUE(picture(draw_2d_display) == panel(c.first_text)) << c.request;
+        const Picture shown = picture(draw_2d_display);
+        EXPECT_GT(ink(shown), 0) << c.request;
+        EXPECT_TRUE(shown == dashboard()) << c.request;
     }
 }
 

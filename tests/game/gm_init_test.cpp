@@ -3,20 +3,22 @@
 #include "game/gm_timer.h"
 #include "game/input.h"
 #include "game/skelet2d.h"
+#include "libraries/dx3d/d3dev.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/app.h"
+#include "platform/raster/raster.h"
 #include "settings_fixture.h"
+#include "tests/common/log_order.h"
+#include "tests/game/game3d_fixture.h"
 #include "tests/common/death.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -83,6 +85,40 @@ TEST(FormatStringTest, FormatsAndCutsLongTexts)
 }
 
 // The driving keys come from GAME.INI [INPUT] in the order of the action bits.
+// The software renderer's textures carry their own shading: it copies the
+// texels, while the hardware renderer modulates them with the vertex colours
+// and shades smoothly. Bilinear filtering is for the hardware renderer only;
+// asked of the software one it leaves the filter as it was.
+using RenderStates = Game3d;
+TEST_F(RenderStates, TheRendererChoosesBlendFilterAndShading)
+{
+    struct Case
+    {
+        int hardware, filter;
+        std::uint32_t blend, magnification, shading;
+    };
+    const Case cases[] = {
+        {0, 0, plat::TBLEND_COPY, plat::FILTER_NEAREST, plat::SHADE_GOURAUD}, // shading as set up
+        {1, 2, plat::TBLEND_MODULATE, plat::FILTER_LINEAR, plat::SHADE_GOURAUD},
+        {0, 2, plat::TBLEND_COPY, plat::FILTER_LINEAR, plat::SHADE_GOURAUD},
+        {1, 1, plat::TBLEND_MODULATE, plat::FILTER_NEAREST, plat::SHADE_GOURAUD},
+        {0, 0, plat::TBLEND_COPY, plat::FILTER_NEAREST, plat::SHADE_GOURAUD},
+    };
+    plat::RasterDevice* device = d3d_device.device();
+    ASSERT_NE(device, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "hardware " << c.hardware << " FILTER " << c.filter);
+        write_file("game.ini", "[OPTIONS]\nFILTER=" + std::to_string(c.filter) + "\n");
+        g_hardware_3d = c.hardware;
+        set_game_render_states();
+        EXPECT_EQ(device->render_state(plat::RS_TEXTUREMAPBLEND), c.blend);
+        EXPECT_EQ(device->render_state(plat::RS_TEXTUREMAG), c.magnification);
+        EXPECT_EQ(device->render_state(plat::RS_TEXTUREMIN), c.magnification);
+        EXPECT_EQ(device->render_state(plat::RS_SHADEMODE), c.shading);
+    }
+}
+
 TEST_F(SettingsTest, InputKeysAreReadInTheirOrder)
 {
     const char* names[] = {"LEFT", "RIGHT", "UP", "DOWN", "EXTRA1", "EXTRA2", "EXTRA3"};
@@ -143,52 +179,44 @@ TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
     set_log_output(0, 1);
     init_game();
     set_log_output(0, 0);
-    const std::vector<std::string> steps = {"==== Entry init_game ====",
-                                            "set_game_display ( )",
-                                            "ini_load_all ( )",
-                                            "init_3d_library ( )",
-                                            "set_game_render_states ( )",
-                                            "set_game_input ( )",
-                                            "init_game_info()",
-                                            "init_2d_graphics ( )",
-                                            "init_color_key_bufferscreen()",
-                                            "init_ascii_fonts()",
-                                            "init_moving_sky( )",
-                                            "init_game_actions()",
-                                            "InitSndFxEngine()",
-                                            "init_3d_anim_config ( )",
-                                            "check_texture_copy ( )",
-                                            "rceng_init_engine ( )",
-                                            "init_track_object_types()",
-                                            "init_all_triggers()",
-                                            "clear_car_list ( )",
-                                            "init_car_shadow_object ( )",
-                                            "init_ai_states(  )",
-                                            "init_cop_ai_states( )",
-                                            "rceng_load_etappe ( )",
-                                            " loading etappe: SPRINT",
-                                            "m_chunks alloc 150",
-                                            "init_particle_emitters()",
-                                            "init_sparks()",
-                                            "init_clouds()",
-                                            "init_finish_flag()",
-                                            "init_skidmarks()",
-                                            "init_bkg ()",
-                                            "init_game_cars ( )",
-                                            "init_3d_paths()",
-                                            "init_etappe_timer()",
-                                            "init_game_cameras ( )"};
-    std::istringstream log(read_file("debug.txt"));
-    std::size_t next = 0;
-    bool radar = false;
-    for (std::string line; std::getline(log, line);)
-    {
-        radar = radar || line == "init_radar()";
-        if (next < steps.size() && line == steps[next]) ++next;
-    }
-    EXPECT_EQ(next, steps.size()) << "missing or out of order: " << steps[next];
-    EXPECT_FALSE(radar);               // radar 0: not set up
-    EXPECT_EQ(g_max_traffic_right, 5); // easy
+    const std::string log = read_file("debug.txt");
+    expect_in_order(log, {"==== Entry init_game ====\n",
+                          "set_game_display ( )\n",
+                          "ini_load_all ( )\n",
+                          "init_3d_library ( )\n",
+                          "set_game_render_states ( )\n",
+                          "set_game_input ( )\n",
+                          "init_game_info()\n",
+                          "init_2d_graphics ( )\n",
+                          "init_color_key_bufferscreen()\n",
+                          "init_ascii_fonts()\n",
+                          "init_moving_sky( )\n",
+                          "init_game_actions()\n",
+                          "InitSndFxEngine()\n",
+                          "init_3d_anim_config ( )\n",
+                          "check_texture_copy ( )\n",
+                          "rceng_init_engine ( )\n",
+                          "init_track_object_types()\n",
+                          "init_all_triggers()\n",
+                          "clear_car_list ( )\n",
+                          "init_car_shadow_object ( )\n",
+                          "init_ai_states(  )\n",
+                          "init_cop_ai_states( )\n",
+                          "rceng_load_etappe ( )\n",
+                          " loading etappe: SPRINT\n",
+                          "m_chunks alloc 150\n",
+                          "init_particle_emitters()\n",
+                          "init_sparks()\n",
+                          "init_clouds()\n",
+                          "init_finish_flag()\n",
+                          "init_skidmarks()\n",
+                          "init_bkg ()\n",
+                          "init_game_cars ( )\n",
+                          "init_3d_paths()\n",
+                          "init_etappe_timer()\n",
+                          "init_game_cameras ( )\n"});
+    EXPECT_EQ(log.find("init_radar()\n"), std::string::npos); // radar 0: not set up
+    EXPECT_EQ(g_max_traffic_right, 5);                        // easy
     EXPECT_EQ(g_max_traffic_left, 7);
 }
 } // namespace

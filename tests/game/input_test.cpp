@@ -123,6 +123,17 @@ TEST(MouseInput, DeltasAccumulateAndLostInputIsTakenBack)
     plat::add_mouse_motion(5, 0, 0);
     mouse.read();
     EXPECT_EQ(mouse.get_delta().x, 0.0f); // movement while away is dropped
-    EXPECT_EQ(get_mouse_input(), get_mouse_input());
+}
+
+// The start-up initialises the mouse, the frame reads it and the cameras take
+// its movement, each through get_mouse_input: all three reach one object.
+TEST(MouseInput, TheGameSharesOneMouse)
+{
+    plat::start_headless();
+    get_mouse_input()->init(nullptr, 0);
+    plat::add_mouse_motion(7, 0, -4);
+    get_mouse_input()->read(); // fatal if this were a mouse that was never initialised
+    EXPECT_EQ(get_mouse_input()->get_delta().x, 7.0f);
+    EXPECT_EQ(get_mouse_input()->get_delta().z, -4.0f);
 }
 } // namespace

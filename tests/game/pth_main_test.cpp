@@ -44,6 +44,16 @@ std::string entry(int type, int points, int declared = -100)
     return s;
 }
 
+// One path of two points whose second point has the height `y`.
+std::string entry_with_height(float y)
+{
+    std::string s = entry(3, 1);
+    s.replace(5 * 4, 4, std::string("\x02\0\0\0", 4));
+    put(s, 0);
+    put(s, 1.0f), put(s, y), put(s, -2.0f);
+    return s;
+}
+
 std::string file(int version, int count, const std::string& entries)
 {
     std::string s;
@@ -92,6 +102,12 @@ std::vector<FileCase> file_cases()
          "Path file etappe0.pth ends early.\nPath nr: 0", 0},
         {"no count", file(-1, 1, "").substr(0, 4), "Path file etappe0.pth ends early.\nPath nr: -1",
          0},
+        // Found by fuzzing: a NaN point passed, and the spline stepped the mover along NaN.
+        {"NaN in a point", file(-1, 1, entry_with_height(std::nanf(""))),
+         "Bad number nan in path file etappe0.pth.\nPath nr: 0 point: 1", 0},
+        {"a point beyond the world", file(-1, 1, entry_with_height(-2e7f)),
+         "Bad number -2e+07 in path file etappe0.pth.\nPath nr: 0 point: 1", 0},
+        {"the world's edge", file(-1, 1, entry_with_height(1e7f)), nullptr, 1},
     };
 }
 

@@ -1,3 +1,4 @@
+#include "tests/common/log_order.h"
 #include "tests/common/stale_dirs.h"
 #include "engine/rd_chunk.h"
 #include "engine/rd_drmap.h"
@@ -6,6 +7,7 @@
 #include "engine/rceng_main.h"
 #include "game/gfx_progress.h"
 #include "libraries/dx3d/math3d.h"
+#include "libraries/dx3d/text.h"
 #include "libraries/dxdraw/msg.h"
 #include "tools/mkdemo/mk_stage.h"
 #include "tools/mkdemo/writers.h"
@@ -16,6 +18,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
+#include <bit>
+#include <fstream>
+#include <iterator>
+#include <utility>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -125,12 +131,43 @@ void record_track_object(int type, char* name, char* path, float rot_x, float ro
         type, name, path, rot_x, rot_y, rot_z, pos_x, pos_y, pos_z, sound_type, chunk, draw_mode);
 }
 
+// The software renderer's textures are cells of the main texture (slot 0):
+// here 96 x 96 pixels in 6 x 6 cells, the road's texture (slot 1) in column 2,
+// row 1, that is pixels 32 to 47 across and 16 to 31 down.
+void software_textures()
+{
+    text_set_partition(6.0f);
+    text_init(4);
+    c_texture& main = _d3d_texture_ptr[_d3d_texture_ptr.get_new()];
+    main.m_width = main.m_height = 96;
+    c_texture& road = _d3d_texture_ptr[_d3d_texture_ptr.get_new()];
+    road.m_software = 1;
+    const float cell[4] = {2 / 6.0f, 1 / 6.0f, 3 / 6.0f, 2 / 6.0f};
+    std::copy(cell, cell + 4, road.m_cell);
+}
+
+// What the road's coordinates of 0 to 1 become in the main texture, by plane
+// kind: the road texture's cell, half a pixel in from each edge so that
+// filtering never reaches the neighbour cell (32.5 to 47.5 of 96 across, 16.5
+// to 31.5 down); the extra planes have no texture and take the first cell.
+struct UvCell
+{
+    float u, v, step_u, step_v;
+};
+const UvCell k_uv_cells[PLANE_KINDS] = {
+    {32.5f / 96, 16.5f / 96, 15.0f / 96, 15.0f / 96}, // land
+    {32.5f / 96, 16.5f / 96, 15.0f / 96, 15.0f / 96}, // road
+    {0, 0, 1 / 6.0f, 1 / 6.0f},                       // extra
+    {32.5f / 96, 16.5f / 96, 15.0f / 96, 15.0f / 96}, // rail
+};
+
 void prepare_engine(int draw_mode)
 {
     math3d_init(4096);
     g_road.m_road_texture = g_road.m_land_texture = g_road.m_rail_texture = 1;
     g_road.m_extra_texture = -1;
     g_road.m_draw_mode = draw_mode;
+    if (draw_mode == 0) software_textures();
     // The game's loading step, as its start-up installs it, and a creator
     // that records the objects.
     rceng_set_loading_step_callback(handle_progress_bar);
@@ -155,8 +192,7 @@ void expect_planes(const Stage& s, int colour_mode, int draw_mode)
     for (int kind = 0; kind < PLANE_KINDS; ++kind)
     {
         const t_road_buffer& b = g_road.buffer(static_cast<t_plane_kind>(kind));
-        const t_texture_cell cell =
-            rd_texture_cell(g_road.texture(static_cast<t_plane_kind>(kind)));
+        const UvCell& cell = k_uv_cells[kind];
         int vertex = 0, index = 0;
         for (int i = 0; i < 8; ++i)
         {
@@ -289,22 +325,112 @@ TEST(StageFiles, RoundTripGivesBackEveryField)
     }
 }
 
+// Little-endian bytes, field by field as the stage files lay them out.
+struct Bytes
+{
+    std::string out;
+    Bytes& i32(std::uint32_t v)
+    {
+        for (int k = 0; k < 4; ++k)
+            out += static_cast<char>((v >> (8 * k)) & 0xFF);
+        return *this;
+    }
+    Bytes& f32(float v) { return i32(std::bit_cast<std::uint32_t>(v)); }
+    Bytes& raw(const char* text, std::size_t n)
+    {
+        out.append(text, n);
+        return *this;
+    }
+};
+
+// One record of each of the five files, written out by hand from the format:
+// what the game reads must be what the writer put there, byte for byte.
+TEST(StageFiles, OneRecordOfEachFileHasItsByteLayout)
+{
+    Stage s;
+    s.colour_mode = -1;
+    s.extra_word = 0x01020304;
+    StageRail rail;
+    const float start[3] = {1.5f, 2, -3}, extent[3] = {4, 0, 0.25f};
+    std::copy(start, start + 3, rail.start);
+    std::copy(extent, extent + 3, rail.extent);
+    s.rails = {rail};
+    StageWaypoint w;
+    w.type = 2, w.trigger = 3, w.x = 10, w.y = 0.5f, w.z = -20;
+    w.next = 0, w.side_a = 7, w.side_b = 5, w.previous = -1;
+    s.waypoints = {w};
+    StageChunk c;
+    c.x = 100, c.y = 1, c.z = -100;
+    c.triggers[0] = 11, c.triggers[1] = 12;
+    c.rails = {0};
+    c.left = {0};
+    StagePlane plane;
+    for (int v = 0; v < 4; ++v)
+    {
+        plane.v[v].x = static_cast<float>(v), plane.v[v].y = 1,
+        plane.v[v].z = -static_cast<float>(v);
+        plane.v[v].tu = 0.5f * v, plane.v[v].tv = 0.25f;
+        plane.v[v].r = 0x10, plane.v[v].g = 0x20,
+        plane.v[v].b = static_cast<unsigned char>(0x30 + v);
+    }
+    c.road = {plane};
+    s.chunks = {c};
+    StageObject o;
+    o.chunk = 0, o.type = 5, o.name = "SIGN", o.sound_type = 2;
+    const float pos[3] = {1, 2, 3}, rot[3] = {0, 90, 0};
+    std::copy(pos, pos + 3, o.position);
+    std::copy(rot, rot + 3, o.rotation);
+    s.objects = {o};
+    const std::string dir = fresh_dir("bytes");
+    ASSERT_TRUE(write_stage_files(dir, "ONE", s));
+
+    Bytes cmp;
+    cmp.i32(1).f32(1.5f).f32(2).f32(-3).f32(4).f32(0).f32(0.25f);
+    Bytes dmp; // side B is stored before side A
+    dmp.i32(1).i32(2).i32(3).f32(10).f32(0.5f).f32(-20).i32(0).i32(5).i32(7).i32(0xFFFFFFFFu);
+    Bytes pmp; // one rail, one left lane, no right lane
+    pmp.i32(1).f32(100).f32(1).f32(-100).i32(11).i32(12).i32(1).i32(0).i32(1).i32(0).i32(0);
+    Bytes rmp; // colour mode, the extra word of a negative mode, one chunk
+    rmp.i32(0xFFFFFFFFu).i32(0x01020304).i32(1);
+    rmp.i32(1); // one road plane: vertices x, y, z, tu, tv, colour bytes r, g, b, 0
+    for (int v = 0; v < 4; ++v)
+    {
+        const char colour[4] = {0x10, 0x20, static_cast<char>(0x30 + v), 0};
+        rmp.f32(static_cast<float>(v)).f32(1).f32(-static_cast<float>(v)).f32(0.5f * v).f32(0.25f);
+        rmp.raw(colour, 4);
+    }
+    rmp.i32(0).i32(1).i32(2).i32(0).i32(2).i32(3); // two triangles
+    rmp.i32(0).i32(0).i32(0);                      // no land, extra or rail planes
+    Bytes omp;
+    omp.i32(1).i32(0).i32(5).f32(1).f32(2).f32(3).f32(0).f32(90).f32(0);
+    omp.raw("SIGN", 4).raw(std::string(28, '\0').data(), 28).i32(2);
+    EXPECT_EQ(omp.out.size(), 4u + 68u);
+
+    const std::pair<const char*, const Bytes*> files[] = {
+        {"cmp", &cmp}, {"dmp", &dmp}, {"pmp", &pmp}, {"rmp", &rmp}, {"omp", &omp}};
+    for (const auto& [ext, want] : files)
+    {
+        std::ifstream in(dir + "/ONE." + ext, std::ios::binary);
+        const std::string got((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(got.size(), want->out.size()) << ext;
+        EXPECT_TRUE(got == want->out)
+            << ext << ": first difference at byte "
+            << std::distance(
+                   got.begin(),
+                   std::mismatch(got.begin(), got.end(), want->out.begin(), want->out.end()).first);
+    }
+}
+
 TEST(StageFiles, LoadingOrderIsRailsDriveMapChunksObjects)
 {
     const std::string dir = fresh_dir("order");
     ASSERT_TRUE(write_stage_files(dir, "LOOP", make_loop(-1)));
     prepare_engine(1);
     const std::string log = load_logged(dir, "LOOP");
-    const std::size_t rails = log.find("g_rails");
-    const std::size_t map = log.find("Loaded type");
-    const std::size_t chunks = log.find("loading chunk: 0\n");
-    const std::size_t land = log.find("Start:0\nEnd:12\n", chunks); // chunk 0: two land planes
-    const std::size_t objects = log.find("track object");
-    EXPECT_LT(rails, map);
-    EXPECT_LT(map, chunks);
-    EXPECT_LT(chunks, land);
-    EXPECT_LT(land, objects);
-    EXPECT_NE(objects, std::string::npos);
+    // Chunk 0 has two land planes: its land range is 0 to 12.
+    expect_in_order(
+        log, {"g_rails", "Loaded type", "loading chunk: 0\n", "Start:0\nEnd:12\n", "track object"});
 }
 
 TEST(StageFilesDeath, BrokenFilesAreRefusedWithTheirText)
