@@ -32,14 +32,10 @@ void shots_with_and_without_panels(const char* resolution, std::string shots[2])
     for (int detail = 0; detail < 2; ++detail)
     {
         const std::string dir = e2e::fresh_demo_copy();
-        std::string ini = e2e::read_file(dir + "/game.ini");
-        const size_t at = ini.find("overlay_detail=3");
-        ASSERT_NE(at, std::string::npos);
-        if (detail == 0) ini.replace(at, 16, "overlay_detail=0");
-        std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
-        std::string varno = e2e::read_file(dir + "/varno.ini");
-        varno.replace(varno.find("RESOLUTION=2"), 12, std::string("RESOLUTION=") + resolution);
-        std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+        if (detail == 0)
+            e2e::replace_in_file(dir + "/game.ini", "overlay_detail=3", "overlay_detail=0");
+        e2e::replace_in_file(dir + "/varno.ini", "RESOLUTION=2",
+                             std::string("RESOLUTION=") + resolution);
         const e2e::Run r = e2e::run_rara(dir, "--frames 60", keys);
         ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
         shots[detail] = e2e::read_file(r.dir + "/lvl00_00.bmp");
