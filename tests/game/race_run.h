@@ -77,6 +77,9 @@ inline int run(long frames, std::uint32_t seed, std::function<void()> frame,
     o.headless = true;
     o.no_vsync = true;
     o.frames = frames;
+    // The game seeds its random generator again during the start-up, from
+    // the seed option when there is one.
+    o.seed = seed;
     plat::srand(seed);
     plat::clock_set_virtual(true);
     auto backend = std::make_unique<ObservedBackend>(std::move(frame));

@@ -1,8 +1,10 @@
-// Whole races on the demo track, watched from inside the game. Each takes
-// minutes of a core (the software 3D device draws every frame), so they are
-// left out of the suite; run them with
+// Whole races on the demo track, watched from inside the game. Even in the
+// small screen mode each takes from half a minute to a few minutes of a core
+// (the software 3D device draws every frame), so they are left out of the
+// suite; run them with
 //   test_game --gtest_also_run_disabled_tests --gtest_filter='RaceRun.*'
-// one at a time (each runs the game once, and a process can run it only once).
+// one at a time (each runs the game once, and a process can run it only once),
+// and the racers' race again with another draw: RARA_RACE_SEED=N.
 #include "race_run.h"
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
@@ -55,6 +57,8 @@ class RaceRun : public TempDirTest
         TempDirTest::SetUp();
         race_run::copy_demo();
         plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+        // The small screen mode: most of a race's time goes into its pixels.
+        plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
     }
 };
 
