@@ -23,6 +23,7 @@
 #include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/object3d.h"
 #include "platform/core/profile.h"
+#include "tests/common/temp_dir.h"
 
 #include <cmath>
 #include <algorithm>
