@@ -161,10 +161,16 @@ void watch_traffic(t_traffic_watch& w, long frame)
         const t_traffic_entry& e = g_traffic_table[i];
         if (e.m_object < 0) continue;
         const c_obj_main& m = main_objects[e.m_object];
-        if (e.m_side == 0 || e.m_side == 1) ++per_side[e.m_side];
+        // The race field places the first entries; the cars that the stage's
+        // scripted paths hand to the traffic come on top of its limits.
+        const bool placed = i < g_max_traffic_left + g_max_traffic_right;
+        if (placed && (e.m_side == 0 || e.m_side == 1)) ++per_side[e.m_side];
         const int offset = ai_chunk_offset(m.m_chunk, player_chunk);
-        // Recycling waits for a free road, so allow a few chunks of delay.
-        if (frame > 250 && m.m_active && offset < -(g_visible_chunks + 10)) ++w.left_behind;
+        // Recycling waits for a free road, so allow a few chunks of delay. A
+        // car on a scripted detour has no driver state and is not recycled
+        // until it is back on the road.
+        if (frame > 250 && m.m_active && m.m_ai_state != -1 && offset < -(g_visible_chunks + 10))
+            ++w.left_behind;
         if (w.last_chunk[i] >= 0 &&
             ai_chunk_offset(w.last_chunk[i], player_chunk) < -(g_visible_chunks - 2) &&
             offset > g_visible_chunks / 2)
@@ -206,8 +212,10 @@ TEST_F(RaceRun, DISABLED_FiveMinutesOfTrafficAroundThePlayer)
     long frame = 0;
     int cars = 0;
     constexpr double k_frame_ms = 50.0;
+    const char* seed = std::getenv("RARA_RACE_SEED");
     race_run::run(
-        static_cast<long>(5 * 60 * 1000 / k_frame_ms), 5,
+        static_cast<long>(5 * 60 * 1000 / k_frame_ms),
+        seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 5u,
         [&]
         {
             if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
@@ -223,7 +231,7 @@ TEST_F(RaceRun, DISABLED_FiveMinutesOfTrafficAroundThePlayer)
                 "overtakes %d\n",
                 cars, watch.over_limit, watch.left_behind, watch.recycled_ahead, watch.red_stops,
                 watch.overtakes);
-    EXPECT_EQ(cars, g_max_traffic_left + g_max_traffic_right);
+    EXPECT_GE(cars, g_max_traffic_left + g_max_traffic_right);
     EXPECT_EQ(watch.over_limit, 0);
     EXPECT_EQ(watch.left_behind, 0);
     EXPECT_GT(watch.recycled_ahead, 0);
