@@ -1,4 +1,5 @@
 #include "libraries/dx3d/d3dutils.h"
+#include "platform/headless/unseen_device.h"
 
 c_direct3d* d3dlib_direct3d = nullptr;
 
@@ -20,7 +21,7 @@ GUID c_direct3d::device_guid(plat::RasterDeviceType type)
 std::unique_ptr<plat::RasterDevice> c_direct3d::create_device(plat::RasterDeviceType type,
                                                               const plat::RasterTarget& target)
 {
-    return plat::RasterDevice::create(type, target);
+    return plat::create_game_raster_device(type, target);
 }
 
 std::vector<plat::RasterTextureFormat> c_direct3d::texture_formats(plat::RasterDeviceType type,

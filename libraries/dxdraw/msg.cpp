@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // Constant-initialised, so tables constructed during static initialisation
 // can log before main runs.
@@ -40,10 +41,7 @@ void log_printf(const char* format, ...)
     }
     // Opened and closed for every line, so each line is on disk when the
     // next statement runs, also when the process dies right after.
-    std::FILE* f = plat::open_file("debug.txt", "a+");
-    if (!f) return;
-    std::fputs(text, f);
-    std::fclose(f);
+    plat::append_to_file("debug.txt", text, std::strlen(text));
 }
 
 void fatal_error(const char* format, ...)

@@ -61,13 +61,76 @@ std::uint32_t playback_rate(const SoundBuffer& b)
 }
 
 // One channel of one frame as a value of -32768..32767.
-float sample_at(const SoundBuffer& b, std::uint32_t frame, int channel)
+template <int Bits, int Channels>
+float sample_at(const std::uint8_t* data, std::uint32_t frame, int channel)
 {
-    const std::uint8_t* p = b.data->data() + static_cast<std::size_t>(frame) * b.format.block_align;
-    if (b.format.bits == 8) return (static_cast<float>(p[channel]) - 128.0f) * 256.0f;
-    std::int16_t v;
-    std::memcpy(&v, p + 2 * channel, 2);
-    return static_cast<float>(v);
+    const std::uint8_t* p = data + static_cast<std::size_t>(frame) * (Channels * Bits / 8);
+    if constexpr (Bits == 8)
+        return (static_cast<float>(p[channel]) - 128.0f) * 256.0f;
+    else
+    {
+        std::int16_t v;
+        std::memcpy(&v, p + 2 * channel, 2);
+        return static_cast<float>(v);
+    }
+}
+
+// The value of one channel between two frames (linear resampling).
+template <int Bits, int Channels>
+float resampled(const std::uint8_t* data, std::uint32_t whole, std::uint32_t next, float frac,
+                int channel)
+{
+    float v = sample_at<Bits, Channels>(data, whole, channel);
+    if (frac != 0.0f) v += (sample_at<Bits, Channels>(data, next, channel) - v) * frac;
+    return v;
+}
+
+// Adds `frames` output frames of one buffer into the accumulator and moves
+// its position on; a silent buffer (both gains 0) only moves on, as a
+// sound card plays it. The sample format is a template argument, so the
+// loop does not ask it again for every sample.
+template <int Bits, int Channels, bool Audible>
+void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float gr, double step)
+{
+    const std::uint8_t* data = b.data->data();
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        if constexpr (Audible)
+        {
+            const auto whole = static_cast<std::uint32_t>(b.position);
+            const float frac = static_cast<float>(b.position - whole);
+            std::uint32_t next = whole + 1;
+            if (next >= b.frames) next = b.looping ? 0 : whole;
+            // A mono sample goes to both sides.
+            const float l = resampled<Bits, Channels>(data, whole, next, frac, 0);
+            const float r =
+                Channels == 1 ? l : resampled<Bits, Channels>(data, whole, next, frac, 1);
+            acc[2 * i] += l * gl;
+            acc[2 * i + 1] += r * gr;
+        }
+        b.position += step;
+        if (b.position >= b.frames)
+        {
+            if (b.looping)
+                b.position = std::fmod(b.position, static_cast<double>(b.frames));
+            else
+            {
+                // A one-shot that reaches its end stops back at its start.
+                b.playing = false;
+                b.position = 0;
+                return;
+            }
+        }
+    }
+}
+
+template <int Bits, int Channels>
+void mix_format(SoundBuffer& b, float* acc, std::size_t frames, float gl, float gr, double step)
+{
+    if (gl == 0.0f && gr == 0.0f)
+        mix_frames<Bits, Channels, false>(b, acc, frames, gl, gr, step);
+    else
+        mix_frames<Bits, Channels, true>(b, acc, frames, gl, gr, step);
 }
 
 // Adds one buffer into the accumulator and moves its position on.
@@ -84,34 +147,11 @@ void mix_buffer(SoundBuffer& b, float* acc, std::size_t frames, double master)
     const float gl = static_cast<float>(gain * left);
     const float gr = static_cast<float>(gain * right);
     const double step = static_cast<double>(playback_rate(b)) / MIX_RATE;
-    const int last_channel = b.format.channels - 1;
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        const auto whole = static_cast<std::uint32_t>(b.position);
-        const float frac = static_cast<float>(b.position - whole);
-        std::uint32_t next = whole + 1;
-        if (next >= b.frames) next = b.looping ? 0 : whole;
-        for (int c = 0; c < 2; ++c)
-        {
-            const int ch = std::min(c, last_channel);
-            float v = sample_at(b, whole, ch);
-            if (frac != 0.0f) v += (sample_at(b, next, ch) - v) * frac;
-            acc[2 * i + c] += v * (c == 0 ? gl : gr);
-        }
-        b.position += step;
-        if (b.position >= b.frames)
-        {
-            if (b.looping)
-                b.position = std::fmod(b.position, static_cast<double>(b.frames));
-            else
-            {
-                // A one-shot that reaches its end stops back at its start.
-                b.playing = false;
-                b.position = 0;
-                return;
-            }
-        }
-    }
+    const bool stereo = b.format.channels == 2;
+    if (b.format.bits == 8)
+        (stereo ? mix_format<8, 2> : mix_format<8, 1>)(b, acc, frames, gl, gr, step);
+    else
+        (stereo ? mix_format<16, 2> : mix_format<16, 1>)(b, acc, frames, gl, gr, step);
 }
 
 template <typename F> SoundResult with_buffer(SoundBuffer* b, F&& f)

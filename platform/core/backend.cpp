@@ -26,6 +26,12 @@ void set_backend(std::unique_ptr<Backend> b)
     g_backend = std::move(b);
 }
 
+bool picture_wanted()
+{
+    const Backend* b = backend();
+    return !b || b->picture_wanted();
+}
+
 std::uint64_t flip_count()
 {
     return g_flips;

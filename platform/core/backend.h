@@ -65,6 +65,9 @@ class Backend
     virtual int joystick_caps(int, JoystickCaps&) { return MMSYSERR_NODRIVER; }
     // The system's mouse cursor over the window; a backend without one ignores it.
     virtual void show_cursor(bool) {}
+    // False while the frame being drawn will be neither shown nor read, so
+    // its 3D drawing may be left out (headless with --skip-unseen).
+    virtual bool picture_wanted() const { return true; }
 };
 
 Backend* backend();
@@ -74,4 +77,6 @@ void set_backend(std::unique_ptr<Backend> b);
 // presentation. Called by the display layer for every flip.
 void present_frame(const FrameView& frame);
 std::uint64_t flip_count();
+// The current backend's picture_wanted (true without a backend).
+bool picture_wanted();
 } // namespace plat

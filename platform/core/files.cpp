@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,31 @@ std::FILE* open_file(const char* name, const char* mode)
 {
     if (!name || !mode) return nullptr;
     return std::fopen(resolve_path(name).c_str(), mode);
+}
+
+bool append_to_file(const char* name, const char* text, std::size_t size)
+{
+    if (!name || (!text && size > 0)) return false;
+    // A name that exists as spelled is what the resolver gives back, so it is
+    // tried first without the resolver's look-ups.
+    int fd = std::strchr(name, '\\') ? -1 : ::open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(resolve_path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+        {
+            ok = false;
+            break;
+        }
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 bool file_exists(std::string_view name)

@@ -19,6 +19,11 @@ namespace plat
 std::string resolve_path(std::string_view name);
 std::FILE* open_file(const char* name, const char* mode);
 bool file_exists(std::string_view name); // resolves; true for any existing entry
+// Opens `name` for appending (creating it when missing), writes `size` bytes
+// and closes it again, as open_file with "a+", a write and a close would, in
+// fewer system calls (the log appends a line this way, many a frame).
+// False when it cannot be opened or not all was written.
+bool append_to_file(const char* name, const char* text, std::size_t size);
 
 // Names compared as the game compares file, section, key and sample names:
 // without regard to case, ASCII letters only (so no locale can change it).

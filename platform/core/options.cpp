@@ -40,6 +40,8 @@ const OptionDef k_defs[] = {
     {"audio-out", "RARA_AUDIO_OUT", Kind::Text, "write the mixed sound to a WAV file"},
     {"no-vsync", "RARA_NO_VSYNC", Kind::Flag,
      "no real-time frame pacing (benchmarks); headless game time is unchanged"},
+    {"skip-unseen", "RARA_SKIP_UNSEEN", Kind::Flag,
+     "headless: no 3D drawing or frame copy unless the picture is read (Ctrl+F10)"},
     {"seed", "RARA_SEED", Kind::Seed, "seed of the random generator at start"},
     {"time-limit", "RARA_TIME_LIMIT", Kind::Double,
      "headless: exit 124 once the virtual clock passes S seconds"},
@@ -61,6 +63,8 @@ bool apply(const OptionDef& d, const char* value, std::string& error)
             o.windowed = on;
         else if (n == "no-vsync")
             o.no_vsync = on;
+        else if (n == "skip-unseen")
+            o.skip_unseen = on;
         return true;
     }
     case Kind::Long:

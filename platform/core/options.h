@@ -12,6 +12,9 @@ struct Options
     bool headless = false;
     bool windowed = false;
     bool no_vsync = false;
+    // Headless: frames whose picture nobody reads skip the 3D drawing and the
+    // frame copy (tests and benchmarks); the game itself runs the same.
+    bool skip_unseen = false;
     long frames = -1; // post WM_CLOSE after this many flips; -1 never
     double frame_ms = 1000.0 / 60.0;
     std::string input_file; // scripted input (headless)

@@ -104,7 +104,10 @@ void HeadlessBackend::set_logical_size(int width, int height)
 
 void HeadlessBackend::present(const FrameView& frame)
 {
-    if (!frame.pixels) return;
+    const bool keep = m_picture_wanted;
+    if (m_flipped) m_picture_wanted = !options().skip_unseen || picture_may_be_read();
+    m_flipped = false;
+    if (!frame.pixels || !keep) return;
     const auto* src = static_cast<const std::uint8_t*>(frame.pixels);
     m_bytes.assign(src, src + static_cast<size_t>(frame.pitch) * frame.height);
     if (frame.palette) m_palette.assign(frame.palette, frame.palette + 256);
@@ -127,6 +130,32 @@ const CapturedFrame& HeadlessBackend::last_frame() const
 void HeadlessBackend::wait_vblank()
 {
     clock_advance(options().frame_ms);
+    m_flipped = true;
+}
+
+// The game itself reads its picture only for the Ctrl+F10 screenshot (the
+// back screen after a flip) and, in tweak mode, for F ("PICTURE.PCX"). So a
+// frame is drawn while Ctrl or F is down, and from a second before the
+// script presses one: the 3D scene does not cover every pixel (a strip at
+// the horizon keeps what earlier frames left there), so the frames before
+// the one that is read are drawn too.
+namespace
+{
+constexpr double k_picture_lead_ms = 1000.0;
+
+bool reads_picture(int vk)
+{
+    return vk == vk::CONTROL || vk == vk::LCONTROL || vk == vk::RCONTROL || vk == 'F';
+}
+} // namespace
+
+bool HeadlessBackend::picture_may_be_read() const
+{
+    if (key_down_now(vk::CONTROL) || key_down_now('F')) return true;
+    const double until = now_ms() + k_picture_lead_ms + options().frame_ms;
+    for (size_t i = m_next; i < m_script.size() && m_script[i].time_ms <= until; ++i)
+        if (m_script[i].down && reads_picture(m_script[i].vk)) return true;
+    return false;
 }
 
 std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script)

@@ -49,11 +49,15 @@ class HeadlessBackend : public Backend
     void present(const FrameView& frame) override;
     void wait_vblank() override;
     void message_box(const std::string&, const std::string&) override {}
+    bool picture_wanted() const override { return m_picture_wanted; }
 
-    // Converted when asked for: a flip only copies the frame's bytes.
+    // Converted when asked for: a flip only copies the frame's bytes. With
+    // --skip-unseen only the frames drawn for a screenshot are copied.
     const CapturedFrame& last_frame() const;
 
   private:
+    bool picture_may_be_read() const;
+
     std::vector<ScriptEvent> m_script;
     size_t m_next = 0;
     FrameView m_view; // the last frame, pointing into m_bytes
@@ -61,6 +65,8 @@ class HeadlessBackend : public Backend
     std::vector<std::uint32_t> m_palette;
     mutable CapturedFrame m_last;
     mutable bool m_converted = true;
+    bool m_picture_wanted = true; // for the frame being drawn
+    bool m_flipped = false;       // a flip is being presented
 };
 
 std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script = {});

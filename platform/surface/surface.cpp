@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat
 {
@@ -43,6 +46,48 @@ template <typename T> void fill_row(std::uint8_t* row, int n, std::uint32_t valu
     const T v = static_cast<T>(value);
     for (int x = 0; x < n; ++x)
         std::memcpy(row + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
+}
+
+// One row of a keyed copy at the same size: every key pixel keeps the
+// destination's value.
+template <typename T>
+void keyed_row(std::uint8_t* drow, const std::uint8_t* srow, int from, int width, std::uint32_t low,
+               std::uint32_t high)
+{
+    for (int x = from; x < width; ++x)
+    {
+        T v;
+        std::memcpy(&v, srow + static_cast<size_t>(x) * sizeof(T), sizeof(T));
+        if (v < low || v > high)
+            std::memcpy(drow + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
+    }
+}
+
+// The same for 16-bit pixels, the screen depth of a race, eight at a time:
+// the head-up display is drawn as many small keyed copies every frame.
+void keyed_row16(std::uint8_t* drow, const std::uint8_t* srow, int width, std::uint32_t low,
+                 std::uint32_t high)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    if (low <= 0xFFFF)
+    {
+        // Unsigned 16-bit order through the signed compares: flip the top bit.
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i lo = _mm_set1_epi16(static_cast<short>(low ^ 0x8000));
+        const __m128i hi = _mm_set1_epi16(static_cast<short>(std::min(high, 0xFFFFu) ^ 0x8000));
+        for (; x + 8 <= width; x += 8)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + 2 * x));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drow + 2 * x));
+            const __m128i b = _mm_xor_si128(v, bias);
+            const __m128i keep = _mm_or_si128(_mm_cmplt_epi16(b, lo), _mm_cmpgt_epi16(b, hi));
+            const __m128i out = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, o));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(drow + 2 * x), out);
+        }
+    }
+#endif
+    keyed_row<std::uint16_t>(drow, srow, x, width, low, high);
 }
 
 // One destination row of a stretched and/or keyed copy.
@@ -262,20 +307,38 @@ HRESULT Surface::copy(const Rect& d, Surface& src, const Rect& s, bool keyed, co
                         sbase + static_cast<size_t>(y) * src.m_pitch, static_cast<size_t>(spitch));
         sbase = temp.data();
     }
-    // Source column of each destination column: the nearest pixel.
-    std::vector<int> columns(static_cast<size_t>(dw));
-    for (int x = 0; x < dw; ++x)
-        columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(x) * sw / dw);
-    const RowJob job{keyed, key.low, std::max(key.low, key.high), columns.data(), dw};
+    const std::uint32_t low = key.low, high = std::max(key.low, key.high);
+    // Source column of each destination column: the nearest pixel. Only a
+    // stretch needs them (the text and panels of a frame are many small
+    // copies at their own size).
+    std::vector<int> columns;
+    if (sw != dw)
+    {
+        columns.resize(static_cast<size_t>(dw));
+        for (int x = 0; x < dw; ++x)
+            columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(x) * sw / dw);
+    }
+    const RowJob job{keyed, low, high, columns.data(), dw};
     for (int y = 0; y < dh; ++y)
     {
-        const int sy = static_cast<int>(static_cast<long long>(y) * sh / dh);
+        const int sy = sh == dh ? y : static_cast<int>(static_cast<long long>(y) * sh / dh);
         const std::uint8_t* srow = sbase + static_cast<size_t>(sy) * spitch;
         std::uint8_t* drow = m_pixels.data() + static_cast<size_t>(d.top + y) * m_pitch +
                              static_cast<size_t>(d.left) * bpp;
-        if (!keyed && sw == dw)
+        if (sw == dw && (!keyed || bpp == 2))
         {
-            std::memcpy(drow, srow, static_cast<size_t>(dw) * bpp);
+            if (keyed)
+                keyed_row16(drow, srow, dw, low, high);
+            else
+                std::memcpy(drow, srow, static_cast<size_t>(dw) * bpp);
+            continue;
+        }
+        if (sw == dw && (bpp == 1 || bpp == 4))
+        {
+            if (bpp == 1)
+                keyed_row<std::uint8_t>(drow, srow, 0, dw, low, high);
+            else
+                keyed_row<std::uint32_t>(drow, srow, 0, dw, low, high);
             continue;
         }
         switch (bpp)

@@ -6,6 +6,7 @@
 // only once: run them one at a time (ctest does).
 #include "race_driver.h"
 #include "race_run.h"
+#include "tests/common/temp_dir.h"
 #include "engine/obj_main.h"
 #include "game/ai_main.h"
 #include "game/ai_race.h"

@@ -3,7 +3,11 @@
 // (cars, computer drivers, traffic) and press the player's keys, so a test
 // can drive the player's car and watch everything else.
 #pragma once
+#include "engine/obj_main.h"
+#include "engine/rceng_main.h"
+#include "game/plr_car.h"
 #include "game/winmain.h"
+#include "libraries/dx3d/object3d.h"
 #include "platform/core/app.h"
 #include "platform/core/clock.h"
 #include "platform/core/keys.h"
@@ -11,8 +15,8 @@
 #include "platform/core/options.h"
 #include "platform/core/process.h"
 #include "platform/headless/headless.h"
-#include "tests/common/temp_dir.h"
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -100,5 +104,25 @@ namespace race_run
 inline void close_game()
 {
     plat::post_message(plat::main_window(), plat::WM_CLOSE, 0, 0);
+}
+} // namespace race_run
+
+namespace race_run
+{
+// The test's own driver: full throttle, steering for the middle lane a few
+// chunks ahead.
+inline void drive_player()
+{
+    const int p = g_player_object;
+    if (p < 0 || !g_player_input_on) return;
+    const c_obj_main& m = main_objects[p];
+    const c_3dobject& b = _d3d_objects[m.m_object3d];
+    const D3DVECTOR t = rceng_get_waypoint_position(rceng_wrap_chunk(m.m_chunk + 3), 1, 1);
+    const float a =
+        std::atan2(t.z - b.m_position.z, t.x - b.m_position.x) * 2048 / 3.14159265f - 1024;
+    const float d = std::remainder(a - b.m_rotation[1], 4096.0f);
+    plat::set_key(plat::vk::UP, true);
+    plat::set_key(plat::vk::LEFT, d > 30);
+    plat::set_key(plat::vk::RIGHT, d < -30);
 }
 } // namespace race_run

@@ -24,6 +24,7 @@
 #include "game/winmain.h"
 #include "libraries/dx3d/object3d.h"
 #include "platform/core/profile.h"
+#include "tests/common/temp_dir.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,23 +32,7 @@
 
 namespace
 {
-constexpr float k_pi = 3.14159265f;
-
-// The test's own driver: full throttle, steering for the middle lane a few
-// chunks ahead.
-void drive_player()
-{
-    const int p = g_player_object;
-    if (p < 0 || !g_player_input_on) return;
-    const c_obj_main& m = main_objects[p];
-    const c_3dobject& b = _d3d_objects[m.m_object3d];
-    const D3DVECTOR t = rceng_get_waypoint_position(rceng_wrap_chunk(m.m_chunk + 3), 1, 1);
-    const float a = std::atan2(t.z - b.m_position.z, t.x - b.m_position.x) * 2048 / k_pi - 1024;
-    const float d = std::remainder(a - b.m_rotation[1], 4096.0f);
-    plat::set_key(plat::vk::UP, true);
-    plat::set_key(plat::vk::LEFT, d > 30);
-    plat::set_key(plat::vk::RIGHT, d < -30);
-}
+using race_run::drive_player;
 
 class RaceRun : public TempDirTest
 {

@@ -68,6 +68,20 @@ TEST_F(FilesTest, OpenFileReachesTheSameFileWhateverTheSpelling)
     EXPECT_FALSE(plat::file_exists("other.ini"));
 }
 
+// The log's way of writing: it must reach the file open_file would, keep
+// what is there and create a missing file under the given spelling.
+TEST_F(FilesTest, AppendingReachesTheResolvedFileAndCreatesAMissingOne)
+{
+    fs::create_directories("Logs");
+    touch("Logs/DEBUG.TXT", "one\n");
+    EXPECT_TRUE(plat::append_to_file("logs\\debug.txt", "two\n", 4));
+    EXPECT_TRUE(plat::append_to_file("Logs/DEBUG.TXT", "three\n", 6));
+    EXPECT_EQ(read_file("Logs/DEBUG.TXT"), "one\ntwo\nthree\n");
+    EXPECT_TRUE(plat::append_to_file("LOGS/new.txt", "a", 1));
+    EXPECT_EQ(read_file("Logs/new.txt"), "a");
+    EXPECT_FALSE(plat::append_to_file("no/such/folder/x.txt", "a", 1));
+}
+
 TEST_F(FilesTest, CurrentDirectoryHasNoLengthLimit)
 {
     // Deeper than the 279 characters a fixed buffer would hold.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,39 @@ TEST_F(SurfaceTest, KeyedBlitLeavesKeyPixelsOutIn8And16Bits)
         // Without the flag the key pixels are copied too.
         ASSERT_EQ(dst->blt(nullptr, src, nullptr, DDBLT_WAIT), DD_OK);
         EXPECT_EQ(row(dst, 0), (std::vector<std::uint32_t>(values, values + 4)));
+        src->release();
+        dst->release();
+    }
+}
+
+// A 16-bit keyed copy at the same size goes eight pixels at a time: key
+// ranges on both sides of 0x8000 and at the ends, rows of 8 plus a tail,
+// rows that start at odd addresses (a padded pitch).
+TEST_F(SurfaceTest, KeyRangesOf16BitCopiesHoldForEveryPixelOfARow)
+{
+    set_surface_pitch_padding(3);
+    const ColorKey keys[] = {{0, 0}, {0x7FF0, 0x8010}, {0xFFFF, 0xFFFF}, {0x0100, 0x00FF}};
+    const std::uint32_t values[] = {0,      1,      0x7FEF, 0x7FF0, 0x7FFF, 0x8000, 0x8010,
+                                    0x8011, 0xFFFE, 0xFFFF, 0x00FF, 0x0100, 0x1234};
+    constexpr int w = 21, h = 2;
+    for (const ColorKey& k : keys)
+    {
+        SCOPED_TRACE(k.low);
+        Surface* src = make(w, h, format_rgb565());
+        Surface* dst = make(w, h, format_rgb565());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                set_px(src, x, y, values[(x + 5 * y) % 13]);
+        ASSERT_EQ(src->set_color_key(DDCKEY_SRCBLT, &k), DD_OK);
+        fill(dst, 0x5555);
+        ASSERT_EQ(dst->blt(nullptr, src, nullptr, DDBLT_KEYSRC | DDBLT_WAIT), DD_OK);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const std::uint32_t v = px(src, x, y);
+                const bool key = v >= k.low && v <= std::max(k.low, k.high);
+                EXPECT_EQ(px(dst, x, y), key ? 0x5555u : v) << x << "," << y;
+            }
         src->release();
         dst->release();
     }
