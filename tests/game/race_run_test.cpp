@@ -1,10 +1,7 @@
-// Whole races on the demo track, watched from inside the game. Even in the
-// small screen mode each takes from half a minute to a few minutes of a core
-// (the software 3D device draws every frame), so they are left out of the
-// suite; run them with
-//   test_game --gtest_also_run_disabled_tests --gtest_filter='RaceRun.*'
-// one at a time (each runs the game once, and a process can run it only once),
-// and the racers' race again with another draw: RARA_RACE_SEED=N.
+// Whole races on the demo track, watched from inside the game. The pictures
+// that nobody looks at are not drawn, so a race takes seconds. Each runs the
+// game once, and a process can run it only once: run them one at a time
+// (ctest does); the racers' race again with another draw: RARA_RACE_SEED=N.
 #include "race_run.h"
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
@@ -42,7 +39,7 @@ class RaceRun : public TempDirTest
         TempDirTest::SetUp();
         race_run::copy_demo();
         plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
-        // The small screen mode: most of a race's time goes into its pixels.
+        // The small screen mode: less of everything that is still drawn.
         plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
     }
 };
@@ -77,7 +74,7 @@ bool all_racers_finished()
     return true;
 }
 
-TEST_F(RaceRun, DISABLED_SixRacersFinishThreeLapsRankedByTheirProgress)
+TEST_F(RaceRun, SixRacersFinishThreeLapsRankedByTheirProgress)
 {
     plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
     t_racer_watch watch;
@@ -189,7 +186,7 @@ void watch_traffic(t_traffic_watch& w, long frame)
 
 namespace
 {
-TEST_F(RaceRun, DISABLED_FiveMinutesOfTrafficAroundThePlayer)
+TEST_F(RaceRun, FiveMinutesOfTrafficAroundThePlayer)
 {
     plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
     plat::profile_write_string("OPTIONS", "NRLAPS", "20", "game.ini");
