@@ -24,7 +24,7 @@ struct Screen
     std::unique_ptr<RasterDevice> dev;
     std::uint32_t tex = 0;
 
-    Screen()
+    explicit Screen(int threads = 1)
     {
         RasterTarget t;
         t.pixels = pixels.data();
@@ -34,7 +34,7 @@ struct Screen
         t.layout = PixelLayout::RGB565;
         t.z = z.data();
         t.z_pitch = k_w * 2;
-        dev = RasterDevice::create(RasterDeviceType::Hardware, t);
+        dev = RasterDevice::create(RasterDeviceType::Hardware, t, threads);
         // A 256 x 256 texture with some structure and a few key texels.
         texels.resize(256 * 256);
         for (int y = 0; y < 256; ++y)
@@ -391,6 +391,32 @@ BENCHMARK(BM_RaceFrame640x480)
     ->Args({0, 0, 1})
     ->ArgNames({"bilinear", "fog", "modulate"})
     ->Unit(benchmark::kMillisecond);
+
+// The same frame as one scene drawn by band threads (modulate, nearest):
+// the draws are recorded and drawn at the end of the scene.
+void BM_RaceFrameThreads(benchmark::State& state)
+{
+    Screen s(static_cast<int>(state.range(0)));
+    set_game_view(*s.dev);
+    s.dev->set_render_state(RS_TEXTUREMAPBLEND, TBLEND_MODULATE);
+    Frame f;
+    for (auto _ : state)
+    {
+        s.dev->reset_stats();
+        s.dev->begin_scene();
+        f.draw(*s.dev);
+        s.dev->end_scene();
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = static_cast<double>(s.dev->stats().pixels);
+}
+BENCHMARK(BM_RaceFrameThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -44,8 +44,15 @@ class HeadlessAudioDevice : public AudioDevice
         {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(target - m_mixed, k_block_frames));
-            mix_output(m_block, n);
-            m_wav.append(m_block, n);
+            // Without a sound file nothing keeps the mix: the buffers only
+            // move on, so positions and the ends of one-shots stay the same.
+            if (m_wav.is_open())
+            {
+                mix_output(m_block, n);
+                m_wav.append(m_block, n);
+            }
+            else
+                mix_advance(n);
             m_mixed += n;
         }
     }

@@ -133,7 +133,8 @@ void mix_format(SoundBuffer& b, float* acc, std::size_t frames, float gl, float 
         mix_frames<Bits, Channels, true>(b, acc, frames, gl, gr, step);
 }
 
-// Adds one buffer into the accumulator and moves its position on.
+// Adds one buffer into the accumulator (with `acc` null only moves it on)
+// and moves its position on.
 void mix_buffer(SoundBuffer& b, float* acc, std::size_t frames, double master)
 {
     if (b.frames == 0)
@@ -141,12 +142,17 @@ void mix_buffer(SoundBuffer& b, float* acc, std::size_t frames, double master)
         b.playing = b.looping = false;
         return;
     }
+    const double step = static_cast<double>(playback_rate(b)) / MIX_RATE;
+    if (!acc)
+    {
+        mix_frames<16, 1, false>(b, acc, frames, 0.0f, 0.0f, step);
+        return;
+    }
     double left = 0, right = 0;
     pan_gains(b.pan, left, right);
     const double gain = volume_gain(b.volume) * master;
     const float gl = static_cast<float>(gain * left);
     const float gr = static_cast<float>(gain * right);
-    const double step = static_cast<double>(playback_rate(b)) / MIX_RATE;
     const bool stereo = b.format.channels == 2;
     if (b.format.bits == 8)
         (stereo ? mix_format<8, 2> : mix_format<8, 1>)(b, acc, frames, gl, gr, step);
@@ -399,6 +405,14 @@ void mix_output(std::int16_t* out, std::size_t frames)
     for (std::size_t i = 0; i < frames * MIX_CHANNELS; ++i)
         out[i] =
             static_cast<std::int16_t>(std::clamp(std::lround(s.accumulator[i]), -32768L, 32767L));
+}
+
+void mix_advance(std::size_t frames)
+{
+    MixerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (auto& b : s.buffers)
+        if (b->playing) mix_buffer(*b, nullptr, frames, 0.0);
 }
 
 int sound_buffer_count()

@@ -92,6 +92,9 @@ int master_volume();
 // Mixes `frames` stereo frames (interleaved left, right) and moves every
 // playing buffer on by that much time.
 void mix_output(std::int16_t* out, std::size_t frames);
+// Moves every playing buffer on exactly as mix_output does, without mixing:
+// for a device whose output nobody hears or keeps.
+void mix_advance(std::size_t frames);
 
 // Number of live buffers (tests and leak checks).
 int sound_buffer_count();

@@ -45,6 +45,8 @@ const OptionDef k_defs[] = {
     {"seed", "RARA_SEED", Kind::Seed, "seed of the random generator at start"},
     {"time-limit", "RARA_TIME_LIMIT", Kind::Double,
      "headless: exit 124 once the virtual clock passes S seconds"},
+    {"raster-threads", "RARA_RASTER_THREADS", Kind::Long,
+     "threads of the software 3D device (headless 1, else up to 4)"},
 };
 
 bool apply(const OptionDef& d, const char* value, std::string& error)
@@ -75,7 +77,7 @@ bool apply(const OptionDef& d, const char* value, std::string& error)
             error = "--" + n + " needs a whole number, not '" + value + "'";
             return false;
         }
-        o.frames = v;
+        (n == "frames" ? o.frames : o.raster_threads) = v;
         return true;
     }
     case Kind::Double:

@@ -21,6 +21,7 @@ struct Options
     std::string audio_out;  // WAV file of the mixed sound
     std::optional<std::uint32_t> seed;
     double time_limit_s = -1; // headless only; -1 = the default
+    long raster_threads = 0;  // software 3D device threads; 0 = the default
     bool help = false;
 };
 

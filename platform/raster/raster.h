@@ -293,11 +293,25 @@ struct RasterStats
     std::uint64_t pixels = 0; // pixels that passed the tests
 };
 
+// The threads a device draws with when created with 0: RARA_RASTER_THREADS
+// (--raster-threads) when set, else 1 in headless runs and tests (which run
+// many at a time) and up to 4 on a desktop.
+int raster_threads_setting();
+// Draws every device's recorded, not yet drawn part of a scene. The 2D
+// layer calls it before it reads or writes the pixels of any surface, so
+// that band threads never change what a lock or a blit sees.
+void raster_finish_all();
+
 class RasterDevice
 {
   public:
     // Null when the type cannot render to that layout (hardware on 8 bits).
-    static std::unique_ptr<RasterDevice> create(RasterDeviceType type, const RasterTarget& target);
+    // With more than one thread, the draws of a scene are recorded and drawn
+    // at end_scene (or when the pixels are needed sooner: a lock or blit, a
+    // clear, stats) by that many threads, each on its own band of rows; the
+    // picture is the one a single thread draws, to the bit.
+    static std::unique_ptr<RasterDevice> create(RasterDeviceType type, const RasterTarget& target,
+                                                int threads = 0);
     virtual ~RasterDevice() = default;
 
     virtual RasterDeviceType type() const = 0;

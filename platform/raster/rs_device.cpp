@@ -1,12 +1,18 @@
 // The software 3D device object: render and light states with the defaults a
 // new device has, transforms, viewport, textures, clears, and the draw calls,
 // which pick the pixel loops for the current state once per draw.
+#include "platform/core/backend.h"
+#include "platform/core/options.h"
+#include "platform/raster/rs_bands.h"
 #include "platform/raster/rs_geom.h"
 #include "platform/raster/rs_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace plat
 {
@@ -44,10 +50,22 @@ struct TextureSlot
     RasterTexture desc;
 };
 
+class Device;
+
+// The devices holding a recorded scene part that is not drawn yet, so that
+// the 2D layer can have it drawn before it touches any surface's pixels.
+std::mutex g_pending_mutex;
+std::vector<Device*> g_pending;
+// How many there are: a lock or blit with none pending costs one load.
+std::atomic<int> g_pending_count{0};
+
 class Device final : public RasterDevice
 {
   public:
-    Device(RasterDeviceType type, const RasterTarget& target);
+    Device(RasterDeviceType type, const RasterTarget& target, int threads);
+    ~Device() override;
+    // Draws what the scene has recorded so far, in bands on every thread.
+    void flush();
 
     RasterDeviceType type() const override { return m_type; }
     const RasterDeviceInfo& info() const override { return m_info; }
@@ -82,8 +100,16 @@ class Device final : public RasterDevice
                                         const std::uint16_t* indices, std::uint32_t index_count,
                                         std::uint32_t flags) override;
 
-    const RasterStats& stats() const override { return m_stats; }
-    void reset_stats() override { m_stats = {}; }
+    const RasterStats& stats() const override
+    {
+        const_cast<Device*>(this)->flush();
+        return m_stats;
+    }
+    void reset_stats() override
+    {
+        flush();
+        m_stats = {};
+    }
 
   private:
     std::int32_t draw(std::uint32_t primitive, std::uint32_t vertex_type, const void* vertices,
@@ -113,11 +139,18 @@ class Device final : public RasterDevice
     bool m_in_scene = false;
     RasterStats m_stats;
     Geometry m_geometry;
+    // Band threads (none when the device draws on one thread): inside a
+    // scene the draws are recorded and drawn at the end of the scene, or
+    // earlier when something needs the pixels.
+    std::unique_ptr<BandWorkers> m_workers;
+    SceneRecord m_record;
+    bool m_pending = false;
 };
 
-Device::Device(RasterDeviceType type, const RasterTarget& target)
+Device::Device(RasterDeviceType type, const RasterTarget& target, int threads)
     : m_type(type), m_info{}, m_target(target)
 {
+    if (threads > 1) m_workers = std::make_unique<BandWorkers>(threads);
     for (const RasterDeviceInfo& i : raster_enum_devices(32))
         if (i.type == type) m_info = i;
     identity(m_world);
@@ -147,13 +180,43 @@ Device::Device(RasterDeviceType type, const RasterTarget& target)
     m_textures.resize(1); // handle 0 is "no texture"
 }
 
+Device::~Device()
+{
+    flush();
+}
+
+void Device::flush()
+{
+    if (!m_pending) return;
+    {
+        std::lock_guard<std::mutex> lock(g_pending_mutex);
+        g_pending.erase(std::find(g_pending.begin(), g_pending.end(), this));
+        g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
+    }
+    m_pending = false;
+    const int n = m_workers->threads();
+    std::vector<std::uint64_t> pixels(static_cast<std::size_t>(n), 0);
+    std::vector<Band> bands;
+    m_record.split(m_target.height, n, bands);
+    m_workers->run(
+        [&](int k) {
+            pixels[static_cast<std::size_t>(k)] =
+                m_record.replay(bands[static_cast<std::size_t>(k)]);
+        });
+    for (std::uint64_t p : pixels)
+        m_stats.pixels += p;
+    m_record.clear();
+}
+
 void Device::set_target(const RasterTarget& target)
 {
+    flush();
     m_target = target;
 }
 
 void Device::set_palette(const std::uint32_t* rgb, int first, int count)
 {
+    flush();
     for (int i = 0; i < count && first + i < 256; ++i)
         if (first + i >= 0) m_palette[first + i] = rgb[i] & 0xFFFFFFu;
     m_inverse_dirty = true;
@@ -203,12 +266,14 @@ std::uint32_t Device::create_texture(const RasterTexture& tex)
 
 void Device::update_texture(std::uint32_t handle, const RasterTexture& tex)
 {
+    flush();
     if (handle > 0 && handle < m_textures.size() && m_textures[handle].used)
         m_textures[handle].desc = tex;
 }
 
 void Device::release_texture(std::uint32_t handle)
 {
+    flush();
     if (handle > 0 && handle < m_textures.size()) m_textures[handle].used = false;
 }
 
@@ -301,6 +366,7 @@ std::int32_t Device::clear(std::uint32_t flags)
 
 std::int32_t Device::clear_rect(std::uint32_t flags, int left, int top, int right, int bottom)
 {
+    flush();
     left = std::max({left, m_vp.x, 0});
     top = std::max({top, m_vp.y, 0});
     right = std::min({right, m_vp.x + m_vp.width, m_target.width});
@@ -344,6 +410,7 @@ std::int32_t Device::end_scene()
 {
     if (!m_in_scene) return RSERR_SCENE_NOT_IN_SCENE;
     m_in_scene = false;
+    flush();
     return RS_OK;
 }
 
@@ -378,8 +445,21 @@ std::int32_t Device::draw(std::uint32_t primitive, std::uint32_t vertex_type, co
     GeoState g;
     build_pipeline(p, g);
     if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1) return RS_OK;
+    if (!m_workers || !m_in_scene)
+    {
+        m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
+                        m_stats);
+        return RS_OK;
+    }
     m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
-                    m_stats);
+                    m_stats, &m_record);
+    if (!m_pending && !m_record.empty())
+    {
+        m_pending = true;
+        std::lock_guard<std::mutex> lock(g_pending_mutex);
+        g_pending.push_back(this);
+        g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
+    }
     return RS_OK;
 }
 
@@ -412,6 +492,8 @@ void Device::build_target(Pipeline& p)
     const bool depth = t.z && m_rs[RS_ZENABLE];
     p.z = depth ? t.z : nullptr;
     p.z_pitch = t.z_pitch;
+    p.row_px = t.pitch / p.bpp;
+    if (p.z) p.row_px = std::min(p.row_px, t.z_pitch / 2);
     p.zwrite = depth && m_rs[RS_ZWRITEENABLE];
     p.zbias = static_cast<std::int32_t>(m_rs[RS_ZBIAS]) * k_zbias_unit;
 }
@@ -468,7 +550,12 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
     p.ztest = ztest_stage(zfunc);
     p.colour = colour_stage(tex_layout, p.bilinear, modulate, fog, p.pow2);
     p.write = write_stage(target, bk);
-    if (!tex || !p.pow2) return;
+    if (!tex)
+    {
+        p.fused = plain_stage(target, fog, bk, zfunc, p.zwrite);
+        return;
+    }
+    if (!p.pow2) return;
     // The fused loop forms texel addresses from 16-bit products.
     if (tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768)
         p.fused = fused_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);
@@ -502,9 +589,35 @@ void Device::build_pipeline(Pipeline& p, GeoState& g)
 }
 } // namespace
 
-std::unique_ptr<RasterDevice> RasterDevice::create(RasterDeviceType type,
-                                                   const RasterTarget& target)
+int raster_threads_setting()
 {
+    const long set = options().raster_threads;
+    if (set > 0) return static_cast<int>(std::min(set, 16L));
+    // Tests and headless runs go on one thread: they run many at a time.
+    if (options().headless || !backend() || !backend()->has_display()) return 1;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+void raster_finish_all()
+{
+    if (g_pending_count.load(std::memory_order_relaxed) == 0) return;
+    for (;;)
+    {
+        Device* d;
+        {
+            std::lock_guard<std::mutex> lock(g_pending_mutex);
+            if (g_pending.empty()) return;
+            d = g_pending.back();
+        }
+        d->flush();
+    }
+}
+
+std::unique_ptr<RasterDevice> RasterDevice::create(RasterDeviceType type,
+                                                   const RasterTarget& target, int threads)
+{
+    if (threads <= 0) threads = raster_threads_setting();
     if (type == RasterDeviceType::Hardware && target.layout == PixelLayout::Indexed8)
         return nullptr;
     if (type == RasterDeviceType::Ramp && target.layout != PixelLayout::Indexed8 &&
@@ -513,6 +626,6 @@ std::unique_ptr<RasterDevice> RasterDevice::create(RasterDeviceType type,
     if (type != RasterDeviceType::Hardware && type != RasterDeviceType::Rgb &&
         type != RasterDeviceType::Ramp)
         return nullptr;
-    return std::make_unique<Device>(type, target);
+    return std::make_unique<Device>(type, target, threads);
 }
 } // namespace plat

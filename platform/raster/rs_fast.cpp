@@ -13,24 +13,8 @@ SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modul
 {
     if (tex_layout != static_cast<int>(target)) return nullptr;
     if (blend != BK_NONE && blend != BK_SRCALPHA_INVSRCALPHA) return nullptr;
-    int zmode;
-    switch (zfunc)
-    {
-    case 0:
-        zmode = 0;
-        break;
-    case CMP_LESSEQUAL:
-        zmode = 1;
-        break;
-    case CMP_LESS:
-        zmode = 2;
-        break;
-    case CMP_ALWAYS:
-        zmode = 3;
-        break;
-    default:
-        return nullptr;
-    }
+    const int zmode = fused::zmode_of(zfunc);
+    if (zmode < 0) return nullptr;
     const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
     if (bilinear) return fused::select_bilinear(target, modulate, fog, b, zmode, zwrite);
     return fused::select<false>(target, modulate, fog, b, zmode, zwrite);

@@ -7,6 +7,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <cstring>
+
 namespace plat::rs::fused
 {
 // The number of 16-bit lanes set in a byte mask of 8 lanes (each lane sets
@@ -126,6 +128,47 @@ inline __m128i gather(const std::uint8_t* base, __m128i lo, __m128i hi)
                           at(off[6]), at(off[7]));
 }
 
+// The depth modes of the fused loops: 0 no depth test, 1 less-equal, 2 less,
+// 3 always (write only); -1 for a function they do not have.
+inline int zmode_of(std::uint32_t zfunc)
+{
+    switch (zfunc)
+    {
+    case 0:
+        return 0;
+    case CMP_LESSEQUAL:
+        return 1;
+    case CMP_LESS:
+        return 2;
+    case CMP_ALWAYS:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// Two texels side by side at each of eight byte offsets: the one there in
+// `left`, the next one in the row in `right`, from one 32-bit load each.
+inline void gather_pairs(const std::uint8_t* base, __m128i lo, __m128i hi, __m128i& left,
+                         __m128i& right)
+{
+    alignas(16) std::int32_t off[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(off), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(off + 4), hi);
+    auto at = [base](std::int32_t o)
+    {
+        std::int32_t v;
+        std::memcpy(&v, base + o, 4);
+        return v;
+    };
+    const __m128i p0 = _mm_setr_epi32(at(off[0]), at(off[1]), at(off[2]), at(off[3]));
+    const __m128i p1 = _mm_setr_epi32(at(off[4]), at(off[5]), at(off[6]), at(off[7]));
+    // Sign-extended halves pack back to the same 16 bits.
+    left = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(p0, 16), 16),
+                           _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16));
+    right = _mm_packs_epi32(_mm_srai_epi32(p0, 16), _mm_srai_epi32(p1, 16));
+}
+
 inline short step88(std::int32_t d)
 {
     d >>= 8;
@@ -167,6 +210,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
 
     std::uint8_t* dst = c.dst;
     std::uint16_t* zrow = c.zrow;
+    const int room = c.room;
     std::uint32_t count = 0;
     // The perspective divide for the next chunk is started before the
     // current chunk's pixels, so that its latency hides behind them.
@@ -238,13 +282,27 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
                 const __m128i y1_hi = _mm_and_si128(_mm_add_epi32(v_hi, down), y_mask);
                 const __m128i y0_lo = _mm_and_si128(v_lo, y_mask),
                               y0_hi = _mm_and_si128(v_hi, y_mask);
-                const __m128i t10 = gather(base, _mm_madd_epi16(_mm_or_si128(x1_lo, y0_lo), madd),
-                                           _mm_madd_epi16(_mm_or_si128(x1_hi, y0_hi), madd));
-                const __m128i t01 = gather(base, _mm_madd_epi16(_mm_or_si128(x0_lo, y1_lo), madd),
-                                           _mm_madd_epi16(_mm_or_si128(x0_hi, y1_hi), madd));
-                const __m128i t11 = gather(base, _mm_madd_epi16(_mm_or_si128(x1_lo, y1_lo), madd),
-                                           _mm_madd_epi16(_mm_or_si128(x1_hi, y1_hi), madd));
-                const __m128i t00 = gather(base, a_lo, a_hi);
+                __m128i t00, t10, t01, t11;
+                const __m128i b_lo = _mm_madd_epi16(_mm_or_si128(x0_lo, y1_lo), madd);
+                const __m128i b_hi = _mm_madd_epi16(_mm_or_si128(x0_hi, y1_hi), madd);
+                // Unless a lane sits on a row's last texel (whose neighbour
+                // wraps to the row's start), each row's pair is one load.
+                const __m128i wraps =
+                    _mm_or_si128(_mm_cmpeq_epi32(x0_lo, x_mask), _mm_cmpeq_epi32(x0_hi, x_mask));
+                if (_mm_movemask_epi8(wraps) == 0)
+                {
+                    gather_pairs(base, a_lo, a_hi, t00, t10);
+                    gather_pairs(base, b_lo, b_hi, t01, t11);
+                }
+                else
+                {
+                    t10 = gather(base, _mm_madd_epi16(_mm_or_si128(x1_lo, y0_lo), madd),
+                                 _mm_madd_epi16(_mm_or_si128(x1_hi, y0_hi), madd));
+                    t01 = gather(base, b_lo, b_hi);
+                    t11 = gather(base, _mm_madd_epi16(_mm_or_si128(x1_lo, y1_lo), madd),
+                                 _mm_madd_epi16(_mm_or_si128(x1_hi, y1_hi), madd));
+                    t00 = gather(base, a_lo, a_hi);
+                }
                 const __m128i byte = _mm_set1_epi32(0xFF);
                 const __m128i fx = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(u_lo, 8), byte),
                                                    _mm_and_si128(_mm_srli_epi32(u_hi, 8), byte));
@@ -265,7 +323,10 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
 
             alignas(16) std::uint16_t old_px[8], old_z[8];
             __m128i px, zb = _mm_setzero_si128();
-            if (m == 8)
+            // A short group inside the row is read and written whole, with
+            // the lanes past the span's end written back unchanged.
+            const bool whole = m == 8 || x + g0 + 8 <= room;
+            if (whole)
             {
                 px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
                 if constexpr (ZMode != 0)
@@ -329,7 +390,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             if constexpr (ZWrite)
                 new_z = _mm_or_si128(_mm_and_si128(_mm_xor_si128(z16s, flip), mask),
                                      _mm_andnot_si128(mask, zb));
-            if (m == 8)
+            if (whole)
             {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), new_px);
                 if constexpr (ZWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), new_z);

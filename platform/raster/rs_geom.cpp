@@ -49,11 +49,38 @@ bool culled(std::uint32_t cull, float area2)
 }
 } // namespace
 
+void Geometry::emit_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+{
+    if (m_record)
+        m_record->triangle(a, b, c);
+    else
+        raster_triangle(*m_p, a, b, c);
+}
+
+void Geometry::emit_line(const ScreenVertex& a, const ScreenVertex& b)
+{
+    if (m_record)
+        m_record->line(a, b);
+    else
+        raster_line(*m_p, a, b);
+}
+
+void Geometry::emit_point(const ScreenVertex& a)
+{
+    if (m_record)
+        m_record->point(a);
+    else
+        raster_point(*m_p, a);
+}
+
 void Geometry::draw(const Pipeline& p, const GeoState& g, std::uint32_t primitive,
                     std::uint32_t vertex_type, const void* vertices, std::uint32_t vertex_count,
-                    const std::uint16_t* indices, std::uint32_t index_count, RasterStats& stats)
+                    const std::uint16_t* indices, std::uint32_t index_count, RasterStats& stats,
+                    SceneRecord* record)
 {
     m_p = &p;
+    m_record = record;
+    if (record) record->begin_draw(p);
     m_g = &g;
     m_stats = &stats;
     m_type = vertex_type;
@@ -254,17 +281,17 @@ void Geometry::filled(const ScreenVertex& a, const ScreenVertex& b, const Screen
     switch (m_g->fill)
     {
     case FILL_POINT:
-        raster_point(*m_p, a);
-        raster_point(*m_p, b);
-        raster_point(*m_p, c);
+        emit_point(a);
+        emit_point(b);
+        emit_point(c);
         break;
     case FILL_WIREFRAME:
-        raster_line(*m_p, a, b);
-        raster_line(*m_p, b, c);
-        raster_line(*m_p, c, a);
+        emit_line(a, b);
+        emit_line(b, c);
+        emit_line(c, a);
         break;
     default:
-        raster_triangle(*m_p, a, b, c);
+        emit_triangle(a, b, c);
         break;
     }
 }
@@ -381,7 +408,7 @@ void Geometry::clipped_triangle(const Vert& a, const Vert& b, const Vert& c)
     {
         ++m_stats->triangles;
         for (int i = 0; i < n; ++i)
-            raster_line(*m_p, poly[i].s, poly[(i + 1) % n].s);
+            emit_line(poly[i].s, poly[(i + 1) % n].s);
         return;
     }
     // Flat shading keeps the triangle's first vertex's colour for every
@@ -422,13 +449,13 @@ void Geometry::line(std::uint32_t i0, std::uint32_t i1)
         project(a);
         project(b);
     }
-    raster_line(*m_p, a.s, b.s);
+    emit_line(a.s, b.s);
 }
 
 void Geometry::point(std::uint32_t i)
 {
     const Vert& v = vertex(i);
     if (v.code & (C_REJECT | C_CLIP)) return;
-    raster_point(*m_p, v.s);
+    emit_point(v.s);
 }
 } // namespace plat::rs

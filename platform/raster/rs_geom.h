@@ -1,6 +1,7 @@
 // The geometry stage of the software 3D device: vertex transform, fog, clip
 // codes, clipping, projection, culling and primitive assembly.
 #pragma once
+#include "platform/raster/rs_bands.h"
 #include "platform/raster/rs_internal.h"
 
 #include <vector>
@@ -23,10 +24,12 @@ class Geometry
 {
   public:
     // Draws a primitive; indices may be null (vertices in order). Indices must
-    // have been checked against the vertex count.
+    // have been checked against the vertex count. With a record, what would
+    // be rasterized is added to it instead, to be drawn later.
     void draw(const Pipeline& p, const GeoState& g, std::uint32_t primitive,
               std::uint32_t vertex_type, const void* vertices, std::uint32_t vertex_count,
-              const std::uint16_t* indices, std::uint32_t index_count, RasterStats& stats);
+              const std::uint16_t* indices, std::uint32_t index_count, RasterStats& stats,
+              SceneRecord* record = nullptr);
 
   private:
     struct Vert
@@ -45,8 +48,12 @@ class Geometry
     void point(std::uint32_t i);
     void filled(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     float fog_factor(float depth) const;
+    void emit_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    void emit_line(const ScreenVertex& a, const ScreenVertex& b);
+    void emit_point(const ScreenVertex& a);
 
     const Pipeline* m_p = nullptr;
+    SceneRecord* m_record = nullptr;
     const GeoState* m_g = nullptr;
     RasterStats* m_stats = nullptr;
     std::uint32_t m_type = 0;

@@ -54,6 +54,10 @@ inline std::int32_t fix_mul(std::int32_t a, int n)
 struct SpanCtx
 {
     int n; // pixels in this chunk, 1..k_chunk
+    // Pixels from dst to the end of its row in both the target and the
+    // z-buffer (pitch included): a loop may read and write back whole groups
+    // of 8 within that room, and needs the slow tail only beyond it.
+    int room;
     std::uint8_t* dst;
     std::uint16_t* zrow;
     std::int32_t z, dz;
@@ -191,6 +195,10 @@ using SpanFn = std::uint32_t (*)(SpanCtx& c, Persp& pe);
 SpanFn index_stage(std::uint32_t cmp, bool zwrite);
 SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate, bool fog,
                    BlendKind blend, std::uint32_t zfunc, bool zwrite);
+// An untextured span in one pass on a 16-bit target: no blend or (source
+// alpha, inverse source alpha), optional fog, the depth functions of the
+// fused loop. The same pixels as the general stages. Null when it has none.
+SpanFn plain_stage(PixelLayout target, bool fog, BlendKind blend, std::uint32_t zfunc, bool zwrite);
 CountFn write_stage(PixelLayout target, BlendKind blend);
 void zwrite_stage(SpanCtx& c);
 
@@ -203,6 +211,13 @@ struct ScreenVertex
     float r, g, b, a; // 0..255
     float f;          // fog factor 0 (fog colour) .. 255 (no fog)
     float u, v;       // texture coordinates
+};
+
+// A band thread's rows, y0 .. y1 - 1.
+struct Band
+{
+    int y0 = 0, y1 = 1 << 30;
+    bool has(int y) const { return y >= y0 && y < y1; }
 };
 
 // Everything the rasterizer needs for one draw.
@@ -229,8 +244,13 @@ struct Pipeline
     int bpp = 2;
     std::uint16_t* z = nullptr;
     int z_pitch = 0;
+    int row_px = 0; // pixels in a row of the target and of the z-buffer, pitch included
     // scissor: left, top inclusive; right, bottom exclusive
     int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+    // The rows this pass may write (a band thread's share). Unlike the
+    // scissor it moves no line end, so every band draws its rows exactly as
+    // one pass over the whole target would.
+    Band band;
     // counters
     std::uint64_t* pixel_count = nullptr;
 };

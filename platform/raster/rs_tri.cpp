@@ -7,6 +7,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat::rs
 {
 namespace
@@ -15,14 +19,6 @@ namespace
 struct Plane
 {
     float c = 0, dx = 0, dy = 0;
-    float at(float x, float y) const { return c + dx * x + dy * y; }
-};
-
-struct Setup
-{
-    float ox = 0, oy = 0; // origin of the planes
-    Plane z, r, g, b, a, f, q, uq, vq;
-    std::int32_t dz = 0, dr = 0, dg = 0, db = 0, da = 0, df = 0; // fixed steps along x
 };
 
 struct Grad
@@ -78,6 +74,77 @@ inline std::int32_t to_fix(float v, float scale)
     return static_cast<std::int32_t>(f);
 }
 
+// The planes side by side, four to a vector, so that a span's start values
+// come out of a few vector operations (the same operations in the same
+// order as one plane at a time, so the same values to the bit).
+enum Lane
+{
+    L_Z,
+    L_R,
+    L_G,
+    L_B,
+    L_A,
+    L_F,
+    L_Q = 8,
+    L_UQ,
+    L_VQ,
+    L_COUNT = 12
+};
+
+struct Setup
+{
+    float ox = 0, oy = 0; // origin of the planes
+    alignas(16) float c[L_COUNT] = {}, dx[L_COUNT] = {}, dy[L_COUNT] = {};
+    std::int32_t dz = 0, dr = 0, dg = 0, db = 0, da = 0, df = 0; // fixed steps along x
+    void set(int lane, const Plane& pl)
+    {
+        c[lane] = pl.c;
+        dx[lane] = pl.dx;
+        dy[lane] = pl.dy;
+    }
+};
+
+// The value of every plane at (x, y) from the origin: z and the colours
+// clamped to their inner ranges and in fixed point (15 and 16 fraction bits),
+// the perspective terms as they are.
+struct SpanStart
+{
+    alignas(16) std::int32_t fix[8];
+    alignas(16) float persp[4];
+};
+
+inline void span_start(const Setup& s, float x, float y, bool textured, SpanStart& out)
+{
+#if defined(__SSE2__)
+    const __m128 fx = _mm_set1_ps(x), fy = _mm_set1_ps(y);
+    auto at = [&](int i)
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_load_ps(s.c + i), _mm_mul_ps(_mm_load_ps(s.dx + i), fx)),
+                          _mm_mul_ps(_mm_load_ps(s.dy + i), fy));
+    };
+    // max then min: not-a-number ends at the low bound, as clampf does.
+    const __m128 lo = _mm_setr_ps(k_zlo, k_clo, k_clo, k_clo),
+                 hi = _mm_setr_ps(k_zhi, k_chi, k_chi, k_chi);
+    const __m128 scale = _mm_setr_ps(32768.0f, 65536.0f, 65536.0f, 65536.0f);
+    const __m128 v0 = _mm_min_ps(_mm_max_ps(at(L_Z), lo), hi);
+    const __m128 v1 = _mm_min_ps(_mm_max_ps(at(L_A), _mm_set1_ps(k_clo)), _mm_set1_ps(k_chi));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.fix), _mm_cvttps_epi32(_mm_mul_ps(v0, scale)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.fix + 4),
+                    _mm_cvttps_epi32(_mm_mul_ps(v1, _mm_set1_ps(65536.0f))));
+    if (textured) _mm_store_ps(out.persp, at(L_Q));
+#else
+    for (int i = 0; i < 8; ++i)
+    {
+        const float v = s.c[i] + s.dx[i] * x + s.dy[i] * y;
+        out.fix[i] = i == L_Z ? to_fix(clampf(v, k_zlo, k_zhi), 32768.0f)
+                              : to_fix(clampf(v, k_clo, k_chi), 65536.0f);
+    }
+    if (textured)
+        for (int i = 0; i < 4; ++i)
+            out.persp[i] = s.c[L_Q + i] + s.dx[L_Q + i] * x + s.dy[L_Q + i] * y;
+#endif
+}
+
 inline void run_chunk(const Pipeline& p, SpanCtx& c)
 {
     if (!p.ztest(c)) return;
@@ -105,37 +172,39 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
                                                   static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
                  xa;
-    c.z = to_fix(clampf(s.z.at(fx0, fy), k_zlo, k_zhi), 32768.0f);
+    SpanStart st;
+    span_start(s, fx0, fy, p.textured, st);
+    c.z = st.fix[L_Z];
     c.dz = s.dz;
     if (p.use_rgb)
     {
-        c.r = to_fix(clampf(s.r.at(fx0, fy), k_clo, k_chi), 65536.0f);
-        c.g = to_fix(clampf(s.g.at(fx0, fy), k_clo, k_chi), 65536.0f);
-        c.b = to_fix(clampf(s.b.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.r = st.fix[L_R];
+        c.g = st.fix[L_G];
+        c.b = st.fix[L_B];
         c.dr = s.dr;
         c.dg = s.dg;
         c.db = s.db;
     }
     if (p.use_alpha)
     {
-        c.a = to_fix(clampf(s.a.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.a = st.fix[L_A];
         c.da = s.da;
     }
     if (p.use_fog)
     {
-        c.f = to_fix(clampf(s.f.at(fx0, fy), k_clo, k_chi), 65536.0f);
+        c.f = st.fix[L_F];
         c.df = s.df;
     }
 
     Persp pe{};
     if (p.textured)
     {
-        pe.q = s.q.at(fx0, fy);
-        pe.uq = s.uq.at(fx0, fy);
-        pe.vq = s.vq.at(fx0, fy);
-        pe.dq = s.q.dx;
-        pe.duq = s.uq.dx;
-        pe.dvq = s.vq.dx;
+        pe.q = st.persp[0];
+        pe.uq = st.persp[1];
+        pe.vq = st.persp[2];
+        pe.dq = s.dx[L_Q];
+        pe.duq = s.dx[L_UQ];
+        pe.dvq = s.dx[L_VQ];
         pe.iq = 1.0f / std::max(pe.q, 1e-12f);
         pe.u = pe.uq * pe.iq;
         pe.v = pe.vq * pe.iq;
@@ -144,6 +213,7 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
     if (p.fused)
     {
         c.n = xb - xa;
+        c.room = p.row_px - xa;
         *p.pixel_count += p.fused(c, pe);
         return;
     }
@@ -186,8 +256,8 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
 
     for (const ScreenVertex* v : {v0, v1, v2})
         if (!std::isfinite(v->x) || !std::isfinite(v->y)) return;
-    const int y_start = clamp_ceil(v0->y, p.sy0, p.sy1);
-    const int y_end = clamp_ceil(v2->y, p.sy0, p.sy1);
+    const int y_start = std::max(clamp_ceil(v0->y, p.sy0, p.sy1), p.band.y0);
+    const int y_end = std::min(clamp_ceil(v2->y, p.sy0, p.sy1), p.band.y1);
     if (y_start >= y_end) return;
 
     Grad gr;
@@ -203,37 +273,37 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     s.ox = v0->x;
     s.oy = v0->y;
     const float zb = static_cast<float>(p.zbias);
-    s.z = gr.make(inner_z(v0->z, zb), inner_z(v1->z, zb), inner_z(v2->z, zb));
-    s.dz = to_fix(s.z.dx, 32768.0f);
+    s.set(L_Z, gr.make(inner_z(v0->z, zb), inner_z(v1->z, zb), inner_z(v2->z, zb)));
+    s.dz = to_fix(s.dx[L_Z], 32768.0f);
     if (p.flat)
     {
         // Flat shading takes the colour of the triangle's first vertex.
-        s.r.c = inner_c(a.r);
-        s.g.c = inner_c(a.g);
-        s.b.c = inner_c(a.b);
-        s.a.c = inner_c(a.a);
+        s.c[L_R] = inner_c(a.r);
+        s.c[L_G] = inner_c(a.g);
+        s.c[L_B] = inner_c(a.b);
+        s.c[L_A] = inner_c(a.a);
     }
     else
     {
         if (p.use_rgb)
         {
-            s.r = gr.make(inner_c(v0->r), inner_c(v1->r), inner_c(v2->r));
-            s.g = gr.make(inner_c(v0->g), inner_c(v1->g), inner_c(v2->g));
-            s.b = gr.make(inner_c(v0->b), inner_c(v1->b), inner_c(v2->b));
-            s.dr = to_fix(s.r.dx, 65536.0f);
-            s.dg = to_fix(s.g.dx, 65536.0f);
-            s.db = to_fix(s.b.dx, 65536.0f);
+            s.set(L_R, gr.make(inner_c(v0->r), inner_c(v1->r), inner_c(v2->r)));
+            s.set(L_G, gr.make(inner_c(v0->g), inner_c(v1->g), inner_c(v2->g)));
+            s.set(L_B, gr.make(inner_c(v0->b), inner_c(v1->b), inner_c(v2->b)));
+            s.dr = to_fix(s.dx[L_R], 65536.0f);
+            s.dg = to_fix(s.dx[L_G], 65536.0f);
+            s.db = to_fix(s.dx[L_B], 65536.0f);
         }
         if (p.use_alpha)
         {
-            s.a = gr.make(inner_c(v0->a), inner_c(v1->a), inner_c(v2->a));
-            s.da = to_fix(s.a.dx, 65536.0f);
+            s.set(L_A, gr.make(inner_c(v0->a), inner_c(v1->a), inner_c(v2->a)));
+            s.da = to_fix(s.dx[L_A], 65536.0f);
         }
     }
     if (p.use_fog)
     {
-        s.f = gr.make(inner_c(v0->f), inner_c(v1->f), inner_c(v2->f));
-        s.df = to_fix(s.f.dx, 65536.0f);
+        s.set(L_F, gr.make(inner_c(v0->f), inner_c(v1->f), inner_c(v2->f)));
+        s.df = to_fix(s.dx[L_F], 65536.0f);
     }
     if (p.textured)
     {
@@ -245,9 +315,9 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
         const float q0 = p.perspective ? v0->rhw : 1.0f;
         const float q1 = p.perspective ? v1->rhw : 1.0f;
         const float q2 = p.perspective ? v2->rhw : 1.0f;
-        s.q = gr.make(q0, q1, q2);
-        s.uq = gr.make((v0->u - su) * w * q0, (v1->u - su) * w * q1, (v2->u - su) * w * q2);
-        s.vq = gr.make((v0->v - sv) * h * q0, (v1->v - sv) * h * q1, (v2->v - sv) * h * q2);
+        s.set(L_Q, gr.make(q0, q1, q2));
+        s.set(L_UQ, gr.make((v0->u - su) * w * q0, (v1->u - su) * w * q1, (v2->u - su) * w * q2));
+        s.set(L_VQ, gr.make((v0->v - sv) * h * q0, (v1->v - sv) * h * q1, (v2->v - sv) * h * q2));
     }
 
     // The long edge v0-v2 is on the left when v1 lies to its right.
@@ -275,6 +345,7 @@ namespace
 void pixel(const Pipeline& p, int x, int y, const ScreenVertex& v)
 {
     if (x < p.sx0 || x >= p.sx1 || y < p.sy0 || y >= p.sy1) return;
+    if (!p.band.has(y)) return;
     SpanCtx c;
     c.n = 1;
     c.zrow = nullptr;

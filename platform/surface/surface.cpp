@@ -1,5 +1,6 @@
 #include "platform/surface/surface.h"
 #include "platform/core/backend.h"
+#include "platform/raster/raster.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -156,6 +157,8 @@ Surface::Surface(int width, int height, const PixelFormat& format, std::uint32_t
 
 Surface::~Surface()
 {
+    // The 3D device's band threads may still be drawing into this memory.
+    raster_finish_all();
     auto& all = live_surfaces();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (m_back)
@@ -215,6 +218,9 @@ HRESULT Surface::get_caps(std::uint32_t& out) const
 
 HRESULT Surface::lock(const Rect* rect, SurfaceDesc& out, std::uint32_t)
 {
+    // Whatever the 3D device has recorded is drawn before the pixels are
+    // handed out (band threads draw a scene late, all at once).
+    raster_finish_all();
     if (m_lost) return DDERR_SURFACELOST;
     if (g_chain_lock_refused && m_back) return DDERR_SURFACEBUSY;
     Rect r{0, 0, m_width, m_height};
@@ -241,6 +247,7 @@ HRESULT Surface::unlock(void*)
 HRESULT Surface::blt(const Rect* dst_rect, Surface* src, const Rect* src_rect, std::uint32_t flags,
                      const BltFx* fx)
 {
+    raster_finish_all();
     if (m_lost || (src && src->m_lost)) return DDERR_SURFACELOST;
     const Rect d = dst_rect ? *dst_rect : Rect{0, 0, m_width, m_height};
     if (!inside(d)) return DDERR_INVALIDRECT;
@@ -395,6 +402,7 @@ HRESULT Surface::restore()
 
 HRESULT Surface::flip(Surface*, std::uint32_t)
 {
+    raster_finish_all();
     if (!m_back) return DDERR_NOTFLIPPABLE;
     if (m_lost || m_back->m_lost) return DDERR_SURFACELOST;
     if (m_locks || m_back->m_locks) return DDERR_SURFACEBUSY;
@@ -469,6 +477,7 @@ void Surface::after_draw()
 
 void Surface::present(bool as_flip)
 {
+    raster_finish_all();
     static std::uint32_t rgb[256];
     FrameView f;
     f.pixels = m_pixels.data();

@@ -1,4 +1,5 @@
 #include "platform/surface/text.h"
+#include "platform/raster/raster.h"
 
 #include <cstring>
 
@@ -67,6 +68,7 @@ const std::uint8_t* glyph(unsigned char c)
 
 HRESULT draw_text(Surface* surface, int x, int y, std::string_view text, std::uint32_t pixel)
 {
+    raster_finish_all();
     if (!surface) return DDERR_INVALIDPARAMS;
     if (failed(surface->is_lost())) return DDERR_SURFACELOST;
     const int bpp = bytes_per_pixel(surface->format());

@@ -242,3 +242,48 @@ TEST_F(AudioMixer, OutOfRangeSettingsAndStaleBuffersAreRefused)
     EXPECT_EQ(sound_play(gone, false), SoundResult::invalid_param);
     EXPECT_EQ(sound_release(gone), SoundResult::invalid_param);
 }
+
+namespace
+{
+// Moving on without mixing (a headless run without a sound file) must leave
+// every buffer where mixing would: a resampled loop, a one-shot that ends,
+// a silent buffer; in blocks of any size.
+TEST_F(AudioMixer, MovingOnWithoutMixingEndsWhereMixingWould)
+{
+    auto start = [&]
+    {
+        std::vector<SoundBuffer*> b = {keep(make_constant(1000, 100, 22050)),
+                                       keep(make_constant(700, 200)),
+                                       keep(make_constant(900, 300, 32000))};
+        EXPECT_EQ(sound_set_frequency(b[0], 30011), SoundResult::ok);
+        EXPECT_EQ(sound_set_volume(b[2], SOUND_VOLUME_MIN), SoundResult::ok);
+        EXPECT_EQ(sound_play(b[0], true), SoundResult::ok);
+        EXPECT_EQ(sound_play(b[1], false), SoundResult::ok);
+        EXPECT_EQ(sound_play(b[2], true), SoundResult::ok);
+        return b;
+    };
+    auto state = [](const std::vector<SoundBuffer*>& b)
+    {
+        std::vector<std::uint32_t> s;
+        for (SoundBuffer* x : b)
+        {
+            std::uint32_t p = 0;
+            EXPECT_EQ(sound_get_position(x, p), SoundResult::ok);
+            s.push_back(p);
+            s.push_back(status_of(x));
+        }
+        return s;
+    };
+    const std::vector<SoundBuffer*> mixed = start();
+    for (size_t n : {1u, 735u, 2048u, 333u})
+        mix(n);
+    const std::vector<std::uint32_t> after_mixing = state(mixed);
+    for (SoundBuffer* b : mixed)
+        sound_stop(b);
+    const std::vector<SoundBuffer*> moved = start();
+    for (size_t n : {1u, 735u, 2048u, 333u})
+        mix_advance(n);
+    EXPECT_EQ(state(moved), after_mixing);
+    EXPECT_EQ(status_of(moved[1]), 0u); // the one-shot has ended
+}
+} // namespace

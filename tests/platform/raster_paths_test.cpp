@@ -146,3 +146,60 @@ TEST(RasterPaths, FusedLoopLessRejectsACoplanarPixel)
             EXPECT_EQ(wrong, 0) << "zfunc " << zfunc << " bilinear " << bilinear;
         }
 }
+
+// Untextured Gouraud spans on a 16-bit target take their own fused loop; it
+// must draw what the general stages draw, to the bit. The backdrop holds
+// colours that 5-6-5 keeps exactly, so that blending reads the same
+// destination on both targets and the 16-bit pixel is the 32-bit one packed.
+TEST(RasterPaths, UntexturedFusedLoopDrawsTheGeneralStagesPixels)
+{
+    auto pack565 = [](std::uint32_t c)
+    { return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F); };
+    int combos = 0;
+    for (bool fog : {false, true})
+        for (bool blend : {false, true})
+            for (State z : {State{0, 0, 0, 0, CMP_LESSEQUAL, true, true},
+                            State{0, 0, 0, 0, CMP_LESS, true, true},
+                            State{0, 0, 0, 0, CMP_ALWAYS, true, false},
+                            State{0, 0, 0, 0, CMP_LESSEQUAL, false, false}})
+            {
+                Target fast(37, 29, PixelLayout::RGB565);
+                Target general(37, 29, PixelLayout::XRGB8888);
+                for (Target* t : {&fast, &general})
+                {
+                    RasterDevice& d = *t->dev;
+                    RasterTLVertex back[4] = {
+                        tl(0, 0, 0xFF214163, 0.5f), tl(37, 0, 0xFF214163, 0.5f),
+                        tl(37, 14, 0xFF214163, 0.3f), tl(0, 14, 0xFF214163, 0.3f)};
+                    d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, back, 4, 0);
+                    d.set_render_state(RS_FOGENABLE, fog ? 1 : 0);
+                    d.set_light_state(LS_FOGMODE, FOG_LINEAR);
+                    d.set_render_state(RS_FOGCOLOR, 0xC0A080);
+                    d.set_render_state(RS_ALPHABLENDENABLE, blend ? 1 : 0);
+                    d.set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
+                    d.set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
+                    d.set_render_state(RS_ZENABLE, z.zenable ? 1 : 0);
+                    d.set_render_state(RS_ZFUNC, z.zfunc);
+                    d.set_render_state(RS_ZWRITEENABLE, z.zwrite ? 1 : 0);
+                    // Spans of every length, the longest beyond a group of 8.
+                    RasterTLVertex q[4] = {
+                        tl(1.3f, 2.2f, 0xC0FF8040, 0.2f, 0, 0, 1.0f, 0xFF000000),
+                        tl(35.6f, 1.1f, 0x40FFFFFF, 0.6f, 0, 0, 1.0f, 0x20000000),
+                        tl(20.2f, 28.7f, 0x80408020, 0.6f, 0, 0, 1.0f, 0x80000000),
+                        tl(2.1f, 17.4f, 0xFF20C0FF, 0.2f, 0, 0, 1.0f, 0xFF000000)};
+                    d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0);
+                }
+                const std::string what =
+                    "fog " + std::to_string(fog) + " blend " + std::to_string(blend) + " zfunc " +
+                    std::to_string(z.zfunc) + " z " + std::to_string(z.zenable);
+                EXPECT_EQ(fast.dev->stats().pixels, general.dev->stats().pixels) << what;
+                int wrong = 0;
+                for (int y = 0; y < 29; ++y)
+                    for (int x = 0; x < 37; ++x)
+                        wrong += fast.raw(x, y) != pack565(general.rgb(x, y)) ||
+                                 fast.zat(x, y) != general.zat(x, y);
+                EXPECT_EQ(wrong, 0) << what;
+                ++combos;
+            }
+    EXPECT_EQ(combos, 16);
+}
