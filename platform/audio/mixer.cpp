@@ -93,14 +93,20 @@ template <int Bits, int Channels, bool Audible>
 void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float gr, double step)
 {
     const std::uint8_t* data = b.data->data();
+    // The position and length in registers: the stores into the accumulator
+    // could otherwise alias them, and the loop would reload both every frame.
+    double position = b.position;
+    const std::uint32_t length = b.frames;
+    const double end = static_cast<double>(length);
+    const bool looping = b.looping;
     for (std::size_t i = 0; i < frames; ++i)
     {
         if constexpr (Audible)
         {
-            const auto whole = static_cast<std::uint32_t>(b.position);
-            const float frac = static_cast<float>(b.position - whole);
+            const auto whole = static_cast<std::uint32_t>(position);
+            const float frac = static_cast<float>(position - whole);
             std::uint32_t next = whole + 1;
-            if (next >= b.frames) next = b.looping ? 0 : whole;
+            if (next >= length) next = looping ? 0 : whole;
             // A mono sample goes to both sides.
             const float l = resampled<Bits, Channels>(data, whole, next, frac, 0);
             const float r =
@@ -108,11 +114,11 @@ void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float 
             acc[2 * i] += l * gl;
             acc[2 * i + 1] += r * gr;
         }
-        b.position += step;
-        if (b.position >= b.frames)
+        position += step;
+        if (position >= end)
         {
-            if (b.looping)
-                b.position = std::fmod(b.position, static_cast<double>(b.frames));
+            if (looping)
+                position = std::fmod(position, end);
             else
             {
                 // A one-shot that reaches its end stops back at its start.
@@ -122,6 +128,7 @@ void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float 
             }
         }
     }
+    b.position = position;
 }
 
 template <int Bits, int Channels>

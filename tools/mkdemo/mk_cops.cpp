@@ -36,9 +36,11 @@ std::string tactic_section(const std::string& name, const char* const* lines, in
 constexpr double k_pi = 3.14159265358979323846;
 constexpr int k_police_car_type = 9;
 // The police cars wait in the inner oncoming lane, clear of the lanes the
-// player and the racers start in and of the outer lanes the drive tests use: one on the first
-// straight, one on the fourth, both in 60 km/h sections.
-const double k_police_at[] = {0.11, 0.74};
+// player and the racers start in and of the outer lanes the drive tests use:
+// two in the 60 km/h section after the start, one in the one on the fourth
+// straight. A police car that has arrested the player leaves the race once it
+// is left behind, so it takes three of them to arrest the player three times.
+const double k_police_at[] = {0.11, 0.18, 0.74};
 constexpr float k_waiting_lane = -0.5f * RoadLayout::lane_width;
 
 // The placement's rotation in degrees that turns an object to the direction
