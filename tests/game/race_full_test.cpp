@@ -1,9 +1,9 @@
 // Whole races of three laps against the six computer racers and the road
 // traffic, run in this process by the game's own main loop, with a test-side
-// driver that brings the player's car home. They run in the small screen
-// mode: the software 3D device draws every frame, and most of a race's time
-// goes into its pixels. Each runs the game once, and a process can run it
-// only once: run them one at a time (ctest does).
+// driver that brings the player's car home. Most of a race's time would go
+// into its pixels: the pictures that nobody looks at are not drawn, and the
+// race runs in the small screen mode. Each runs the game once, and a process
+// can run it only once: run them one at a time (ctest does).
 #include "race_driver.h"
 #include "race_run.h"
 #include "tests/common/temp_dir.h"

@@ -80,6 +80,8 @@ inline int run(long frames, std::uint32_t seed, std::function<void()> frame,
     o.frame_ms = frame_ms;
     o.headless = true;
     o.no_vsync = true;
+    // No test of a whole race looks at its pictures.
+    o.skip_unseen = true;
     o.frames = frames;
     // The game seeds its random generator again during the start-up, from
     // the seed option when there is one.

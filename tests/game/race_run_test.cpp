@@ -1,10 +1,7 @@
-// Whole races on the demo track, watched from inside the game. Even in the
-// small screen mode each takes from half a minute to a few minutes of a core
-// (the software 3D device draws every frame), so they are left out of the
-// suite; run them with
-//   test_game --gtest_also_run_disabled_tests --gtest_filter='RaceRun.*'
-// one at a time (each runs the game once, and a process can run it only once),
-// and the racers' race again with another draw: RARA_RACE_SEED=N.
+// Whole races on the demo track, watched from inside the game. The pictures
+// that nobody looks at are not drawn, so a race takes seconds. Each runs the
+// game once, and a process can run it only once: run them one at a time
+// (ctest does); the racers' race again with another draw: RARA_RACE_SEED=N.
 #include "race_run.h"
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
@@ -42,7 +39,7 @@ class RaceRun : public TempDirTest
         TempDirTest::SetUp();
         race_run::copy_demo();
         plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
-        // The small screen mode: most of a race's time goes into its pixels.
+        // The small screen mode: less of everything that is still drawn.
         plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
     }
 };
@@ -77,7 +74,7 @@ bool all_racers_finished()
     return true;
 }
 
-TEST_F(RaceRun, DISABLED_SixRacersFinishThreeLapsRankedByTheirProgress)
+TEST_F(RaceRun, SixRacersFinishThreeLapsRankedByTheirProgress)
 {
     plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
     t_racer_watch watch;
@@ -146,10 +143,16 @@ void watch_traffic(t_traffic_watch& w, long frame)
         const t_traffic_entry& e = g_traffic_table[i];
         if (e.m_object < 0) continue;
         const c_obj_main& m = main_objects[e.m_object];
-        if (e.m_side == 0 || e.m_side == 1) ++per_side[e.m_side];
+        // The race field places the first entries; the cars that the stage's
+        // scripted paths hand to the traffic come on top of its limits.
+        const bool placed = i < g_max_traffic_left + g_max_traffic_right;
+        if (placed && (e.m_side == 0 || e.m_side == 1)) ++per_side[e.m_side];
         const int offset = ai_chunk_offset(m.m_chunk, player_chunk);
-        // Recycling waits for a free road, so allow a few chunks of delay.
-        if (frame > 250 && m.m_active && offset < -(g_visible_chunks + 10)) ++w.left_behind;
+        // Recycling waits for a free road, so allow a few chunks of delay. A
+        // car on a scripted detour has no driver state and is not recycled
+        // until it is back on the road.
+        if (frame > 250 && m.m_active && m.m_ai_state != -1 && offset < -(g_visible_chunks + 10))
+            ++w.left_behind;
         if (w.last_chunk[i] >= 0 &&
             ai_chunk_offset(w.last_chunk[i], player_chunk) < -(g_visible_chunks - 2) &&
             offset > g_visible_chunks / 2)
@@ -183,7 +186,7 @@ void watch_traffic(t_traffic_watch& w, long frame)
 
 namespace
 {
-TEST_F(RaceRun, DISABLED_FiveMinutesOfTrafficAroundThePlayer)
+TEST_F(RaceRun, FiveMinutesOfTrafficAroundThePlayer)
 {
     plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
     plat::profile_write_string("OPTIONS", "NRLAPS", "20", "game.ini");
@@ -191,8 +194,10 @@ TEST_F(RaceRun, DISABLED_FiveMinutesOfTrafficAroundThePlayer)
     long frame = 0;
     int cars = 0;
     constexpr double k_frame_ms = 50.0;
+    const char* seed = std::getenv("RARA_RACE_SEED");
     race_run::run(
-        static_cast<long>(5 * 60 * 1000 / k_frame_ms), 5,
+        static_cast<long>(5 * 60 * 1000 / k_frame_ms),
+        seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 5u,
         [&]
         {
             if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
@@ -208,7 +213,7 @@ TEST_F(RaceRun, DISABLED_FiveMinutesOfTrafficAroundThePlayer)
                 "overtakes %d\n",
                 cars, watch.over_limit, watch.left_behind, watch.recycled_ahead, watch.red_stops,
                 watch.overtakes);
-    EXPECT_EQ(cars, g_max_traffic_left + g_max_traffic_right);
+    EXPECT_GE(cars, g_max_traffic_left + g_max_traffic_right);
     EXPECT_EQ(watch.over_limit, 0);
     EXPECT_EQ(watch.left_behind, 0);
     EXPECT_GT(watch.recycled_ahead, 0);
