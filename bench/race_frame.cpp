@@ -43,23 +43,24 @@ std::vector<double> race(bool log_on, bool skip_unseen)
 {
     race_run::copy_demo();
     plat::profile_write_string("helpdesk", "DEBUGON", log_on ? "1" : "0", "varno.ini");
-    plat::options().skip_unseen = skip_unseen;
     std::vector<double> times;
     long racing = 0;
     double last = 0;
-    race_run::run(200000, 1,
-                  [&]
-                  {
-                      // The shut-down flips the cleared screen after the objects are gone.
-                      if (!g_game_running || g_game_state != GS_RACING ||
-                          main_objects.m_state != 1 || times.size() == k_frames)
-                          return;
-                      race_run::drive_player();
-                      const double now = cpu_ms();
-                      if (++racing > k_warm_up_frames) times.push_back(now - last);
-                      last = now;
-                      if (times.size() == k_frames) race_run::close_game();
-                  });
+    race_run::run(
+        200000, 1,
+        [&]
+        {
+            // The shut-down flips the cleared screen after the objects are gone.
+            if (!g_game_running || g_game_state != GS_RACING || main_objects.m_state != 1 ||
+                times.size() == k_frames)
+                return;
+            race_run::drive_player();
+            const double now = cpu_ms();
+            if (++racing > k_warm_up_frames) times.push_back(now - last);
+            last = now;
+            if (times.size() == k_frames) race_run::close_game();
+        },
+        1000.0 / 60, !skip_unseen);
     return times;
 }
 

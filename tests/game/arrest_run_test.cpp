@@ -372,7 +372,7 @@ TEST_F(GameOverRun, ACarDrivenIntoTheRailsIsWreckedAndTheRaceEnds)
             }
             if (g_player_input_on) driver.step();
         },
-        1000.0 / 30);
+        1000.0 / 30, true);
     plat::options().audio_out.clear();
     plat::set_key(plat::vk::SPACE, false);
 
@@ -566,7 +566,7 @@ TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
             if (++racing_frames <= 8 && arrest_views == 1 && racing_frames % 4 == 0) shots.press();
             if (g_player_input_on) speeder.step();
         },
-        40.0);
+        40.0, true);
     plat::set_key(plat::vk::SPACE, false);
 
     // Two arrests of 4 s each; the third went to the game over in its own
