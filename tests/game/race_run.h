@@ -73,15 +73,16 @@ inline void copy_demo()
 }
 
 // Runs the game for `frames` flips (then it shuts down in its normal order).
+// Without `pictures` the frames that nobody reads (no screenshot key) are not
+// drawn: a test that only watches the race takes seconds instead of minutes.
 inline int run(long frames, std::uint32_t seed, std::function<void()> frame,
-               double frame_ms = 1000.0 / 60)
+               double frame_ms = 1000.0 / 60, bool pictures = true)
 {
     plat::Options& o = plat::options();
     o.frame_ms = frame_ms;
     o.headless = true;
     o.no_vsync = true;
-    // No test of a whole race looks at its pictures.
-    o.skip_unseen = true;
+    o.skip_unseen = !pictures;
     o.frames = frames;
     // The game seeds its random generator again during the start-up, from
     // the seed option when there is one.
