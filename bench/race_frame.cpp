@@ -13,6 +13,7 @@
 #include "game/gm_settings.h"
 #include "game/winmain.h"
 #include "platform/core/profile.h"
+#include "tests/common/stale_dirs.h"
 #include "tests/game/race_run.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -70,8 +72,13 @@ std::vector<double> race_in_child(bool log_on, bool skip_unseen)
     if (pid == 0)
     {
         close(fds[0]);
-        char dir[] = "/tmp/rara_bench_race_XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) _exit(1);
+        // A race that ends in a fatal error leaves its folder behind; the
+        // next run clears those whose process is gone.
+        remove_stale_test_dirs("rara_bench_race_");
+        std::string dir = (std::filesystem::temp_directory_path() /
+                           ("rara_bench_race_" + std::to_string(getpid()) + "_XXXXXX"))
+                              .string();
+        if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) _exit(1);
         const std::vector<double> times = race(log_on, skip_unseen);
         const auto bytes = static_cast<ssize_t>(times.size() * sizeof(double));
         const bool sent = write(fds[1], times.data(), static_cast<size_t>(bytes)) == bytes;
