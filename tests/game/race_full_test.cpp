@@ -123,7 +123,7 @@ TEST_F(FullRace, ThePlayerBroughtHomeAfterThreeLapsWritesEveryResult)
             }
             driver.frame();
         },
-        k_frame_ms);
+        k_frame_ms, false);
     ASSERT_TRUE(seen_finish) << "after " << frames << " frames, laps " << g_laps_done;
 
     // The player: three laps that add up to the race time.
@@ -242,7 +242,7 @@ TEST_F(FullRace, QuittingAfterALapWritesOnlyTheLapsAndTheFlag)
                 b->press_at(now + 700, 'Y', false);
             }
         },
-        k_frame_ms);
+        k_frame_ms, false);
     ASSERT_TRUE(asked);
     EXPECT_EQ(g_laps_done, 1);
     EXPECT_FALSE(g_player_finished);

@@ -73,11 +73,10 @@ inline void copy_demo()
 }
 
 // Runs the game for `frames` flips (then it shuts down in its normal order).
-// Without `pictures` the 3D drawing of every frame is left out
-// (--skip-unseen): a test that presses Ctrl+F10 itself, not through an input
-// script, must ask for the pictures.
+// Without `pictures` the frames that nobody reads (no screenshot key) are not
+// drawn: a test that only watches the race takes seconds instead of minutes.
 inline int run(long frames, std::uint32_t seed, std::function<void()> frame,
-               double frame_ms = 1000.0 / 60, bool pictures = false)
+               double frame_ms = 1000.0 / 60, bool pictures = true)
 {
     plat::Options& o = plat::options();
     o.frame_ms = frame_ms;

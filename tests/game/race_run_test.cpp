@@ -93,7 +93,7 @@ TEST_F(RaceRun, SixRacersFinishThreeLapsRankedByTheirProgress)
             if (done_at < 0 && all_racers_finished()) done_at = watch.frames;
             if (done_at >= 0 && watch.frames == done_at + 5) race_run::close_game();
         },
-        40.0);
+        40.0, false);
     EXPECT_EQ(watch.disorder, 0);
     ASSERT_TRUE(all_racers_finished());
     for (int i = 0; i < RACER_COUNT; ++i)
@@ -208,7 +208,7 @@ TEST_F(RaceRun, FiveMinutesOfTrafficAroundThePlayer)
             for (const t_traffic_entry& e : g_traffic_table)
                 cars += e.m_object >= 0;
         },
-        k_frame_ms);
+        k_frame_ms, false);
     std::printf("traffic %d: over limit %d, left behind %d, recycled ahead %d, red stops %d, "
                 "overtakes %d\n",
                 cars, watch.over_limit, watch.left_behind, watch.recycled_ahead, watch.red_stops,
