@@ -115,22 +115,7 @@ std::uint32_t plain16(SpanCtx& c, Persp&)
         if constexpr (ZWrite)
             new_z = _mm_or_si128(_mm_and_si128(_mm_xor_si128(z16s, flip), mask),
                                  _mm_andnot_si128(mask, zb));
-        if (whole)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), new_px);
-            if constexpr (ZWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), new_z);
-        }
-        else
-        {
-            alignas(16) std::uint16_t out_px[8], out_z[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out_px), new_px);
-            if constexpr (ZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(out_z), new_z);
-            for (int i = 0; i < m; ++i)
-            {
-                reinterpret_cast<std::uint16_t*>(dst)[i] = out_px[i];
-                if constexpr (ZWrite) zrow[i] = out_z[i];
-            }
-        }
+        fused::store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
         count += fused::pixels_in(static_cast<std::uint32_t>(_mm_movemask_epi8(mask)));
 
         if constexpr (ZMode != 0) z.step(dz8);

@@ -85,6 +85,29 @@ inline __m128i lerp(__m128i a, __m128i b, __m128i w)
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w), _mm_mullo_epi16(b, iw)), 8);
 }
 
+// Writes a group's merged pixels (and depths): a whole group in one store
+// each, a short group at the row's end lane by lane, so nothing past the row
+// is touched.
+template <bool ZWrite>
+inline void store_group(std::uint8_t* dst, std::uint16_t* zrow, __m128i px, __m128i z, bool whole,
+                        int m)
+{
+    if (whole)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), px);
+        if constexpr (ZWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), z);
+        return;
+    }
+    alignas(16) std::uint16_t out_px[8], out_z[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out_px), px);
+    if constexpr (ZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(out_z), z);
+    for (int i = 0; i < m; ++i)
+    {
+        reinterpret_cast<std::uint16_t*>(dst)[i] = out_px[i];
+        if constexpr (ZWrite) zrow[i] = out_z[i];
+    }
+}
+
 // The first m (1..7) 16-bit values at p, lane by lane: a wide load after
 // narrow stores would stall, and reading past the end of a row may leave the
 // buffer.
@@ -321,7 +344,6 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
                 filtered.b = lerp(lerp(c11.b, c01.b, fx), lerp(c10.b, c00.b, fx), fy);
             }
 
-            alignas(16) std::uint16_t old_px[8], old_z[8];
             __m128i px, zb = _mm_setzero_si128();
             // A short group inside the row is read and written whole, with
             // the lanes past the span's end written back unchanged.
@@ -390,21 +412,7 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
             if constexpr (ZWrite)
                 new_z = _mm_or_si128(_mm_and_si128(_mm_xor_si128(z16s, flip), mask),
                                      _mm_andnot_si128(mask, zb));
-            if (whole)
-            {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), new_px);
-                if constexpr (ZWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), new_z);
-            }
-            else
-            {
-                _mm_store_si128(reinterpret_cast<__m128i*>(old_px), new_px);
-                if constexpr (ZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(old_z), new_z);
-                for (int i = 0; i < m; ++i)
-                {
-                    reinterpret_cast<std::uint16_t*>(dst)[i] = old_px[i];
-                    if constexpr (ZWrite) zrow[i] = old_z[i];
-                }
-            }
+            store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
             count += pixels_in(static_cast<std::uint32_t>(_mm_movemask_epi8(mask)));
 
             u_lo = _mm_add_epi32(u_hi, du4);
