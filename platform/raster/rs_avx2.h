@@ -131,32 +131,51 @@ RS_AVX2_INLINE __m256i depth(const Lanes32& z)
                               _mm256_sub_epi32(_mm256_srai_epi32(z.hi, k_zfrac), bias));
 }
 
-RS_AVX2_INLINE short texel(const std::uint8_t* base, std::int32_t off)
+RS_AVX2_INLINE short texel(const std::uint8_t* base, std::uint32_t off)
 {
     short v;
     std::memcpy(&v, base + off, 2);
     return v;
 }
-RS_AVX2_INLINE int texel_pair(const std::uint8_t* base, std::int32_t off)
+RS_AVX2_INLINE int texel_pair(const std::uint8_t* base, std::uint32_t off)
 {
     int v;
     std::memcpy(&v, base + off, 4);
     return v;
 }
 
+// The byte offsets (never negative) of two vectors, stored for the loads.
+// The empty asm keeps them in memory: taken back out lane by lane from the
+// registers they would cost two instructions each.
+RS_AVX2_INLINE void offsets(std::uint32_t* o, __m256i lo, __m256i hi)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
+    __asm__("" : "+m"(*reinterpret_cast<std::uint32_t(*)[16]>(o)));
+}
+
 // Sixteen 16-bit texels at the byte offsets of two vectors in Lanes32 order,
 // in pixel order. Separate loads: a gather instruction is no faster than
 // them on many processors.
+RS_AVX2_INLINE __m128i gather8(const std::uint8_t* base, const std::uint32_t* o)
+{
+    __m128i v = _mm_cvtsi32_si128(static_cast<unsigned short>(texel(base, o[0])));
+    v = _mm_insert_epi16(v, texel(base, o[1]), 1);
+    v = _mm_insert_epi16(v, texel(base, o[2]), 2);
+    v = _mm_insert_epi16(v, texel(base, o[3]), 3);
+    v = _mm_insert_epi16(v, texel(base, o[8]), 4);
+    v = _mm_insert_epi16(v, texel(base, o[9]), 5);
+    v = _mm_insert_epi16(v, texel(base, o[10]), 6);
+    return _mm_insert_epi16(v, texel(base, o[11]), 7);
+}
+
 RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi)
 {
-    alignas(32) std::int32_t o[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
-    return _mm256_setr_epi16(
-        texel(base, o[0]), texel(base, o[1]), texel(base, o[2]), texel(base, o[3]),
-        texel(base, o[8]), texel(base, o[9]), texel(base, o[10]), texel(base, o[11]),
-        texel(base, o[4]), texel(base, o[5]), texel(base, o[6]), texel(base, o[7]),
-        texel(base, o[12]), texel(base, o[13]), texel(base, o[14]), texel(base, o[15]));
+    alignas(32) std::uint32_t o[16];
+    offsets(o, lo, hi);
+    // Pixels 0-3 and 8-11 sit at o[0..7], pixels 4-7 and 12-15 at o[8..15].
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(gather8(base, o)), gather8(base, o + 4),
+                                   1);
 }
 
 // Two texels side by side at each offset: the one there in `left`, the next
@@ -164,9 +183,8 @@ RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi)
 RS_AVX2_INLINE void gather_pairs(const std::uint8_t* base, __m256i lo, __m256i hi, __m256i& left,
                                  __m256i& right)
 {
-    alignas(32) std::int32_t o[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
+    alignas(32) std::uint32_t o[16];
+    offsets(o, lo, hi);
     const __m256i p0 =
         _mm256_setr_epi32(texel_pair(base, o[0]), texel_pair(base, o[1]), texel_pair(base, o[2]),
                           texel_pair(base, o[3]), texel_pair(base, o[4]), texel_pair(base, o[5]),
