@@ -254,33 +254,59 @@ template <int ZMode> RS_AVX2_INLINE __m256i depth_test(__m256i mask, __m256i z16
         return mask;
 }
 
-// The textured loop: what fused::fused16 draws, sixteen pixels at a time.
+// What the textured loop keeps for every span of a triangle: the texture's
+// and the draw's constants and the steps along x, which its spans share.
+struct TexConsts
+{
+    const std::uint8_t* base;
+    __m256i x_mask, y_mask, madd, key, key_on;
+    Channels fogc;
+    __m256i dz_lanes, dz4, dz16; // lane x dz (Lanes32 order), 4 dz, 16 dz
+    __m256i dr, dg, db, da, df;  // 8.8 steps
+};
+
+RS_AVX2_INLINE TexConsts tex_consts(const SpanCtx& c)
+{
+    const TexInfo& t = *c.tex;
+    const std::uint32_t fog = c.pc->fog_rgb;
+    TexConsts k;
+    k.base = t.base;
+    k.x_mask = _mm256_set1_epi32(static_cast<int>(t.wmask));
+    k.y_mask = _mm256_set1_epi32(static_cast<int>(t.hmask << 16));
+    k.madd = _mm256_set1_epi32((t.pitch << 16) | 2);
+    k.key = _mm256_set1_epi16(static_cast<short>(t.key));
+    k.key_on = _mm256_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
+    k.fogc = Channels{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
+                      _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
+                      _mm256_set1_epi16(static_cast<short>(fog & 255))};
+    const Lanes32 dz = lanes32(0, static_cast<std::uint32_t>(c.dz));
+    k.dz_lanes = dz.lo;
+    k.dz4 = _mm256_sub_epi32(dz.hi, dz.lo);
+    k.dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
+    k.dr = _mm256_set1_epi16(fused::step88(c.dr));
+    k.dg = _mm256_set1_epi16(fused::step88(c.dg));
+    k.db = _mm256_set1_epi16(fused::step88(c.db));
+    k.da = _mm256_set1_epi16(fused::step88(c.da));
+    k.df = _mm256_set1_epi16(fused::step88(c.df));
+    return k;
+}
+
+// One span of the textured loop: what fused::fused16 draws, sixteen pixels
+// (one perspective chunk) at a time.
 template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
-RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
+RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& k)
 {
     const int n = c.n;
     const TexInfo& t = *c.tex;
-    const std::uint8_t* const base = t.base;
-    const __m256i x_mask = _mm256_set1_epi32(static_cast<int>(t.wmask));
-    const __m256i y_mask = _mm256_set1_epi32(static_cast<int>(t.hmask << 16));
-    const __m256i madd = _mm256_set1_epi32((t.pitch << 16) | 2);
-    const __m256i key = _mm256_set1_epi16(static_cast<short>(t.key));
-    const __m256i key_on = _mm256_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
+    const std::uint8_t* const base = k.base;
+    const __m256i x_mask = k.x_mask, y_mask = k.y_mask, madd = k.madd;
     const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const std::uint32_t fog = c.pc->fog_rgb;
-    const Channels fogc{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
-                        _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
-                        _mm256_set1_epi16(static_cast<short>(fog & 255))};
 
-    Lanes32 z = lanes32(static_cast<std::uint32_t>(c.z), static_cast<std::uint32_t>(c.dz));
-    const __m256i dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
+    Lanes32 z;
+    z.lo = _mm256_add_epi32(_mm256_set1_epi32(c.z), k.dz_lanes);
+    z.hi = _mm256_add_epi32(z.lo, k.dz4);
     std::int32_t r16 = c.r, g16 = c.g, b16 = c.b, a16 = c.a, f16 = c.f;
-    const __m256i dr = _mm256_set1_epi16(fused::step88(c.dr)),
-                  dg = _mm256_set1_epi16(fused::step88(c.dg)),
-                  db = _mm256_set1_epi16(fused::step88(c.db)),
-                  da = _mm256_set1_epi16(fused::step88(c.da)),
-                  df = _mm256_set1_epi16(fused::step88(c.df));
 
     std::uint8_t* dst = c.dst;
     std::uint16_t* zrow = c.zrow;
@@ -388,7 +414,8 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
         }
 
         __m256i mask = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(m)), lanes);
-        mask = _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpeq_epi16(tex, key), key_on), mask);
+        mask =
+            _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpeq_epi16(tex, k.key), k.key_on), mask);
         __m256i z16s = _mm256_setzero_si256();
         if constexpr (ZMode != 0)
         {
@@ -406,23 +433,25 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
             if constexpr (Modulate)
             {
                 ch.r =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.r, weight(lanes88(r, dr, lanes))), 8);
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.r, weight(lanes88(r, k.dr, lanes))), 8);
                 ch.g =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.g, weight(lanes88(g, dg, lanes))), 8);
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.g, weight(lanes88(g, k.dg, lanes))), 8);
                 ch.b =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.b, weight(lanes88(b, db, lanes))), 8);
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.b, weight(lanes88(b, k.db, lanes))), 8);
             }
             if constexpr (Fog)
             {
-                const __m256i w = weight(lanes88(static_cast<std::uint32_t>(f16) >> 8, df, lanes));
-                ch.r = lerp(ch.r, fogc.r, w);
-                ch.g = lerp(ch.g, fogc.g, w);
-                ch.b = lerp(ch.b, fogc.b, w);
+                const __m256i w =
+                    weight(lanes88(static_cast<std::uint32_t>(f16) >> 8, k.df, lanes));
+                ch.r = lerp(ch.r, k.fogc.r, w);
+                ch.g = lerp(ch.g, k.fogc.g, w);
+                ch.b = lerp(ch.b, k.fogc.b, w);
             }
             if constexpr (Blend)
             {
                 const Channels d = channels<L>(px);
-                const __m256i w = weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, da, lanes));
+                const __m256i w =
+                    weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, k.da, lanes));
                 ch.r = lerp(ch.r, d.r, w);
                 ch.g = lerp(ch.g, d.g, w);
                 ch.b = lerp(ch.b, d.b, w);
@@ -438,7 +467,7 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
         store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
         count += pixels_in(mask);
 
-        if constexpr (ZMode != 0) step(z, dz16);
+        if constexpr (ZMode != 0) step(z, k.dz16);
         dst += 2 * k_chunk;
         if constexpr (ZMode != 0) zrow += k_chunk;
         r16 = fix_add(r16, fix_mul(c.dr, len));
@@ -457,7 +486,19 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
     return count;
 }
 
-template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmode, bool zwrite)
+// A triangle's spans in row order, its constants set up once.
+template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
+RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
+{
+    const TexConsts k = tex_consts(c[0]);
+    std::uint32_t drawn = 0;
+    for (int i = 0; i < count; ++i)
+        drawn += fused_span<L, Bilinear, Modulate, Fog, Blend, ZMode, ZWrite>(c[i], pe[i], k);
+    return drawn;
+}
+
+template <int L, bool Bil, bool Mod, bool Fog, bool Blend>
+SpanBatchFn pick_z(int zmode, bool zwrite)
 {
     switch (zmode * 2 + (zwrite ? 1 : 0))
     {
@@ -480,7 +521,8 @@ template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmo
     }
 }
 
-template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+template <int L, bool Bil>
+SpanBatchFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
 {
     const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend ? 1 : 0);
     switch (k)
@@ -505,7 +547,7 @@ template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int 
 }
 
 template <bool Bil>
-SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+SpanBatchFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
 {
     if (target == PixelLayout::RGB565) return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
     if (target == PixelLayout::RGB555) return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
@@ -513,10 +555,10 @@ SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode
 }
 
 // The AVX2 loops of each kind (rs_avx2_*.cpp), null when there is none.
-SpanFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
-                      bool zwrite);
-SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
-                       bool zwrite);
+SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                           bool zwrite);
+SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                            bool zwrite);
 SpanFn select_plain(PixelLayout target, bool fog, bool blend, int zmode, bool zwrite);
 } // namespace plat::rs::avx2
 #endif
