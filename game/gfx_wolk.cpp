@@ -23,8 +23,6 @@ int g_cloud_texture = -1;
 constexpr D3DCOLOR k_centre_colour = 0x508484A4u;
 constexpr D3DCOLOR k_corner_colour = 0x646464u;
 constexpr float k_rand_factor = 0.0000076296f; // rand() onto 0 .. 0.25
-constexpr std::uint32_t k_smoke_interval_ms = 100;
-std::uint32_t g_last_smoke_tick = 0;
 
 // In double precision: the frame time never exceeds the float 0.1 s, whose
 // rate lies just below 10, so a machine at 10 frames a second or fewer does
@@ -117,14 +115,6 @@ void spawn(float x, float y, float z, float dx, float dz)
     c->m_vertices[0].color = k_centre_colour;
 }
 
-// A point of the player's car given in its frame, in the world.
-D3DVECTOR car_point(int object, float x, float z)
-{
-    const c_3dobject& o = _d3d_objects[main_objects[object].m_object3d];
-    const int h = static_cast<int>(o.m_rotation[1]);
-    const float c = table_cos(h), s = table_sin(h);
-    return {o.m_position.x + c * x - s * z, o.m_position.y, o.m_position.z + s * x + c * z};
-}
 } // namespace
 
 void init_clouds()
