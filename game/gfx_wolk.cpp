@@ -85,6 +85,18 @@ void grow_and_drift(t_cloud& c)
     c.m_velocity = {c.m_velocity.x * 0.9f, c.m_velocity.y * 0.9f, c.m_velocity.z * 0.9f};
 }
 
+// Drawn additively (source alpha onto one), a puff whose vertices all have
+// alpha 0 adds nothing to any pixel: the centre has faded out, and the
+// corners are always clear. Drawing it anyway costs the most of all puffs
+// (it is at its largest then) and its depth would hide smoke behind it.
+bool adds_nothing(const t_cloud& c)
+{
+    if (!g_hardware_3d) return false; // drawn unblended: its texels show
+    for (const D3DLVERTEX& v : c.m_vertices)
+        if ((v.color >> 24) != 0) return false;
+    return true;
+}
+
 float horizontal_distance2(const t_cloud& c, const D3DVECTOR& from)
 {
     const float dx = c.m_matrix._41 - from.x, dz = c.m_matrix._43 - from.z;
@@ -114,7 +126,6 @@ void spawn(float x, float y, float z, float dx, float dz)
     shape(*c);
     c->m_vertices[0].color = k_centre_colour;
 }
-
 } // namespace
 
 void init_clouds()
@@ -179,8 +190,11 @@ void draw_clouds()
     for (t_cloud& c : g_clouds)
     {
         if (!c.m_active) continue;
-        d3d_device.set_world_transform(c.m_matrix);
-        GFX_DRAW_LIT(plat::PT_TRIANGLEFAN, c.m_vertices, CLOUD_VERTICES);
+        if (!adds_nothing(c))
+        {
+            d3d_device.set_world_transform(c.m_matrix);
+            GFX_DRAW_LIT(plat::PT_TRIANGLEFAN, c.m_vertices, CLOUD_VERTICES);
+        }
         if (++c.m_age >= c.m_lifetime) c.m_active = 0;
     }
     if (g_hardware_3d) d3d_device.set_alpha_blending(0);
