@@ -178,6 +178,14 @@ RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi)
                                    1);
 }
 
+RS_AVX2_INLINE __m128i pairs4(const std::uint8_t* base, const std::uint32_t* o)
+{
+    __m128i v = _mm_cvtsi32_si128(texel_pair(base, o[0]));
+    v = _mm_insert_epi32(v, texel_pair(base, o[1]), 1);
+    v = _mm_insert_epi32(v, texel_pair(base, o[2]), 2);
+    return _mm_insert_epi32(v, texel_pair(base, o[3]), 3);
+}
+
 // Two texels side by side at each offset: the one there in `left`, the next
 // one in the row in `right`, from one 32-bit load each.
 RS_AVX2_INLINE void gather_pairs(const std::uint8_t* base, __m256i lo, __m256i hi, __m256i& left,
@@ -186,13 +194,9 @@ RS_AVX2_INLINE void gather_pairs(const std::uint8_t* base, __m256i lo, __m256i h
     alignas(32) std::uint32_t o[16];
     offsets(o, lo, hi);
     const __m256i p0 =
-        _mm256_setr_epi32(texel_pair(base, o[0]), texel_pair(base, o[1]), texel_pair(base, o[2]),
-                          texel_pair(base, o[3]), texel_pair(base, o[4]), texel_pair(base, o[5]),
-                          texel_pair(base, o[6]), texel_pair(base, o[7]));
-    const __m256i p1 =
-        _mm256_setr_epi32(texel_pair(base, o[8]), texel_pair(base, o[9]), texel_pair(base, o[10]),
-                          texel_pair(base, o[11]), texel_pair(base, o[12]), texel_pair(base, o[13]),
-                          texel_pair(base, o[14]), texel_pair(base, o[15]));
+        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs4(base, o)), pairs4(base, o + 4), 1);
+    const __m256i p1 = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs4(base, o + 8)),
+                                               pairs4(base, o + 12), 1);
     left = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(p0, 16), 16),
                               _mm256_srai_epi32(_mm256_slli_epi32(p1, 16), 16));
     right = _mm256_packs_epi32(_mm256_srai_epi32(p0, 16), _mm256_srai_epi32(p1, 16));
