@@ -140,9 +140,9 @@ class Device final : public RasterDevice
     RasterStats m_stats;
     Geometry m_geometry;
     // Band threads (none when the device draws on one thread): inside a
-    // scene the draws are recorded and drawn at the end of the scene, or
-    // earlier when something needs the pixels.
-    std::unique_ptr<BandWorkers> m_workers;
+    // scene the draws are recorded, the helpers draw them as they come, and
+    // the end of the scene, or anything that needs the pixels, waits for them.
+    std::unique_ptr<BandThreads> m_workers;
     SceneRecord m_record;
     bool m_pending = false;
 };
@@ -150,7 +150,7 @@ class Device final : public RasterDevice
 Device::Device(RasterDeviceType type, const RasterTarget& target, int threads)
     : m_type(type), m_info{}, m_target(target)
 {
-    if (threads > 1) m_workers = std::make_unique<BandWorkers>(threads);
+    if (threads > 1) m_workers = std::make_unique<BandThreads>(threads);
     for (const RasterDeviceInfo& i : raster_enum_devices(32))
         if (i.type == type) m_info = i;
     identity(m_world);
@@ -194,17 +194,7 @@ void Device::flush()
         g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
     }
     m_pending = false;
-    const int n = m_workers->threads();
-    std::vector<std::uint64_t> pixels(static_cast<std::size_t>(n), 0);
-    std::vector<Band> bands;
-    m_record.split(m_target.height, n, bands);
-    m_workers->run(
-        [&](int k) {
-            pixels[static_cast<std::size_t>(k)] =
-                m_record.replay(bands[static_cast<std::size_t>(k)]);
-        });
-    for (std::uint64_t p : pixels)
-        m_stats.pixels += p;
+    m_stats.pixels += m_workers->finish(m_record.size());
     m_record.clear();
 }
 
@@ -451,15 +441,34 @@ std::int32_t Device::draw(std::uint32_t primitive, std::uint32_t vertex_type, co
                         m_stats);
         return RS_OK;
     }
+    // A triangle clipped against every plane gives at most seven pieces, or
+    // nine edges in wireframe; a draw too large for any record is drawn here.
+    const std::uint64_t most = 9ull * (indices ? index_count : vertex_count);
+    if (!m_record.room(most)) flush();
+    if (!m_record.room(most))
+    {
+        m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
+                        m_stats);
+        return RS_OK;
+    }
     m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
                     m_stats, &m_record);
-    if (!m_pending && !m_record.empty())
+    if (m_record.empty())
+    {
+        m_record.clear(); // the pipelines of draws that left nothing to draw
+        return RS_OK;
+    }
+    if (!m_pending)
     {
         m_pending = true;
-        std::lock_guard<std::mutex> lock(g_pending_mutex);
-        g_pending.push_back(this);
-        g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(g_pending_mutex);
+            g_pending.push_back(this);
+            g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
+        }
+        m_workers->begin(m_record, m_target.height);
     }
+    m_workers->publish(m_record.size());
     return RS_OK;
 }
 
