@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace plat::rs
 {
@@ -26,7 +27,12 @@ void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
         lo = std::min(lo, v[i]->y);
         hi = std::max(hi, v[i]->y);
     }
-    const Rows rows{lo - 1.0f, hi + 1.0f};
+    add_rows(lo - 1.0f, hi + 1.0f);
+}
+
+void SceneRecord::add_rows(float lo, float hi)
+{
+    const Rows rows{lo, hi};
     m_rows.push() = rows;
     // A group's rows are known once its last piece is in; a piece of
     // not-a-number rows lets the group reach every band.
@@ -57,6 +63,33 @@ void SceneRecord::point(const ScreenVertex& a)
     add(K_POINT, 1, v);
 }
 
+void SceneRecord::fill(const Fill& f)
+{
+    Prim& pr = m_prims.push();
+    pr.pipe = 0;
+    pr.kind = K_FILL;
+    pr.fill = f;
+    add_rows(static_cast<float>(f.top), static_cast<float>(f.bottom - 1));
+}
+
+void fill_rows(const Fill& f, int y0, int y1)
+{
+    y0 = std::max(y0, f.top);
+    y1 = std::min(y1, f.bottom);
+    for (int y = y0; y < y1 && f.pixels; ++y)
+    {
+        std::uint8_t* row = f.pixels + static_cast<std::ptrdiff_t>(y) * f.pitch + f.left * f.bpp;
+        for (int x = 0; x < f.right - f.left; ++x)
+            std::memcpy(row + x * f.bpp, &f.raw, static_cast<std::size_t>(f.bpp));
+    }
+    for (int y = y0; y < y1 && f.z; ++y)
+    {
+        std::uint16_t* row =
+            reinterpret_cast<std::uint16_t*>(f.z + static_cast<std::ptrdiff_t>(y) * f.z_pitch);
+        std::fill(row + f.left, row + f.right, std::uint16_t{0xFFFF});
+    }
+}
+
 std::uint64_t SceneRecord::replay(const Band& band, std::uint32_t from, std::uint32_t to) const
 {
     std::uint64_t pixels = 0;
@@ -78,6 +111,11 @@ std::uint64_t SceneRecord::replay(const Band& band, std::uint32_t from, std::uin
         const Rows& r = m_rows[i];
         if (r.hi < top || r.lo >= bottom) continue;
         const Prim& pr = m_prims[i];
+        if (pr.kind == K_FILL)
+        {
+            fill_rows(pr.fill, band.y0, band.y1);
+            continue;
+        }
         if (pr.pipe != current)
         {
             current = pr.pipe;

@@ -41,6 +41,20 @@ template <class T, std::uint32_t Block, std::uint32_t Blocks> class BlockTable
     std::uint32_t m_size = 0;
 };
 
+// A clear of some rows of the target and of the z-buffer (a null pointer is
+// not cleared): `raw` is the target's pixel, repeated along each row.
+struct Fill
+{
+    std::uint8_t* pixels;
+    int pitch, bpp;
+    std::uint32_t raw;
+    std::uint8_t* z;
+    int z_pitch;
+    int left, top, right, bottom;
+};
+// Clears the rows y0 .. y1 - 1 of those the fill covers.
+void fill_rows(const Fill& f, int y0, int y1);
+
 // What the geometry stage assembled during a scene, in submission order, with
 // the pipeline of the draw each piece came from.
 class SceneRecord
@@ -58,6 +72,7 @@ class SceneRecord
     void triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     void line(const ScreenVertex& a, const ScreenVertex& b);
     void point(const ScreenVertex& a);
+    void fill(const Fill& f);
     // Draws pieces from .. to - 1 into the band's rows only, and answers the
     // pixels written there. Those pieces must have been published to this
     // thread.
@@ -69,13 +84,18 @@ class SceneRecord
     {
         K_TRIANGLE,
         K_LINE,
-        K_POINT
+        K_POINT,
+        K_FILL
     };
     struct Prim
     {
         std::uint32_t pipe;
         Kind kind;
-        ScreenVertex v[3];
+        union
+        {
+            ScreenVertex v[3];
+            Fill fill;
+        };
     };
     // The rows a piece can reach (a line's ends may move by a pixel), apart
     // from the piece so that a band skips the pieces outside it cheaply.
@@ -90,6 +110,7 @@ class SceneRecord
     using Prims = BlockTable<Prim, 1024, 1024>;
     using Pipes = BlockTable<Pipeline, 64, 16384>;
     void add(Kind kind, int count, const ScreenVertex* const* v);
+    void add_rows(float lo, float hi);
 
     Pipes m_pipes;
     Prims m_prims;

@@ -158,6 +158,10 @@ Picture draw_scene(int threads)
     const Rect sprite_rect{40, 10, 56, 26};
     EXPECT_EQ(s.target->blt(&sprite_rect, s.sprite, nullptr, DDBLT_KEYSRC), DD_OK);
     random_triangles(d, r, 50);
+    // A clear in mid-scene comes between the draws around it.
+    d.set_background(0x405060);
+    d.clear_rect(CLEAR_TARGET | CLEAR_ZBUFFER, 10, 20, 90, 60);
+    random_triangles(d, r, 30);
     // A texture rewritten through a lock in mid-scene: the draws before it
     // keep the old texels.
     SurfaceDesc desc;
@@ -225,9 +229,15 @@ std::vector<Picture> draw_crowded_frames(int threads, int w, int h, int frames)
     Rng r{777};
     for (int f = 0; f < frames; ++f)
     {
-        d.clear(CLEAR_ZBUFFER);
-        EXPECT_EQ(d.begin_scene(), RS_OK);
+        // A clear before the scene, and a draw outside any scene after it.
+        d.set_background(r.next() & 0xFFFFFF);
+        d.clear(CLEAR_ZBUFFER | (f % 2 ? CLEAR_TARGET : 0));
         d.set_render_state(RS_ALPHABLENDENABLE, 0);
+        RasterTLVertex outside[3] = {{0, 0, 0.9f, 1, 0xFF20E020u, 0, 0, 0},
+                                     {fw, 0, 0.9f, 1, 0xFF20E020u, 0, 0, 0},
+                                     {0, fh, 0.9f, 1, 0xFF20E020u, 0, 0, 0}};
+        if (f == 2) d.draw_primitive(PT_TRIANGLELIST, VT_TLVERTEX, outside, 3, 0);
+        EXPECT_EQ(d.begin_scene(), RS_OK);
         for (int i = 0; i < 400; ++i)
         {
             RasterTLVertex v[3];
