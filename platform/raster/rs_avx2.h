@@ -60,6 +60,25 @@ RS_AVX2_INLINE __m256i widen6(__m256i x)
     return _mm256_or_si256(_mm256_slli_epi16(x, 2), _mm256_srli_epi16(x, 4));
 }
 
+template <int L> RS_AVX2_INLINE __m256i red(__m256i px)
+{
+    if constexpr (L == 1)
+        return widen5(_mm256_srli_epi16(px, 11));
+    else
+        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 10), _mm256_set1_epi16(31)));
+}
+template <int L> RS_AVX2_INLINE __m256i green(__m256i px)
+{
+    if constexpr (L == 1)
+        return widen6(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(63)));
+    else
+        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(31)));
+}
+RS_AVX2_INLINE __m256i blue(__m256i px)
+{
+    return widen5(_mm256_and_si256(px, _mm256_set1_epi16(31)));
+}
+
 template <int L> RS_AVX2_INLINE Channels channels(__m256i px)
 {
     const __m256i five = _mm256_set1_epi16(31);
@@ -394,11 +413,12 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
             const __m256i top = _mm256_blendv_epi8(t00, t10, kx);
             const __m256i bottom = _mm256_blendv_epi8(t01, t11, kx);
             tex = _mm256_blendv_epi8(top, bottom, ky);
-            const Channels c00 = channels<L>(t00), c10 = channels<L>(t10);
-            const Channels c01 = channels<L>(t01), c11 = channels<L>(t11);
-            filtered.r = lerp(lerp(c11.r, c01.r, fx), lerp(c10.r, c00.r, fx), fy);
-            filtered.g = lerp(lerp(c11.g, c01.g, fx), lerp(c10.g, c00.g, fx), fy);
-            filtered.b = lerp(lerp(c11.b, c01.b, fx), lerp(c10.b, c00.b, fx), fy);
+            // Channel by channel, so that few values are live at once.
+            filtered.r =
+                lerp(lerp(red<L>(t11), red<L>(t01), fx), lerp(red<L>(t10), red<L>(t00), fx), fy);
+            filtered.g = lerp(lerp(green<L>(t11), green<L>(t01), fx),
+                              lerp(green<L>(t10), green<L>(t00), fx), fy);
+            filtered.b = lerp(lerp(blue(t11), blue(t01), fx), lerp(blue(t10), blue(t00), fx), fy);
         }
 
         // A short group inside the row is read and written whole, with the
