@@ -411,9 +411,7 @@ void BM_RaceFrameThreads(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(s.dev->stats().pixels);
 }
 BENCHMARK(BM_RaceFrameThreads)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+    ->DenseRange(1, 4)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -134,8 +134,10 @@ void collect_boxes(int object)
             for (int i = 0; i < c.m_rail_count; ++i)
                 make_rail_box(next_box(), g_rails[c.m_rails[i]]);
         }
-    for (const t_physics_entry& e : g_physics_list)
+    const int end = rceng_physics_list_end();
+    for (int k = 0; k < end; ++k)
     {
+        const t_physics_entry& e = g_physics_list[k];
         if (!e.m_in_use || e.m_object == object || !object_in_use(e.m_object)) continue;
         const c_obj_main& other = main_objects[e.m_object];
         if (!other.m_active || other.m_object3d < 0) continue;
@@ -265,6 +267,47 @@ void record_collision(const c_bbox& a, const c_bbox& b)
         fatal_error("%s[%d] : Two rails cannot collide\n", SRC_FILE, __LINE__);
 }
 
+// How far the box's corners and its rectangle reach from its origin, in any
+// heading.
+float reach_of(const c_bbox& b)
+{
+    float x = 0, z = 0;
+    for (const D3DVECTOR& c : b.m_corners)
+    {
+        x = std::max(x, std::fabs(c.x));
+        z = std::max(z, std::fabs(c.z));
+    }
+    return std::sqrt(x * x + z * z);
+}
+
+// Whether the turn check can find the boxes overlapping: only when their
+// origins are nearer than both reaches and the step's path together (with
+// room to spare for the rounding of the turns).
+bool may_meet(const c_bbox& own, float own_reach, const c_bbox& b, float b_reach, float path)
+{
+    const float dx = b.m_position.x - own.m_position.x, dz = b.m_position.z - own.m_position.z;
+    const float limit = own_reach + b_reach + path + 1;
+    return !(dx * dx + dz * dz > limit * limit);
+}
+
+// Whether bbox_clip(a, b, d) can get past its broad test for a move d no
+// longer than `path`. In any heading b's corners lie within its reach of its
+// origin, so the rectangle that they and their moved copies span, widened
+// by 1, lies in the square of half-side reach + path + 1 around b's origin in
+// a's frame; only a square that overlaps a's rectangle can pass. A clip that
+// cannot is left out, as the clip itself would end it: no log line, no hit.
+// Half a unit more covers the rounding of the corners' turns; a NaN keeps
+// the clip.
+bool may_clip(const c_bbox& a, const c_bbox& b, float b_reach, float path)
+{
+    const D3DVECTOR o =
+        turned(D3DVECTOR{b.m_position.x - a.m_position.x, 0, b.m_position.z - a.m_position.z},
+               -a.m_heading);
+    const t_rect r = rect_of(a);
+    const float h = b_reach + path + 1.5f;
+    return !(o.x + h < r.x0 || o.x - h > r.x1 || o.z + h < r.z0 || o.z - h > r.z1);
+}
+
 bool any_corner_inside(const c_bbox& a, const c_bbox& b)
 {
     const t_rect r = rect_of(a);
@@ -276,8 +319,9 @@ bool any_corner_inside(const c_bbox& a, const c_bbox& b)
     return false;
 }
 
-// Whether the turn of the full step would push the box into another.
-int turn_blocked(const c_bbox& own, const c_obj_main& o, float t_min, float dt)
+// Whether the turn of the full step would push the box into another (only
+// the boxes it may meet can hold a corner of it, or it one of theirs).
+int turn_blocked(const c_bbox& own, const c_obj_main& o, float t_min, float dt, const bool* meets)
 {
     if (o.m_angular_velocity[1] == 0) return 0;
     c_bbox moved = own;
@@ -286,7 +330,8 @@ int turn_blocked(const c_bbox& own, const c_obj_main& o, float t_min, float dt)
     moved.m_position.z += t_min * dt * 10 * step.z;
     moved.m_heading += round_away(turn_units(dt, o.m_angular_velocity[1]));
     for (int i = 0; i < g_bbox_count; ++i)
-        if (any_corner_inside(moved, g_bboxes[i]) || any_corner_inside(g_bboxes[i], moved))
+        if (meets[i] &&
+            (any_corner_inside(moved, g_bboxes[i]) || any_corner_inside(g_bboxes[i], moved)))
             return 1;
     return 0;
 }
@@ -519,26 +564,37 @@ float bbox_test(int object, int& no_turn, float dt)
     c_bbox own;
     make_object_box(own, object);
     const D3DVECTOR v = velocity_of(o);
+    const float own_reach = reach_of(own);
+    const float path = std::sqrt(v.x * v.x + v.z * v.z) * std::fabs(dt) * 10;
+    bool meets[PHYS_MAX_BBOXES];
     float t_min = 1;
     for (int i = 0; i < g_bbox_count; ++i)
     {
         const c_bbox& b = g_bboxes[i];
-        D3DVECTOR d = turned(v, own.m_heading - b.m_heading);
-        d = D3DVECTOR{d.x * dt * 10, 0, d.z * dt * 10};
-        float t = bbox_clip(b, own, d);
-        if (t < t_min)
+        const float b_reach = reach_of(b);
+        meets[i] = may_meet(own, own_reach, b, b_reach, path);
+        if (may_clip(b, own, own_reach, path))
         {
-            t_min = t;
-            record_collision(b, own);
+            D3DVECTOR d = turned(v, own.m_heading - b.m_heading);
+            d = D3DVECTOR{d.x * dt * 10, 0, d.z * dt * 10};
+            const float t = bbox_clip(b, own, d);
+            if (t < t_min)
+            {
+                t_min = t;
+                record_collision(b, own);
+            }
         }
-        t = bbox_clip(own, b, D3DVECTOR{-v.x * dt * 10, 0, -v.z * dt * 10});
-        if (t < t_min)
+        if (may_clip(own, b, b_reach, path))
         {
-            t_min = t;
-            record_collision(own, b);
+            const float t = bbox_clip(own, b, D3DVECTOR{-v.x * dt * 10, 0, -v.z * dt * 10});
+            if (t < t_min)
+            {
+                t_min = t;
+                record_collision(own, b);
+            }
         }
     }
-    no_turn = turn_blocked(own, o, t_min, dt);
+    no_turn = turn_blocked(own, o, t_min, dt, meets);
     return t_min;
 }
 

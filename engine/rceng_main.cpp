@@ -10,6 +10,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/process.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +26,7 @@ t_physics_entry g_physics_list[RCENG_MAX_PHYSICS];
 
 namespace
 {
+int g_physics_list_end = 0;
 t_loading_step g_loading_step = nullptr;
 t_track_object_creator g_track_object_creator = nullptr;
 
@@ -264,14 +266,20 @@ void rceng_remove_object_in_waypoint_obstacle_list(int object)
 
 void get_free_physics_list_entry(int object)
 {
-    for (auto& e : g_physics_list)
-        if (!e.m_in_use)
+    for (int i = 0; i < RCENG_MAX_PHYSICS; ++i)
+        if (!g_physics_list[i].m_in_use)
         {
-            e.m_in_use = 1;
-            e.m_object = object;
+            g_physics_list[i].m_in_use = 1;
+            g_physics_list[i].m_object = object;
+            g_physics_list_end = std::max(g_physics_list_end, i + 1);
             return;
         }
     fatal_error("(get_free_physics_list_entry) no more free entry's");
+}
+
+int rceng_physics_list_end()
+{
+    return g_physics_list_end;
 }
 
 int rceng_wrap_chunk(int chunk)

@@ -83,8 +83,12 @@ void rceng_remove_object_in_waypoint_obstacle_list(int object);
 int rceng_wrap_chunk(int chunk);
 int rceng_chunk_distance(int a, int b);
 
-// The physics list: the objects the physics step moves.
+// The physics list: the objects the physics step moves. Entries are taken
+// only here and never given back, so no entry at or past
+// rceng_physics_list_end() is in use: the box test, which walks the list for
+// every object it moves, stops there.
 void get_free_physics_list_entry(int object);
+int rceng_physics_list_end();
 
 // Ends the program with a message box when `condition` is 0.
 void rceng_assert(int condition, const char* format, ...)

@@ -23,8 +23,6 @@ int g_cloud_texture = -1;
 constexpr D3DCOLOR k_centre_colour = 0x508484A4u;
 constexpr D3DCOLOR k_corner_colour = 0x646464u;
 constexpr float k_rand_factor = 0.0000076296f; // rand() onto 0 .. 0.25
-constexpr std::uint32_t k_smoke_interval_ms = 100;
-std::uint32_t g_last_smoke_tick = 0;
 
 // In double precision: the frame time never exceeds the float 0.1 s, whose
 // rate lies just below 10, so a machine at 10 frames a second or fewer does
@@ -87,6 +85,18 @@ void grow_and_drift(t_cloud& c)
     c.m_velocity = {c.m_velocity.x * 0.9f, c.m_velocity.y * 0.9f, c.m_velocity.z * 0.9f};
 }
 
+// Drawn additively (source alpha onto one), a puff whose vertices all have
+// alpha 0 adds nothing to any pixel: the centre has faded out, and the
+// corners are always clear. Drawing it anyway costs the most of all puffs
+// (it is at its largest then) and its depth would hide smoke behind it.
+bool adds_nothing(const t_cloud& c)
+{
+    if (!g_hardware_3d) return false; // drawn unblended: its texels show
+    for (const D3DLVERTEX& v : c.m_vertices)
+        if ((v.color >> 24) != 0) return false;
+    return true;
+}
+
 float horizontal_distance2(const t_cloud& c, const D3DVECTOR& from)
 {
     const float dx = c.m_matrix._41 - from.x, dz = c.m_matrix._43 - from.z;
@@ -115,15 +125,6 @@ void spawn(float x, float y, float z, float dx, float dz)
     c->m_size[0] = c->m_size[1] = 7.0f;
     shape(*c);
     c->m_vertices[0].color = k_centre_colour;
-}
-
-// A point of the player's car given in its frame, in the world.
-D3DVECTOR car_point(int object, float x, float z)
-{
-    const c_3dobject& o = _d3d_objects[main_objects[object].m_object3d];
-    const int h = static_cast<int>(o.m_rotation[1]);
-    const float c = table_cos(h), s = table_sin(h);
-    return {o.m_position.x + c * x - s * z, o.m_position.y, o.m_position.z + s * x + c * z};
 }
 } // namespace
 
@@ -189,8 +190,11 @@ void draw_clouds()
     for (t_cloud& c : g_clouds)
     {
         if (!c.m_active) continue;
-        d3d_device.set_world_transform(c.m_matrix);
-        GFX_DRAW_LIT(plat::PT_TRIANGLEFAN, c.m_vertices, CLOUD_VERTICES);
+        if (!adds_nothing(c))
+        {
+            d3d_device.set_world_transform(c.m_matrix);
+            GFX_DRAW_LIT(plat::PT_TRIANGLEFAN, c.m_vertices, CLOUD_VERTICES);
+        }
         if (++c.m_age >= c.m_lifetime) c.m_active = 0;
     }
     if (g_hardware_3d) d3d_device.set_alpha_blending(0);

@@ -302,6 +302,21 @@ int raster_threads_setting();
 // that band threads never change what a lock or a blit sees.
 void raster_finish_all();
 
+// The instruction set of the span loops: the baseline every x86-64 processor
+// has (SSE2), or AVX2 where the processor has it (the default). Both draw the
+// same pictures to the bit; tests draw with each and compare, and
+// RARA_RASTER_SIMD=baseline keeps a whole run on the baseline.
+enum class RasterSimd
+{
+    Baseline,
+    Avx2,
+};
+// The set that draws set up from now on use.
+RasterSimd raster_simd();
+// Asks for a set; one the processor lacks gives the baseline. Answers the set
+// now in use.
+RasterSimd raster_set_simd(RasterSimd want);
+
 class RasterDevice
 {
   public:

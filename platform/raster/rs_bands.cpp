@@ -1,79 +1,24 @@
 // Band threads of the software 3D device (see rs_bands.h). Every pixel lies
-// in one band, and each band replays the whole scene in submission order, so
+// in one band, and each band draws the scene's pieces in submission order, so
 // the picture is the one a single thread draws.
 #include "platform/raster/rs_bands.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 
 namespace plat::rs
 {
-BandWorkers::BandWorkers(int threads)
-{
-    for (int k = 1; k < threads; ++k)
-        m_helpers.emplace_back([this, k] { helper(k); });
-}
-
-BandWorkers::~BandWorkers()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-    }
-    m_start.notify_all();
-    for (std::thread& t : m_helpers)
-        t.join();
-}
-
-void BandWorkers::run(const std::function<void(int)>& job)
-{
-    if (m_helpers.empty())
-    {
-        job(0);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_job = &job;
-        m_running = static_cast<int>(m_helpers.size());
-        ++m_generation;
-    }
-    m_start.notify_all();
-    job(0);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_running == 0; });
-    m_job = nullptr;
-}
-
-void BandWorkers::helper(int band)
-{
-    std::uint64_t seen = 0;
-    for (;;)
-    {
-        const std::function<void(int)>* job;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_start.wait(lock, [&] { return m_stop || m_generation != seen; });
-            if (m_stop) return;
-            seen = m_generation;
-            job = m_job;
-        }
-        (*job)(band);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_running == 0) m_done.notify_one();
-        }
-    }
-}
-
 void SceneRecord::begin_draw(const Pipeline& p)
 {
-    m_pipes.push_back(p);
+    m_pipes.push() = p;
 }
 
 void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
 {
-    Prim pr;
-    pr.pipe = static_cast<std::uint32_t>(m_pipes.size() - 1);
+    Prim& pr = m_prims.push();
+    pr.pipe = m_pipes.size() - 1;
     pr.kind = kind;
     float lo = v[0]->y, hi = v[0]->y;
     for (int i = 0; i < count; ++i)
@@ -82,9 +27,22 @@ void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
         lo = std::min(lo, v[i]->y);
         hi = std::max(hi, v[i]->y);
     }
-    pr.y_min = lo - 1.0f;
-    pr.y_max = hi + 1.0f;
-    m_prims.push_back(pr);
+    add_rows(lo - 1.0f, hi + 1.0f);
+}
+
+void SceneRecord::add_rows(float lo, float hi)
+{
+    const Rows rows{lo, hi};
+    m_rows.push() = rows;
+    // A group's rows are known once its last piece is in; a piece of
+    // not-a-number rows lets the group reach every band.
+    const std::uint32_t i = m_prims.size() - 1;
+    if (i % k_group == 0) m_group = rows;
+    if (!(rows.lo == rows.lo && rows.hi == rows.hi))
+        m_group = Rows{-INFINITY, INFINITY};
+    else
+        m_group = Rows{std::min(m_group.lo, rows.lo), std::max(m_group.hi, rows.hi)};
+    if (i % k_group == k_group - 1) m_groups.push() = m_group;
 }
 
 void SceneRecord::triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
@@ -105,19 +63,66 @@ void SceneRecord::point(const ScreenVertex& a)
     add(K_POINT, 1, v);
 }
 
-std::uint64_t SceneRecord::replay(const Band& band) const
+void SceneRecord::fill(const Fill& f)
+{
+    Prim& pr = m_prims.push();
+    pr.pipe = 0;
+    pr.kind = K_FILL;
+    pr.fill = f;
+    add_rows(static_cast<float>(f.top), static_cast<float>(f.bottom - 1));
+}
+
+void fill_rows(const Fill& f, int y0, int y1)
+{
+    y0 = std::max(y0, f.top);
+    y1 = std::min(y1, f.bottom);
+    for (int y = y0; y < y1 && f.pixels; ++y)
+    {
+        std::uint8_t* row = f.pixels + static_cast<std::ptrdiff_t>(y) * f.pitch + f.left * f.bpp;
+        for (int x = 0; x < f.right - f.left; ++x)
+            std::memcpy(row + x * f.bpp, &f.raw, static_cast<std::size_t>(f.bpp));
+    }
+    for (int y = y0; y < y1 && f.z; ++y)
+    {
+        std::uint16_t* row =
+            reinterpret_cast<std::uint16_t*>(f.z + static_cast<std::ptrdiff_t>(y) * f.z_pitch);
+        std::fill(row + f.left, row + f.right, std::uint16_t{0xFFFF});
+    }
+}
+
+std::uint64_t SceneRecord::replay(const Band& band, std::uint32_t from, std::uint32_t to) const
 {
     std::uint64_t pixels = 0;
-    std::vector<Pipeline> pipes(m_pipes);
-    for (Pipeline& p : pipes)
+    Pipeline p;
+    std::uint32_t current = ~0u;
+    const float top = static_cast<float>(band.y0), bottom = static_cast<float>(band.y1);
+    for (std::uint32_t i = from; i < to; ++i)
     {
-        p.band = band;
-        p.pixel_count = &pixels;
-    }
-    for (const Prim& pr : m_prims)
-    {
-        if (!reaches(pr, band)) continue;
-        const Pipeline& p = pipes[pr.pipe];
+        if (i % k_group == 0 && to - i >= k_group)
+        {
+            const Rows& g = m_groups[i / k_group];
+            if (g.hi < top || g.lo >= bottom)
+            {
+                i += k_group - 1;
+                continue;
+            }
+        }
+        // Not-a-number rows fail both tests: the rasterizer drops the piece.
+        const Rows& r = m_rows[i];
+        if (r.hi < top || r.lo >= bottom) continue;
+        const Prim& pr = m_prims[i];
+        if (pr.kind == K_FILL)
+        {
+            fill_rows(pr.fill, band.y0, band.y1);
+            continue;
+        }
+        if (pr.pipe != current)
+        {
+            current = pr.pipe;
+            p = m_pipes[current];
+            p.band = band;
+            p.pixel_count = &pixels;
+        }
         switch (pr.kind)
         {
         case K_TRIANGLE:
@@ -134,67 +139,208 @@ std::uint64_t SceneRecord::replay(const Band& band) const
     return pixels;
 }
 
-bool SceneRecord::reaches(const Prim& pr, const Band& band)
-{
-    // Not-a-number positions fail both tests: the rasterizer drops them.
-    return !(pr.y_max < static_cast<float>(band.y0) || pr.y_min >= static_cast<float>(band.y1));
-}
-
-void SceneRecord::split(int height, int count, std::vector<Band>& out) const
-{
-    // The work of each group of rows, estimated from every piece's bounding
-    // box: a setup, a span a row, and its pixels (eight to a step).
-    constexpr int k_rows = 8;
-    const int groups = (height + k_rows - 1) / k_rows;
-    std::vector<float> work(static_cast<std::size_t>(groups) + 1, 0.0f);
-    for (const Prim& pr : m_prims)
-    {
-        if (!(pr.y_min < static_cast<float>(height) && pr.y_max > 0.0f)) continue;
-        float x_lo = pr.v[0].x, x_hi = pr.v[0].x;
-        const int n = pr.kind == K_TRIANGLE ? 3 : pr.kind == K_LINE ? 2 : 1;
-        for (int i = 1; i < n; ++i)
-        {
-            x_lo = std::min(x_lo, pr.v[i].x);
-            x_hi = std::max(x_hi, pr.v[i].x);
-        }
-        const float top = std::max(pr.y_min, 0.0f),
-                    bottom = std::min(pr.y_max, static_cast<float>(height));
-        const float width = std::min(x_hi - x_lo, 4096.0f);
-        const float per_row = 24.0f + 0.5f * width;
-        const int g0 = static_cast<int>(top) / k_rows, g1 = static_cast<int>(bottom) / k_rows;
-        work[static_cast<std::size_t>(g0)] += 100.0f;
-        for (int g = g0; g <= g1; ++g)
-        {
-            const float rows = std::min(bottom, static_cast<float>((g + 1) * k_rows)) -
-                               std::max(top, static_cast<float>(g * k_rows));
-            if (rows > 0.0f) work[static_cast<std::size_t>(g)] += rows * per_row;
-        }
-    }
-    float total = 0.0f;
-    for (float w : work)
-        total += w;
-    out.assign(static_cast<std::size_t>(count), Band{});
-    int g = 0;
-    float done = 0.0f;
-    for (int k = 0; k < count; ++k)
-    {
-        Band& b = out[static_cast<std::size_t>(k)];
-        b.y0 = k == 0 ? 0 : out[static_cast<std::size_t>(k - 1)].y1;
-        if (k == count - 1)
-        {
-            b.y1 = height;
-            break;
-        }
-        const float goal = total * static_cast<float>(k + 1) / static_cast<float>(count);
-        while (g < groups && done + work[static_cast<std::size_t>(g)] * 0.5f < goal)
-            done += work[static_cast<std::size_t>(g++)];
-        b.y1 = std::clamp(g * k_rows, b.y0, height);
-    }
-}
-
 void SceneRecord::clear()
 {
     m_pipes.clear();
     m_prims.clear();
+    m_rows.clear();
+    m_groups.clear();
+}
+
+namespace
+{
+// Bands per thread: enough that a thread which runs out of its own finds
+// others to take, few enough that a piece is seldom set up in many bands.
+constexpr int k_bins_per_thread = 8;
+} // namespace
+
+BandThreads::BandThreads(int threads)
+    : m_threads(std::max(threads, 1)),
+      m_bins(new Bin[static_cast<std::size_t>(m_threads * k_bins_per_thread)])
+{
+    for (int k = 1; k < m_threads; ++k)
+        m_helpers.emplace_back([this, k] { helper(k); });
+}
+
+BandThreads::~BandThreads()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_start.notify_all();
+    for (std::thread& t : m_helpers)
+        t.join();
+}
+
+void BandThreads::begin(const SceneRecord& record, int height)
+{
+    m_record = &record;
+    plan(height);
+    m_state.store(0, std::memory_order_relaxed);
+    m_active = true;
+    if (m_helpers.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_generation;
+        m_open = true;
+    }
+    m_start.notify_all();
+}
+
+void BandThreads::publish(std::uint32_t count)
+{
+    if (m_state.load(std::memory_order_relaxed) == count) return;
+    m_state.store(count, std::memory_order_release);
+    m_state.notify_all();
+}
+
+std::uint64_t BandThreads::finish(std::uint32_t count)
+{
+    m_state.store(count | k_closed, std::memory_order_release);
+    m_state.notify_all();
+    work(0);
+    if (!m_helpers.empty())
+    {
+        // A helper that has not woken up by now finds nothing to do: it is
+        // not waited for.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_open = false;
+        m_done.wait(lock, [this] { return m_running == 0; });
+    }
+    m_active = false;
+    std::uint64_t pixels = 0;
+    for (int b = 0; b < m_bin_count; ++b)
+        pixels += m_bins[static_cast<std::size_t>(b)].pixels;
+    learn();
+    return pixels;
+}
+
+void BandThreads::helper(int thread)
+{
+    std::uint64_t seen = 0;
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_start.wait(lock, [&] { return m_stop || (m_open && m_generation != seen); });
+            if (m_stop) return;
+            seen = m_generation;
+            ++m_running;
+        }
+        work(thread);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_running == 0) m_done.notify_one();
+        }
+    }
+}
+
+void BandThreads::work(int thread)
+{
+    for (;;)
+    {
+        const std::uint32_t state = m_state.load(std::memory_order_acquire);
+        if (draw_some(thread, state & ~k_closed)) continue;
+        if (state & k_closed) return;
+        m_state.wait(state, std::memory_order_acquire);
+    }
+}
+
+// Draws one band that has pieces left, the thread's own share first; answers
+// whether there was one. Bands that another thread is drawing are left to it:
+// it looks again when it is done.
+bool BandThreads::draw_some(int thread, std::uint32_t available)
+{
+    const int n = m_bin_count;
+    const int home = thread * n / m_threads;
+    for (int i = 0; i < n; ++i)
+    {
+        Bin& b = m_bins[static_cast<std::size_t>((home + i) % n)];
+        if (b.done.load(std::memory_order_relaxed) >= available) continue;
+        if (b.busy.exchange(true, std::memory_order_acquire)) continue;
+        const std::uint32_t from = b.done.load(std::memory_order_relaxed);
+        const bool some = from < available;
+        if (some)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            b.pixels += m_record->replay(b.band, from, available);
+            b.ns += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - t0)
+                        .count();
+            b.done.store(available, std::memory_order_relaxed);
+        }
+        b.busy.store(false, std::memory_order_release);
+        if (some) return true;
+    }
+    return false;
+}
+
+// Cuts the rows into bands of the same cost by the last scenes' costs (equal
+// heights when there are none yet).
+void BandThreads::plan(int height)
+{
+    const int n = std::clamp(m_threads * k_bins_per_thread, 1, std::max(height, 1));
+    m_bin_count = n;
+    const bool known = static_cast<int>(m_row_cost.size()) == height;
+    double total = 0.0;
+    if (known)
+        for (float c : m_row_cost)
+            total += c;
+    // Every row costs something, so that rows nothing was drawn on last
+    // time are still shared out.
+    const double base = known && total > 0.0 ? total / height * 0.02 : 1.0;
+    total += base * height;
+    auto cost = [&](int y)
+    { return (known ? static_cast<double>(m_row_cost[static_cast<std::size_t>(y)]) : 0.0) + base; };
+    int y = 0; // bands so far cover rows 0 .. y - 1, of cost `sum`
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k)
+    {
+        Bin& b = m_bins[static_cast<std::size_t>(k)];
+        b.band.y0 = y;
+        if (k == n - 1)
+            y = height;
+        else
+        {
+            sum += cost(y++); // a band has one row at least
+            const double goal = total * (k + 1) / n;
+            const int last = height - (n - 1 - k); // a row left for each later band
+            while (y < last && sum + 0.5 * cost(y) < goal)
+                sum += cost(y++);
+        }
+        b.band.y1 = y;
+        b.done.store(0, std::memory_order_relaxed);
+        b.busy.store(false, std::memory_order_relaxed);
+        b.pixels = 0;
+        b.ns = 0;
+    }
+}
+
+// Takes each band's time over its rows, half and half with what was known.
+void BandThreads::learn()
+{
+    if (m_bin_count == 0) return;
+    const int height = m_bins[static_cast<std::size_t>(m_bin_count - 1)].band.y1;
+    const bool known = static_cast<int>(m_row_cost.size()) == height;
+    if (!known) m_row_cost.assign(static_cast<std::size_t>(height), 0.0f);
+    // Part of every band's time is passing over the pieces and setting up
+    // those that cross it, whatever its height: counted per row it would
+    // make thin bands look dear and keep them thin. The cheapest band is
+    // taken as mostly that.
+    std::int64_t least = m_bins[0].ns;
+    for (int k = 1; k < m_bin_count; ++k)
+        least = std::min(least, m_bins[static_cast<std::size_t>(k)].ns);
+    for (int k = 0; k < m_bin_count; ++k)
+    {
+        const Bin& b = m_bins[static_cast<std::size_t>(k)];
+        const float per_row = static_cast<float>(b.ns - least / 2 - least / 4) /
+                              static_cast<float>(std::max(b.band.y1 - b.band.y0, 1));
+        for (int y = b.band.y0; y < b.band.y1; ++y)
+        {
+            float& c = m_row_cost[static_cast<std::size_t>(y)];
+            c = known ? 0.5f * c + 0.5f * per_row : per_row;
+        }
+    }
 }
 } // namespace plat::rs

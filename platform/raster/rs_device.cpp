@@ -66,6 +66,8 @@ class Device final : public RasterDevice
     ~Device() override;
     // Draws what the scene has recorded so far, in bands on every thread.
     void flush();
+    // Has the helpers start on, or go on with, what was just recorded.
+    void recorded();
 
     RasterDeviceType type() const override { return m_type; }
     const RasterDeviceInfo& info() const override { return m_info; }
@@ -140,9 +142,9 @@ class Device final : public RasterDevice
     RasterStats m_stats;
     Geometry m_geometry;
     // Band threads (none when the device draws on one thread): inside a
-    // scene the draws are recorded and drawn at the end of the scene, or
-    // earlier when something needs the pixels.
-    std::unique_ptr<BandWorkers> m_workers;
+    // scene the draws are recorded, the helpers draw them as they come, and
+    // the end of the scene, or anything that needs the pixels, waits for them.
+    std::unique_ptr<BandThreads> m_workers;
     SceneRecord m_record;
     bool m_pending = false;
 };
@@ -150,7 +152,7 @@ class Device final : public RasterDevice
 Device::Device(RasterDeviceType type, const RasterTarget& target, int threads)
     : m_type(type), m_info{}, m_target(target)
 {
-    if (threads > 1) m_workers = std::make_unique<BandWorkers>(threads);
+    if (threads > 1) m_workers = std::make_unique<BandThreads>(threads);
     for (const RasterDeviceInfo& i : raster_enum_devices(32))
         if (i.type == type) m_info = i;
     identity(m_world);
@@ -194,17 +196,7 @@ void Device::flush()
         g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
     }
     m_pending = false;
-    const int n = m_workers->threads();
-    std::vector<std::uint64_t> pixels(static_cast<std::size_t>(n), 0);
-    std::vector<Band> bands;
-    m_record.split(m_target.height, n, bands);
-    m_workers->run(
-        [&](int k) {
-            pixels[static_cast<std::size_t>(k)] =
-                m_record.replay(bands[static_cast<std::size_t>(k)]);
-        });
-    for (std::uint64_t p : pixels)
-        m_stats.pixels += p;
+    m_stats.pixels += m_workers->finish(m_record.size());
     m_record.clear();
 }
 
@@ -366,36 +358,40 @@ std::int32_t Device::clear(std::uint32_t flags)
 
 std::int32_t Device::clear_rect(std::uint32_t flags, int left, int top, int right, int bottom)
 {
-    flush();
     left = std::max({left, m_vp.x, 0});
     top = std::max({top, m_vp.y, 0});
     right = std::min({right, m_vp.x + m_vp.width, m_target.width});
     bottom = std::min({bottom, m_vp.y + m_vp.height, m_target.height});
     if (left >= right || top >= bottom) return RS_OK;
+    Fill f{};
+    f.left = left;
+    f.top = top;
+    f.right = right;
+    f.bottom = bottom;
     if ((flags & CLEAR_TARGET) && m_target.pixels)
     {
         const PixelLayout l = m_target.layout;
-        const std::uint32_t raw =
-            pack_rgb(l, m_background, l == PixelLayout::Indexed8 ? inverse() : nullptr);
-        const int bpp = bytes_per_pixel(l);
-        for (int y = top; y < bottom; ++y)
-        {
-            std::uint8_t* row = static_cast<std::uint8_t*>(m_target.pixels) +
-                                static_cast<std::ptrdiff_t>(y) * m_target.pitch + left * bpp;
-            for (int x = 0; x < right - left; ++x)
-                std::memcpy(row + x * bpp, &raw, static_cast<std::size_t>(bpp));
-        }
+        f.pixels = static_cast<std::uint8_t*>(m_target.pixels);
+        f.pitch = m_target.pitch;
+        f.bpp = bytes_per_pixel(l);
+        f.raw = pack_rgb(l, m_background, l == PixelLayout::Indexed8 ? inverse() : nullptr);
     }
     if ((flags & CLEAR_ZBUFFER) && m_target.z)
     {
-        for (int y = top; y < bottom; ++y)
-        {
-            std::uint16_t* row =
-                reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(m_target.z) +
-                                                 static_cast<std::ptrdiff_t>(y) * m_target.z_pitch);
-            std::fill(row + left, row + right, std::uint16_t{0xFFFF});
-        }
+        f.z = reinterpret_cast<std::uint8_t*>(m_target.z);
+        f.z_pitch = m_target.z_pitch;
     }
+    if (!f.pixels && !f.z) return RS_OK;
+    // With band threads a clear is one more piece of the record, drawn by
+    // every band on its own rows, in order with the draws around it.
+    if (m_workers)
+    {
+        if (!m_record.room(1)) flush();
+        m_record.fill(f);
+        recorded();
+        return RS_OK;
+    }
+    fill_rows(f, top, bottom);
     return RS_OK;
 }
 
@@ -447,20 +443,46 @@ std::int32_t Device::draw(std::uint32_t primitive, std::uint32_t vertex_type, co
     if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1) return RS_OK;
     if (!m_workers || !m_in_scene)
     {
+        flush(); // a clear recorded before the scene
+
+        m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
+                        m_stats);
+        return RS_OK;
+    }
+    // A triangle clipped against every plane gives at most seven pieces, or
+    // nine edges in wireframe; a draw too large for any record is drawn here.
+    const std::uint64_t most = 9ull * (indices ? index_count : vertex_count);
+    if (!m_record.room(most)) flush();
+    if (!m_record.room(most))
+    {
         m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
                         m_stats);
         return RS_OK;
     }
     m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
                     m_stats, &m_record);
-    if (!m_pending && !m_record.empty())
+    if (m_record.empty())
+    {
+        m_record.clear(); // the pipelines of draws that left nothing to draw
+        return RS_OK;
+    }
+    recorded();
+    return RS_OK;
+}
+
+void Device::recorded()
+{
+    if (!m_pending)
     {
         m_pending = true;
-        std::lock_guard<std::mutex> lock(g_pending_mutex);
-        g_pending.push_back(this);
-        g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(g_pending_mutex);
+            g_pending.push_back(this);
+            g_pending_count.store(static_cast<int>(g_pending.size()), std::memory_order_relaxed);
+        }
+        m_workers->begin(m_record, m_target.height);
     }
-    return RS_OK;
+    m_workers->publish(m_record.size());
 }
 
 BlendKind blend_kind(std::uint32_t src, std::uint32_t dst)

@@ -2,7 +2,9 @@
 // screen's own 16-bit layout, with or without filtering, modulation, fog,
 // alpha blending and the depth test. One pass per span does the texel fetch,
 // colour key, depth test, colour and both writes, eight pixels at a time in
-// SSE2. This file holds the nearest-texel loops and the choice.
+// SSE2 (sixteen in AVX2 where the processor has it, rs_avx2.h). This file
+// holds the nearest-texel loops and the choice.
+#include "platform/raster/rs_avx2.h"
 #include "platform/raster/rs_fused.h"
 
 namespace plat::rs
@@ -16,6 +18,11 @@ SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modul
     const int zmode = fused::zmode_of(zfunc);
     if (zmode < 0) return nullptr;
     const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
+#if defined(RS_HAVE_AVX2)
+    if (raster_simd() == RasterSimd::Avx2)
+        return bilinear ? avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite)
+                        : avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
+#endif
     if (bilinear) return fused::select_bilinear(target, modulate, fog, b, zmode, zwrite);
     return fused::select<false>(target, modulate, fog, b, zmode, zwrite);
 }

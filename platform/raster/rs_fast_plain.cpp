@@ -3,6 +3,7 @@
 // depth test, colour, fog, alpha blending and both writes in one pass, eight
 // pixels at a time. Colour, alpha and fog step in 16.16 in 32-bit lanes, as
 // the general stages do, so that both draw the same pixels to the bit.
+#include "platform/raster/rs_avx2.h"
 #include "platform/raster/rs_fused.h"
 
 namespace plat::rs
@@ -167,6 +168,9 @@ SpanFn plain_stage(PixelLayout target, bool fog, BlendKind blend, std::uint32_t 
     const int zmode = fused::zmode_of(zfunc);
     if (zmode < 0) return nullptr;
     const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
+#if defined(RS_HAVE_AVX2)
+    if (raster_simd() == RasterSimd::Avx2) return avx2::select_plain(target, fog, b, zmode, zwrite);
+#endif
     if (target == PixelLayout::RGB565) return pick<1>(fog, b, zmode, zwrite);
     if (target == PixelLayout::RGB555) return pick<2>(fog, b, zmode, zwrite);
     return nullptr;

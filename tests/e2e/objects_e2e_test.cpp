@@ -74,7 +74,10 @@ void expect_start_view(int mode)
     EXPECT_GT(yellow, 0) << "a sign stands beside the road";
     EXPECT_NE(r.log.find("Created ANIM GANTRY with index"), std::string::npos);
     // The two signs share one texture surface on the hardware path.
-    if (mode == 2) EXPECT_NE(r.log.find("TXTCACHE Adding texture"), std::string::npos);
+    if (mode == 2)
+    {
+        EXPECT_NE(r.log.find("TXTCACHE Adding texture"), std::string::npos);
+    }
     EXPECT_NE(r.log.find(mode == 2 ? "drawing normal\n" : "drawing object textured\n"),
               std::string::npos);
 }

@@ -86,7 +86,9 @@ TEST(Police, ASpeederIsSpottedChasedThroughTheStagesAndArrested)
                                  "CRS_RESPONSE (num=6)\n"});
     for (const Stage& s : stages)
         if (s.name == "ROAD_BLOCK")
+        {
             EXPECT_NE(r.log.find("Roadblock placed in chunk "), std::string::npos);
+        }
 }
 
 TEST(Police, APlayerWithinTheLimitIsNotChased)

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -55,7 +59,10 @@ TEST_F(Physics, NoCornerCrossesTheRailAtAnyAngleSpeedOrFrameTime)
                     // It did meet the rail: it no longer drives into it. (The
                     // player's push-back turns it away a sub-step before contact.)
                     EXPECT_LE(world_velocity(car).x, 0.0f);
-                    if (!player) EXPECT_GT(worst, k_face - 2.0f);
+                    if (!player)
+                    {
+                        EXPECT_GT(worst, k_face - 2.0f);
+                    }
                 }
 }
 
@@ -81,7 +88,10 @@ TEST_F(Physics, APlayerSlidesAlongTheRailUnderASteadyInwardForce)
             frame(car, car, dt);
         }
         progress[rail] = _d3d_objects[main_objects[car].m_object3d].m_position.z - z0;
-        if (rail) EXPECT_LE(max_corner_x(car), k_face + 0.01f);
+        if (rail)
+        {
+            EXPECT_LE(max_corner_x(car), k_face + 0.01f);
+        }
     }
     // Well over half: a push-back that skipped contacts at parameter 0 would
     // let the car stick to the rail for a fifth of the way.
@@ -136,6 +146,137 @@ TEST_F(Physics, AnObjectOutOfThePhysicsListIsNotMoved)
     g_physics_list[0].m_in_use = 0;
     frame(car, -1, 0.05f);
     EXPECT_EQ(_d3d_objects[main_objects[car].m_object3d].m_position.z, moved.z);
+}
+
+// The own box as the box test makes it: four of the mesh's corners, the
+// heading rounded away from zero.
+c_bbox own_box(int object)
+{
+    const c_3dobject& d = _d3d_objects[main_objects[object].m_object3d];
+    const t_bounding_box& bb = _d3d_mesh_ptr[d.m_mesh].m_bbox;
+    c_bbox b;
+    const int corner[4] = {0, 1, 5, 4};
+    for (int i = 0; i < 4; ++i)
+        b.m_corners[i] = D3DVECTOR{bb.m_corners[corner[i]].x, 0, bb.m_corners[corner[i]].z};
+    b.m_position = d.m_position;
+    const float h = d.m_rotation[1];
+    b.m_heading = static_cast<int>(h > 0 ? std::ceil(h) : std::floor(h));
+    b.m_owner = object;
+    b.m_is_object = 1;
+    return b;
+}
+
+// One placement of the sweep below: a turning car and a long box around it.
+struct t_placement
+{
+    float own_heading, other_heading, speed, distance, angle;
+};
+
+// Puts the car and the other box where the placement has them, runs the
+// box test and then clips its boxes pairwise, with marker lines around each
+// on the log (stderr); returns both results.
+std::pair<float, float> test_and_clip_all(int car, int other, const t_placement& p, int n)
+{
+    c_3dobject& c = _d3d_objects[main_objects[car].m_object3d];
+    c.m_rotation[1] = p.own_heading * k_degree;
+    main_objects[car].m_velocity[2] = p.speed;
+    c_3dobject& b = _d3d_objects[main_objects[other].m_object3d];
+    b.m_position = {p.distance * std::sin(p.angle), 0,
+                    c.m_position.z + p.distance * std::cos(p.angle)};
+    b.m_rotation[1] = p.other_heading * k_degree;
+    main_objects[other].m_chunk = chunk_at(b.m_position.z);
+    const float dt = 1.0f / 60.0f;
+    int no_turn = 0;
+    std::fprintf(stderr, "#%d test\n", n);
+    const float t = bbox_test(car, no_turn, dt);
+    std::fprintf(stderr, "#%d all\n", n);
+    const c_bbox own = own_box(car);
+    const D3DVECTOR v{main_objects[car].m_velocity[0], 0, main_objects[car].m_velocity[2]};
+    float t_all = 1;
+    for (int i = 0; i < g_bbox_count; ++i)
+    {
+        const c_bbox& box = g_bboxes[i];
+        D3DVECTOR d;
+        rotate_vector_y(d, v, own.m_heading - box.m_heading);
+        t_all = std::fmin(t_all, bbox_clip(box, own, D3DVECTOR{d.x * dt * 10, 0, d.z * dt * 10}));
+        t_all = std::fmin(t_all, bbox_clip(own, box, D3DVECTOR{-v.x * dt * 10, 0, -v.z * dt * 10}));
+    }
+    std::fprintf(stderr, "#%d end\n", n);
+    return {t, t_all};
+}
+
+// The box test leaves out the pairs that cannot meet; around a car, at every
+// distance and angle near and past the reach of the clip's broad test, it
+// must still log every line and find the contact that clipping every pair
+// both ways finds.
+TEST_F(Physics, TheBoxTestLogsAndHitsAsClippingEveryPairBothWays)
+{
+    std::vector<t_placement> sweep;
+    for (const float own_heading : {0.0f, 45.0f, 100.0f})
+        for (const float other_heading : {0.0f, 30.0f, 215.0f})
+            for (const float speed : {0.0f, 40.0f, 300.0f})
+                for (int ring = 0; ring < 20; ++ring)
+                    for (int step = 0; step < 16; ++step)
+                        sweep.push_back({own_heading, other_heading, speed,
+                                         20.0f + 5.0f * static_cast<float>(ring),
+                                         static_cast<float>(step) * 0.3927f});
+    const int car = add_car(m_mesh, 0, 400, 0, 0);
+    main_objects[car].m_angular_velocity[1] = 0.5f;
+    const int other = add_car(box_mesh(4, 30), 0, 400, 0, 10);
+    std::vector<std::pair<float, float>> results;
+    set_log_output(1, 1);
+    testing::internal::CaptureStderr();
+    for (size_t n = 0; n < sweep.size(); ++n)
+        results.push_back(test_and_clip_all(car, other, sweep[n], static_cast<int>(n)));
+    const std::string log = testing::internal::GetCapturedStderr();
+    set_log_output(0, 0);
+    int logged = 0, hits = 0;
+    size_t from = 0;
+    for (size_t n = 0; n < sweep.size(); ++n)
+    {
+        const std::string mark = "#" + std::to_string(n) + " ";
+        const size_t test = log.find(mark + "test\n", from), all = log.find(mark + "all\n", test);
+        const size_t end = log.find(mark + "end\n", all);
+        ASSERT_NE(end, std::string::npos);
+        from = end;
+        const std::string tested = log.substr(test + mark.size() + 5, all - test - mark.size() - 5);
+        const std::string clipped = log.substr(all + mark.size() + 4, end - all - mark.size() - 4);
+        const t_placement& p = sweep[n];
+        SCOPED_TRACE(testing::Message()
+                     << "headings " << p.own_heading << " " << p.other_heading << " speed "
+                     << p.speed << " at " << p.distance << " angle " << p.angle);
+        ASSERT_EQ(tested, clipped);
+        ASSERT_EQ(results[n].first, results[n].second);
+        logged += !clipped.empty();
+        hits += results[n].second < 1;
+    }
+    // The sweep does reach both sides of the broad test, and real contacts.
+    EXPECT_GT(logged, 500);
+    EXPECT_LT(logged, static_cast<int>(sweep.size()) - 500);
+    EXPECT_GT(hits, 50);
+}
+
+// A turning car is held where its box already reaches into a neighbour's,
+// also at the far end of a long box, and turns freely a little farther off.
+TEST_F(Physics, TheTurnIsHeldOnlyByABoxItReachesInto)
+{
+    const int car = add_car(m_mesh, 0, 400, 0, 0);
+    main_objects[car].m_angular_velocity[1] = 0.5f;
+    const int other = add_car(box_mesh(4, 30), 0, 400, 0, 0);
+    const struct
+    {
+        float x, z;
+        int held;
+    } cases[] = {{0, 50, 1}, {0, 60, 0}, {12, 0, 1}, {20, 0, 0}, {-12, 0, 1}, {0, -51, 1}};
+    for (const auto& c : cases)
+    {
+        D3DVECTOR& at = _d3d_objects[main_objects[other].m_object3d].m_position;
+        at = {c.x, 0, 400 + c.z};
+        main_objects[other].m_chunk = chunk_at(at.z);
+        int no_turn = -1;
+        bbox_test(car, no_turn, 1.0f / 60.0f);
+        EXPECT_EQ(no_turn, c.held) << c.x << " " << c.z;
+    }
 }
 
 TEST_F(Physics, StandingStillIsNotTestedAndTinyVelocitiesAreCut)

@@ -78,7 +78,10 @@ TEST_F(TacticStages, EachStageTurnsTheCarAndRunsItsTimeAsItsPositionAllows)
         else
             EXPECT_EQ(r.m_lane_preference, c.preference);
         EXPECT_EQ(r.m_stage_timer > 0, c.timer_runs) << r.m_stage_timer;
-        if (c.side_timer >= 0) EXPECT_FLOAT_EQ(r.m_side_timer, c.side_timer);
+        if (c.side_timer >= 0)
+        {
+            EXPECT_FLOAT_EQ(r.m_side_timer, c.side_timer);
+        }
         EXPECT_EQ(r.m_control.m_handbrake, 0);
     }
 }

@@ -165,8 +165,14 @@ TEST_F(StateMachine, EachRacerRowFiresFromItsCondition)
         }
         ai_fsm_step(0);
         EXPECT_EQ(r.m_state, row.to);
-        if (row.entry == 1) EXPECT_EQ(r.m_control.m_throttle, 100);
-        if (row.entry >= 2 && row.entry <= 8 && row.to != 0) EXPECT_EQ(r.m_target, m_player);
+        if (row.entry == 1)
+        {
+            EXPECT_EQ(r.m_control.m_throttle, 100);
+        }
+        if (row.entry >= 2 && row.entry <= 8 && row.to != 0)
+        {
+            EXPECT_EQ(r.m_target, m_player);
+        }
         move_car(m_player, 20, 1, 1);
         player.m_velocity[2] = 30;
     }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -362,5 +364,59 @@ TEST_F(Clouds, APuffBrightensWhatLiesBehindItMostAtItsCentre)
     EXPECT_GT(centre, far);
     EXPECT_GT(ring, 0) << "the puff ends inside the screen";
     EXPECT_GE(centre, green6(back_pixel(320 + ring / 2, 240))) << "brightest at its centre";
+}
+
+// The back screen after the puffs of one draw_clouds over a dark grey, seen
+// from 40 behind the origin; each puff given as (x, z, size, centre alpha).
+std::vector<std::uint16_t> puffs_picture(std::initializer_list<std::array<float, 4>> puffs)
+{
+    init_clouds();
+    c_camera& c = cameras[g_camera_slots[0]];
+    c.m_position = {0.0f, 0.0f, -40.0f};
+    D3DMATRIX view;
+    d3du_view_matrix(view, c.m_position, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0f);
+    d3d_device.set_view_transform(view);
+    fill_surface(focus_surface(FOCUS_BACK_SCREEN), 0x4208);
+    d3dlib_clear_flags(0);
+    for (const auto& [x, z, size, alpha] : puffs)
+    {
+        int i = 0;
+        while (g_clouds[i].m_active)
+            ++i;
+        add_cloud(x, 0, z, 0, 0, 0);
+        t_cloud& p = g_clouds[i];
+        g_clouds[i + 1].m_active = 0; // one puff each
+        p.m_velocity = {0, 0, 0};
+        p.m_size[0] = p.m_size[1] = size;
+        p.m_vertices[0].color =
+            (p.m_vertices[0].color & 0xFFFFFFu) | static_cast<std::uint32_t>(alpha) << 24;
+        p.m_age = 0;
+    }
+    d3dlib_begin_scene();
+    draw_clouds();
+    d3dlib_end_scene();
+    std::vector<std::uint16_t> picture;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            picture.push_back(back_pixel(x, y));
+    return picture;
+}
+
+TEST_F(Clouds, AFadedOutPuffDrawsNothingHidesNothingAndStillExpires)
+{
+    g_gfx_clouds = 1;
+    // The faded puff lies farther from the camera's place than the visible
+    // one, so it is drawn first, yet nearer along the view, in front of it.
+    const std::array<float, 4> faded = {25, -15, 20, 0}, visible = {12, -10, 20, 80};
+    const std::vector<std::uint16_t> alone = puffs_picture({visible});
+    const std::vector<std::uint16_t> both = puffs_picture({faded, visible});
+    EXPECT_NE(alone[240 * 640 + 320 + 60], 0x4208) << "the visible puff lies where they overlap";
+    EXPECT_TRUE(both == alone);
+    EXPECT_EQ(triangles_of(draw_clouds), 4u) << "only the visible puff";
+    const t_cloud* f = nullptr;
+    for (const t_cloud& p : g_clouds)
+        if (p.m_active && (p.m_vertices[0].color >> 24) == 0) f = &p;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_age, 2);
 }
 } // namespace

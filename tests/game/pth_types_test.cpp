@@ -108,7 +108,10 @@ TEST_F(PathTypes, EveryMoverRidesItsSplineAndStopsAtItsEndChunk)
             ASSERT_NEAR(pos.z, at.z, 0.01f) << k;
             const D3DVECTOR f = forward(body_of(object));
             const float dx = next.x - at.x, dz = next.z - at.z, l = std::hypot(dx, dz);
-            if (type != 3 && l > 0.5f) ASSERT_GT((f.x * dx + f.z * dz) / l, 0.9f) << k;
+            if (type != 3 && l > 0.5f)
+            {
+                ASSERT_GT((f.x * dx + f.z * dz) / l, 0.9f) << k;
+            }
         }
         if (type == 6)
         {
@@ -274,7 +277,10 @@ TEST_P(TrafficCarPath, TheCarIsHandedToTheTrafficOnce)
     EXPECT_EQ(g_traffic_table[entry].m_path, path);
     EXPECT_EQ(g_traffic_table[entry].m_state,
               type == 9 ? TRF_STATE_PATH_WAIT : TRF_STATE_PATH_JOIN);
-    if (type == 10) EXPECT_EQ(main_objects[car].m_side, -1);
+    if (type == 10)
+    {
+        EXPECT_EQ(main_objects[car].m_side, -1);
+    }
     EXPECT_EQ(main_objects[car].m_active, 1);
     EXPECT_LT(distance_xz(body_of(car).m_position, p.m_points[0]), 1.0f);
     EXPECT_EQ(main_objects[car].m_chunk,

@@ -179,7 +179,9 @@ TEST_F(FullRace, ThePlayerBroughtHomeAfterThreeLapsWritesEveryResult)
         {
             const int other = ints_of(game_ini("RACERS", std::to_string(j)))[2];
             if (other < time)
+            {
                 EXPECT_GT(position, ints_of(game_ini("RACERS", std::to_string(j)))[1]);
+            }
         }
         EXPECT_EQ(ints_of(game_ini("RACERS", "DAM" + std::to_string(i))).size(), 8u) << i;
     }

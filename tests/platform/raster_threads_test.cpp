@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace plat;
@@ -156,6 +158,10 @@ Picture draw_scene(int threads)
     const Rect sprite_rect{40, 10, 56, 26};
     EXPECT_EQ(s.target->blt(&sprite_rect, s.sprite, nullptr, DDBLT_KEYSRC), DD_OK);
     random_triangles(d, r, 50);
+    // A clear in mid-scene comes between the draws around it.
+    d.set_background(0x405060);
+    d.clear_rect(CLEAR_TARGET | CLEAR_ZBUFFER, 10, 20, 90, 60);
+    random_triangles(d, r, 30);
     // A texture rewritten through a lock in mid-scene: the draws before it
     // keep the old texels.
     SurfaceDesc desc;
@@ -194,5 +200,111 @@ TEST(RasterThreads, EveryThreadCountDrawsTheOneThreadPicture)
         EXPECT_EQ(many.locked_pixel, one.locked_pixel) << threads << " threads";
         EXPECT_TRUE(many.pixels == one.pixels) << threads << " threads: colours differ";
         EXPECT_TRUE(many.z == one.z) << threads << " threads: depths differ";
+    }
+}
+
+namespace
+{
+// Frames drawn one after another on the same device: the later frames cut
+// their bands by what the earlier ones cost, so bands become as thin as a row
+// where nearly all the work lies.
+std::vector<Picture> draw_crowded_frames(int threads, int w, int h, int frames)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h * 2), 0x11);
+    std::vector<std::uint16_t> z(static_cast<std::size_t>(w * h), 0xFFFF);
+    RasterTarget t;
+    t.pixels = pixels.data();
+    t.width = w;
+    t.height = h;
+    t.pitch = w * 2;
+    t.layout = PixelLayout::RGB565;
+    t.z = z.data();
+    t.z_pitch = w * 2;
+    auto dev = RasterDevice::create(RasterDeviceType::Hardware, t, threads);
+    RasterDevice& d = *dev;
+    d.set_render_state(RS_CULLMODE, CULL_NONE);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float busy = std::min(fh - 1.0f, 40.0f); // the crowded rows start here
+    std::vector<Picture> out;
+    Rng r{777};
+    for (int f = 0; f < frames; ++f)
+    {
+        // A clear before the scene, and a draw outside any scene after it.
+        d.set_background(r.next() & 0xFFFFFF);
+        d.clear(CLEAR_ZBUFFER | (f % 2 ? CLEAR_TARGET : 0));
+        d.set_render_state(RS_ALPHABLENDENABLE, 0);
+        RasterTLVertex outside[3] = {{0, 0, 0.9f, 1, 0xFF20E020u, 0, 0, 0},
+                                     {fw, 0, 0.9f, 1, 0xFF20E020u, 0, 0, 0},
+                                     {0, fh, 0.9f, 1, 0xFF20E020u, 0, 0, 0}};
+        if (f == 2) d.draw_primitive(PT_TRIANGLELIST, VT_TLVERTEX, outside, 3, 0);
+        EXPECT_EQ(d.begin_scene(), RS_OK);
+        for (int i = 0; i < 400; ++i)
+        {
+            RasterTLVertex v[3];
+            for (RasterTLVertex& q : v)
+                q = RasterTLVertex{r.in(-4, fw + 4),
+                                   busy + r.in(0, 3),
+                                   r.in(0, 1),
+                                   1.0f,
+                                   r.next() | 0xFF000000u,
+                                   0,
+                                   0,
+                                   0};
+            d.draw_primitive(PT_TRIANGLELIST, VT_TLVERTEX, v, 3, 0);
+        }
+        // More points than any record holds: drawn at once, after what came
+        // before them and before what follows.
+        std::vector<RasterTLVertex> dots(120000);
+        for (std::size_t i = 0; i < dots.size(); ++i)
+            dots[i] = RasterTLVertex{static_cast<float>(i % static_cast<std::size_t>(w)),
+                                     busy + static_cast<float>(i % 3),
+                                     0.5f,
+                                     1.0f,
+                                     0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u),
+                                     0,
+                                     0,
+                                     0};
+        d.draw_primitive(PT_POINTLIST, VT_TLVERTEX, dots.data(),
+                         static_cast<std::uint32_t>(dots.size()), 0);
+        // One blended quad over everything, so every band has some work.
+        d.set_render_state(RS_ALPHABLENDENABLE, 1);
+        d.set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
+        d.set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        const std::uint32_t c = 0x60000000u | (r.next() & 0xFFFFFFu);
+        RasterTLVertex q[4] = {{0, 0, 0.1f, 1, c, 0, 0, 0},
+                               {fw, 0, 0.1f, 1, c, 0, 0, 0},
+                               {fw, fh, 0.1f, 1, c, 0, 0, 0},
+                               {0, fh, 0.1f, 1, c, 0, 0, 0}};
+        d.draw_primitive(PT_TRIANGLEFAN, VT_TLVERTEX, q, 4, 0);
+        EXPECT_EQ(d.end_scene(), RS_OK);
+        Picture pic;
+        pic.pixels = pixels;
+        pic.z.assign(reinterpret_cast<const std::uint8_t*>(z.data()),
+                     reinterpret_cast<const std::uint8_t*>(z.data() + z.size()));
+        pic.count = d.stats().pixels;
+        out.push_back(pic);
+    }
+    return out;
+}
+} // namespace
+
+TEST(RasterThreads, BandsFollowTheWorkWithoutChangingAPixel)
+{
+    // A target of more rows than bands, and one of fewer.
+    for (const auto& [w, h] : {std::pair{120, 77}, std::pair{40, 3}})
+    {
+        const std::vector<Picture> one = draw_crowded_frames(1, w, h, 4);
+        for (int threads : {2, 3, 4})
+        {
+            const std::vector<Picture> many = draw_crowded_frames(threads, w, h, 4);
+            for (std::size_t f = 0; f < one.size(); ++f)
+            {
+                EXPECT_EQ(many[f].count, one[f].count) << threads << " threads, frame " << f;
+                EXPECT_TRUE(many[f].pixels == one[f].pixels)
+                    << threads << " threads, frame " << f << ": colours differ";
+                EXPECT_TRUE(many[f].z == one[f].z)
+                    << threads << " threads, frame " << f << ": depths differ";
+            }
+        }
     }
 }

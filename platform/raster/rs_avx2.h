@@ -1,0 +1,504 @@
+// The fused 16-bit span loops of rs_fused.h and rs_fast_plain.cpp again for
+// processors with AVX2: sixteen pixels (one perspective chunk) at a time. The
+// build targets every x86-64 processor, so only the functions in this header
+// carry the AVX2 target, and the device calls them only once it has asked the
+// processor (rs_simd.cpp). Every value comes from the same integer operations
+// as in the SSE2 loops, and the perspective walk from the same float calls in
+// the same order (the target has no fused multiply-add to contract them), so
+// both draw the same pixels to the bit. Internal to raster/.
+#pragma once
+#include "platform/raster/rs_fused.h"
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define RS_HAVE_AVX2 1
+#include <immintrin.h>
+
+#include <cstring>
+
+#define RS_AVX2 __attribute__((target("avx2,popcnt")))
+#define RS_AVX2_INLINE __attribute__((target("avx2,popcnt"), always_inline)) inline
+
+namespace plat::rs::avx2
+{
+// 32-bit values of sixteen pixels in two vectors: pixels 0-3 and 8-11 in
+// `lo`, 4-7 and 12-15 in `hi`, so that packing the two (which works within
+// each 128-bit half) gives sixteen 16-bit lanes in pixel order.
+struct Lanes32
+{
+    __m256i lo, hi;
+};
+
+// start + pixel x step for the sixteen pixels, wrapping as fix_add does.
+RS_AVX2_INLINE Lanes32 lanes32(std::uint32_t start, std::uint32_t step)
+{
+    const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+    Lanes32 l;
+    l.lo = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                            _mm256_mullo_epi32(idx, _mm256_set1_epi32(static_cast<int>(step))));
+    l.hi = _mm256_add_epi32(l.lo, _mm256_set1_epi32(static_cast<int>(4u * step)));
+    return l;
+}
+
+RS_AVX2_INLINE void step(Lanes32& l, __m256i d)
+{
+    l.lo = _mm256_add_epi32(l.lo, d);
+    l.hi = _mm256_add_epi32(l.hi, d);
+}
+
+// Channels of sixteen 16-bit pixels widened to 8 bits (see fused::Channels).
+struct Channels
+{
+    __m256i r, g, b;
+};
+
+RS_AVX2_INLINE __m256i widen5(__m256i x)
+{
+    return _mm256_or_si256(_mm256_slli_epi16(x, 3), _mm256_srli_epi16(x, 2));
+}
+RS_AVX2_INLINE __m256i widen6(__m256i x)
+{
+    return _mm256_or_si256(_mm256_slli_epi16(x, 2), _mm256_srli_epi16(x, 4));
+}
+
+template <int L> RS_AVX2_INLINE Channels channels(__m256i px)
+{
+    const __m256i five = _mm256_set1_epi16(31);
+    Channels c;
+    if constexpr (L == 1)
+    {
+        c.r = widen5(_mm256_srli_epi16(px, 11));
+        c.g = widen6(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(63)));
+    }
+    else
+    {
+        c.r = widen5(_mm256_and_si256(_mm256_srli_epi16(px, 10), five));
+        c.g = widen5(_mm256_and_si256(_mm256_srli_epi16(px, 5), five));
+    }
+    c.b = widen5(_mm256_and_si256(px, five));
+    return c;
+}
+
+template <int L> RS_AVX2_INLINE __m256i pack(const Channels& c)
+{
+    const __m256i hi5 = _mm256_set1_epi16(0xF8);
+    if constexpr (L == 1)
+        return _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.r, hi5), 8),
+                            _mm256_slli_epi16(_mm256_and_si256(c.g, _mm256_set1_epi16(0xFC)), 3)),
+            _mm256_srli_epi16(c.b, 3));
+    else
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.r, hi5), 7),
+                                               _mm256_slli_epi16(_mm256_and_si256(c.g, hi5), 2)),
+                               _mm256_srli_epi16(c.b, 3));
+}
+
+// An 8.8 interpolant for sixteen lanes: start plus lane x step.
+RS_AVX2_INLINE __m256i lanes88(std::uint32_t start, __m256i step, __m256i lanes)
+{
+    return _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(start)),
+                            _mm256_mullo_epi16(lanes, step));
+}
+// 8.8 lanes -> weights 0..256.
+RS_AVX2_INLINE __m256i weight(__m256i x)
+{
+    x = _mm256_srli_epi16(x, 8);
+    return _mm256_add_epi16(x, _mm256_srli_epi16(x, 7));
+}
+// 0..255 -> 0..256.
+RS_AVX2_INLINE __m256i widen(__m256i x)
+{
+    return _mm256_add_epi16(x, _mm256_srli_epi16(x, 7));
+}
+// a * w + b * (256 - w), per lane, for channel values below 256.
+RS_AVX2_INLINE __m256i lerp(__m256i a, __m256i b, __m256i w)
+{
+    const __m256i iw = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, w), _mm256_mullo_epi16(b, iw)),
+                             8);
+}
+
+// The integer parts (0..255) of 16.16 values as sixteen 16-bit lanes.
+RS_AVX2_INLINE __m256i int_part(const Lanes32& l)
+{
+    return _mm256_packs_epi32(_mm256_srai_epi32(l.lo, 16), _mm256_srai_epi32(l.hi, 16));
+}
+
+// The depths of the sixteen lanes, biased into signed 16-bit order.
+RS_AVX2_INLINE __m256i depth(const Lanes32& z)
+{
+    const __m256i bias = _mm256_set1_epi32(32768);
+    return _mm256_packs_epi32(_mm256_sub_epi32(_mm256_srai_epi32(z.lo, k_zfrac), bias),
+                              _mm256_sub_epi32(_mm256_srai_epi32(z.hi, k_zfrac), bias));
+}
+
+RS_AVX2_INLINE short texel(const std::uint8_t* base, std::int32_t off)
+{
+    short v;
+    std::memcpy(&v, base + off, 2);
+    return v;
+}
+RS_AVX2_INLINE int texel_pair(const std::uint8_t* base, std::int32_t off)
+{
+    int v;
+    std::memcpy(&v, base + off, 4);
+    return v;
+}
+
+// Sixteen 16-bit texels at the byte offsets of two vectors in Lanes32 order,
+// in pixel order. Separate loads: a gather instruction is no faster than
+// them on many processors.
+RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi)
+{
+    alignas(32) std::int32_t o[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
+    return _mm256_setr_epi16(
+        texel(base, o[0]), texel(base, o[1]), texel(base, o[2]), texel(base, o[3]),
+        texel(base, o[8]), texel(base, o[9]), texel(base, o[10]), texel(base, o[11]),
+        texel(base, o[4]), texel(base, o[5]), texel(base, o[6]), texel(base, o[7]),
+        texel(base, o[12]), texel(base, o[13]), texel(base, o[14]), texel(base, o[15]));
+}
+
+// Two texels side by side at each offset: the one there in `left`, the next
+// one in the row in `right`, from one 32-bit load each.
+RS_AVX2_INLINE void gather_pairs(const std::uint8_t* base, __m256i lo, __m256i hi, __m256i& left,
+                                 __m256i& right)
+{
+    alignas(32) std::int32_t o[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
+    const __m256i p0 =
+        _mm256_setr_epi32(texel_pair(base, o[0]), texel_pair(base, o[1]), texel_pair(base, o[2]),
+                          texel_pair(base, o[3]), texel_pair(base, o[4]), texel_pair(base, o[5]),
+                          texel_pair(base, o[6]), texel_pair(base, o[7]));
+    const __m256i p1 =
+        _mm256_setr_epi32(texel_pair(base, o[8]), texel_pair(base, o[9]), texel_pair(base, o[10]),
+                          texel_pair(base, o[11]), texel_pair(base, o[12]), texel_pair(base, o[13]),
+                          texel_pair(base, o[14]), texel_pair(base, o[15]));
+    left = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(p0, 16), 16),
+                              _mm256_srai_epi32(_mm256_slli_epi32(p1, 16), 16));
+    right = _mm256_packs_epi32(_mm256_srai_epi32(p0, 16), _mm256_srai_epi32(p1, 16));
+}
+
+// The first m (1..15) 16-bit values at p, the rest zero, without reading
+// past them (a row's end may be the buffer's).
+RS_AVX2_INLINE __m256i load_partial(const std::uint16_t* p, int m)
+{
+    __m128i lo, hi = _mm_setzero_si128();
+    if (m >= 8)
+    {
+        lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (m > 8) hi = fused::load_partial(p + 8, m - 8);
+    }
+    else
+        lo = fused::load_partial(p, m);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Writes a group's merged pixels (and depths): sixteen in one store each, a
+// short group at the row's end lane by lane.
+template <bool ZWrite>
+RS_AVX2_INLINE void store_group(std::uint8_t* dst, std::uint16_t* zrow, __m256i px, __m256i z,
+                                bool whole, int m)
+{
+    if (whole)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), px);
+        if constexpr (ZWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(zrow), z);
+        return;
+    }
+    alignas(32) std::uint16_t out_px[16], out_z[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out_px), px);
+    if constexpr (ZWrite) _mm256_store_si256(reinterpret_cast<__m256i*>(out_z), z);
+    for (int i = 0; i < m; ++i)
+    {
+        reinterpret_cast<std::uint16_t*>(dst)[i] = out_px[i];
+        if constexpr (ZWrite) zrow[i] = out_z[i];
+    }
+}
+
+// Pixels drawn: each 16-bit lane sets two bits of the byte mask.
+RS_AVX2_INLINE std::uint32_t pixels_in(__m256i mask)
+{
+    return static_cast<std::uint32_t>(
+        __builtin_popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(mask)) & 0x55555555u));
+}
+
+// The depth test of ZMode (see fused16) on the lanes of `mask`.
+template <int ZMode> RS_AVX2_INLINE __m256i depth_test(__m256i mask, __m256i z16s, __m256i zb)
+{
+    const __m256i zbs = _mm256_xor_si256(zb, _mm256_set1_epi16(static_cast<short>(0x8000)));
+    if constexpr (ZMode == 1)
+        return _mm256_andnot_si256(_mm256_cmpgt_epi16(z16s, zbs), mask);
+    else if constexpr (ZMode == 2)
+        return _mm256_and_si256(_mm256_cmpgt_epi16(zbs, z16s), mask);
+    else
+        return mask;
+}
+
+// The textured loop: what fused::fused16 draws, sixteen pixels at a time.
+template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
+RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
+{
+    const int n = c.n;
+    const TexInfo& t = *c.tex;
+    const std::uint8_t* const base = t.base;
+    const __m256i x_mask = _mm256_set1_epi32(static_cast<int>(t.wmask));
+    const __m256i y_mask = _mm256_set1_epi32(static_cast<int>(t.hmask << 16));
+    const __m256i madd = _mm256_set1_epi32((t.pitch << 16) | 2);
+    const __m256i key = _mm256_set1_epi16(static_cast<short>(t.key));
+    const __m256i key_on = _mm256_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const std::uint32_t fog = c.pc->fog_rgb;
+    const Channels fogc{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
+                        _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
+                        _mm256_set1_epi16(static_cast<short>(fog & 255))};
+
+    Lanes32 z = lanes32(static_cast<std::uint32_t>(c.z), static_cast<std::uint32_t>(c.dz));
+    const __m256i dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
+    std::int32_t r16 = c.r, g16 = c.g, b16 = c.b, a16 = c.a, f16 = c.f;
+    const __m256i dr = _mm256_set1_epi16(fused::step88(c.dr)),
+                  dg = _mm256_set1_epi16(fused::step88(c.dg)),
+                  db = _mm256_set1_epi16(fused::step88(c.db)),
+                  da = _mm256_set1_epi16(fused::step88(c.da)),
+                  df = _mm256_set1_epi16(fused::step88(c.df));
+
+    std::uint8_t* dst = c.dst;
+    std::uint16_t* zrow = c.zrow;
+    const int room = c.room;
+    std::uint32_t count = 0;
+    // As in fused::fused16: the next chunk's divide starts before this
+    // chunk's pixels.
+    float u0 = pe.u, v0 = pe.v, u1 = 0, v1 = 0;
+    int len = n < k_chunk ? n : k_chunk;
+    bool last = len >= n;
+    if (n > k_short_span) persp_advance(pe, last ? len - 1 : len, u1, v1);
+    for (int x = 0; x < n;)
+    {
+        std::uint32_t u, v;
+        std::int32_t dus, dvs;
+        if (n <= k_short_span)
+            persp_short(pe, t, u, v, dus, dvs);
+        else
+            persp_fix(t, pe.half, u0, v0, u1, v1, last ? len - 1 : len, u, v, dus, dvs);
+        int next_len = 0;
+        bool next_last = true;
+        float nu1 = u1, nv1 = v1;
+        if (!last)
+        {
+            next_len = n - x - len < k_chunk ? n - x - len : k_chunk;
+            next_last = x + len + next_len >= n;
+            persp_advance(pe, next_last ? next_len - 1 : next_len, nu1, nv1);
+        }
+        const Lanes32 ul = lanes32(u, static_cast<std::uint32_t>(dus));
+        const Lanes32 vl = lanes32(v, static_cast<std::uint32_t>(dvs));
+        const int m = len;
+
+        // Texel addresses as in fused::fused16: x * 2 + y * pitch in one
+        // multiply-add; lanes past the end still address texels inside.
+        const __m256i x0_lo = _mm256_and_si256(_mm256_srli_epi32(ul.lo, 16), x_mask);
+        const __m256i x0_hi = _mm256_and_si256(_mm256_srli_epi32(ul.hi, 16), x_mask);
+        const __m256i y0_lo = _mm256_and_si256(vl.lo, y_mask);
+        const __m256i y0_hi = _mm256_and_si256(vl.hi, y_mask);
+        const __m256i a_lo = _mm256_madd_epi16(_mm256_or_si256(x0_lo, y0_lo), madd);
+        const __m256i a_hi = _mm256_madd_epi16(_mm256_or_si256(x0_hi, y0_hi), madd);
+        __m256i tex;
+        Channels filtered{};
+        if constexpr (!Bilinear)
+            tex = gather(base, a_lo, a_hi);
+        else
+        {
+            const __m256i one = _mm256_set1_epi32(1);
+            const __m256i x1_lo = _mm256_and_si256(_mm256_add_epi32(x0_lo, one), x_mask);
+            const __m256i x1_hi = _mm256_and_si256(_mm256_add_epi32(x0_hi, one), x_mask);
+            const __m256i down = _mm256_set1_epi32(0x10000);
+            const __m256i y1_lo = _mm256_and_si256(_mm256_add_epi32(vl.lo, down), y_mask);
+            const __m256i y1_hi = _mm256_and_si256(_mm256_add_epi32(vl.hi, down), y_mask);
+            __m256i t00, t10, t01, t11;
+            const __m256i b_lo = _mm256_madd_epi16(_mm256_or_si256(x0_lo, y1_lo), madd);
+            const __m256i b_hi = _mm256_madd_epi16(_mm256_or_si256(x0_hi, y1_hi), madd);
+            const __m256i wraps = _mm256_or_si256(_mm256_cmpeq_epi32(x0_lo, x_mask),
+                                                  _mm256_cmpeq_epi32(x0_hi, x_mask));
+            if (_mm256_testz_si256(wraps, wraps))
+            {
+                gather_pairs(base, a_lo, a_hi, t00, t10);
+                gather_pairs(base, b_lo, b_hi, t01, t11);
+            }
+            else
+            {
+                t00 = gather(base, a_lo, a_hi);
+                t10 = gather(base, _mm256_madd_epi16(_mm256_or_si256(x1_lo, y0_lo), madd),
+                             _mm256_madd_epi16(_mm256_or_si256(x1_hi, y0_hi), madd));
+                t01 = gather(base, b_lo, b_hi);
+                t11 = gather(base, _mm256_madd_epi16(_mm256_or_si256(x1_lo, y1_lo), madd),
+                             _mm256_madd_epi16(_mm256_or_si256(x1_hi, y1_hi), madd));
+            }
+            const __m256i byte = _mm256_set1_epi32(0xFF);
+            const __m256i fx =
+                _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(ul.lo, 8), byte),
+                                   _mm256_and_si256(_mm256_srli_epi32(ul.hi, 8), byte));
+            const __m256i fy =
+                _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(vl.lo, 8), byte),
+                                   _mm256_and_si256(_mm256_srli_epi32(vl.hi, 8), byte));
+            const __m256i half = _mm256_set1_epi16(127);
+            const __m256i kx = _mm256_cmpgt_epi16(fx, half), ky = _mm256_cmpgt_epi16(fy, half);
+            const __m256i top = _mm256_blendv_epi8(t00, t10, kx);
+            const __m256i bottom = _mm256_blendv_epi8(t01, t11, kx);
+            tex = _mm256_blendv_epi8(top, bottom, ky);
+            const Channels c00 = channels<L>(t00), c10 = channels<L>(t10);
+            const Channels c01 = channels<L>(t01), c11 = channels<L>(t11);
+            filtered.r = lerp(lerp(c11.r, c01.r, fx), lerp(c10.r, c00.r, fx), fy);
+            filtered.g = lerp(lerp(c11.g, c01.g, fx), lerp(c10.g, c00.g, fx), fy);
+            filtered.b = lerp(lerp(c11.b, c01.b, fx), lerp(c10.b, c00.b, fx), fy);
+        }
+
+        // A short group inside the row is read and written whole, with the
+        // lanes past the span's end written back unchanged.
+        const bool whole = m == k_chunk || x + k_chunk <= room;
+        __m256i px, zb = _mm256_setzero_si256();
+        if (whole)
+        {
+            px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            if constexpr (ZMode != 0)
+                zb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zrow));
+        }
+        else
+        {
+            px = load_partial(reinterpret_cast<const std::uint16_t*>(dst), m);
+            if constexpr (ZMode != 0) zb = load_partial(zrow, m);
+        }
+
+        __m256i mask = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(m)), lanes);
+        mask = _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpeq_epi16(tex, key), key_on), mask);
+        __m256i z16s = _mm256_setzero_si256();
+        if constexpr (ZMode != 0)
+        {
+            z16s = depth(z);
+            mask = depth_test<ZMode>(mask, z16s, zb);
+        }
+
+        __m256i out;
+        if constexpr (Bilinear || Modulate || Fog || Blend)
+        {
+            Channels ch = Bilinear ? filtered : channels<L>(tex);
+            const std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8,
+                                g = static_cast<std::uint32_t>(g16) >> 8,
+                                b = static_cast<std::uint32_t>(b16) >> 8;
+            if constexpr (Modulate)
+            {
+                ch.r =
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.r, weight(lanes88(r, dr, lanes))), 8);
+                ch.g =
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.g, weight(lanes88(g, dg, lanes))), 8);
+                ch.b =
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.b, weight(lanes88(b, db, lanes))), 8);
+            }
+            if constexpr (Fog)
+            {
+                const __m256i w = weight(lanes88(static_cast<std::uint32_t>(f16) >> 8, df, lanes));
+                ch.r = lerp(ch.r, fogc.r, w);
+                ch.g = lerp(ch.g, fogc.g, w);
+                ch.b = lerp(ch.b, fogc.b, w);
+            }
+            if constexpr (Blend)
+            {
+                const Channels d = channels<L>(px);
+                const __m256i w = weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, da, lanes));
+                ch.r = lerp(ch.r, d.r, w);
+                ch.g = lerp(ch.g, d.g, w);
+                ch.b = lerp(ch.b, d.b, w);
+            }
+            out = pack<L>(ch);
+        }
+        else
+            out = tex;
+
+        const __m256i new_px = _mm256_blendv_epi8(px, out, mask);
+        __m256i new_z = zb;
+        if constexpr (ZWrite) new_z = _mm256_blendv_epi8(zb, _mm256_xor_si256(z16s, flip), mask);
+        store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
+        count += pixels_in(mask);
+
+        if constexpr (ZMode != 0) step(z, dz16);
+        dst += 2 * k_chunk;
+        if constexpr (ZMode != 0) zrow += k_chunk;
+        r16 = fix_add(r16, fix_mul(c.dr, len));
+        g16 = fix_add(g16, fix_mul(c.dg, len));
+        b16 = fix_add(b16, fix_mul(c.db, len));
+        a16 = fix_add(a16, fix_mul(c.da, len));
+        f16 = fix_add(f16, fix_mul(c.df, len));
+        x += len;
+        u0 = u1;
+        v0 = v1;
+        u1 = nu1;
+        v1 = nv1;
+        len = next_len;
+        last = next_last;
+    }
+    return count;
+}
+
+template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmode, bool zwrite)
+{
+    switch (zmode * 2 + (zwrite ? 1 : 0))
+    {
+    case 0:
+        return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
+    case 2:
+        return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
+    case 3:
+        return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
+    case 4:
+        return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
+    case 5:
+        return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
+    case 6:
+        return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
+    case 7:
+        return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
+    default:
+        return nullptr;
+    }
+}
+
+template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+{
+    const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend ? 1 : 0);
+    switch (k)
+    {
+    case 0:
+        return pick_z<L, Bil, false, false, false>(zmode, zwrite);
+    case 1:
+        return pick_z<L, Bil, false, false, true>(zmode, zwrite);
+    case 2:
+        return pick_z<L, Bil, false, true, false>(zmode, zwrite);
+    case 3:
+        return pick_z<L, Bil, false, true, true>(zmode, zwrite);
+    case 4:
+        return pick_z<L, Bil, true, false, false>(zmode, zwrite);
+    case 5:
+        return pick_z<L, Bil, true, false, true>(zmode, zwrite);
+    case 6:
+        return pick_z<L, Bil, true, true, false>(zmode, zwrite);
+    default:
+        return pick_z<L, Bil, true, true, true>(zmode, zwrite);
+    }
+}
+
+template <bool Bil>
+SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+{
+    if (target == PixelLayout::RGB565) return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
+    if (target == PixelLayout::RGB555) return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
+    return nullptr;
+}
+
+// The AVX2 loops of each kind (rs_avx2_*.cpp), null when there is none.
+SpanFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                      bool zwrite);
+SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                       bool zwrite);
+SpanFn select_plain(PixelLayout target, bool fog, bool blend, int zmode, bool zwrite);
+} // namespace plat::rs::avx2
+#endif

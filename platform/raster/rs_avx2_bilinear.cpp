@@ -1,0 +1,13 @@
+// The bilinear loops of the AVX2 span path (see rs_avx2.h).
+#include "platform/raster/rs_avx2.h"
+
+namespace plat::rs::avx2
+{
+#if defined(RS_HAVE_AVX2)
+SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                       bool zwrite)
+{
+    return select<true>(target, modulate, fog, blend, zmode, zwrite);
+}
+#endif
+} // namespace plat::rs::avx2
