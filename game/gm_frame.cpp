@@ -33,6 +33,7 @@
 #include "game/winmain.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/d3dlib.h"
+#include "libraries/dx3d/viewport.h"
 #include "libraries/dxdraw/ascii.h"
 #include "libraries/dxdraw/font.h"
 #include "libraries/dxdraw/initlib.h"
@@ -302,7 +303,11 @@ void render_game()
 {
     if (g_waitvbl) wait_for_vertical_blank_end();
     if (!g_hardware_3d) draw_moving_sky();
-    d3dlib_clear_flags(0);
+    // The sky dome leaves a strip at the horizon that no triangle covers;
+    // cleared to the viewport's background (the fog colour in fog), it shows
+    // nothing of earlier frames. The software renderer's sky picture has
+    // just been put there and covers the screen above the land.
+    d3dlib_clear_flags(g_hardware_3d ? D3DCLEAR_TARGET : 0);
     if (!g_hardware_3d) d3dlib_bind_default_texture();
     d3dlib_begin_scene();
     const int first = first_visible_chunk(2);

@@ -33,6 +33,7 @@ struct MixerState
     std::vector<std::unique_ptr<SoundBuffer>> buffers;
     int master = MASTER_VOLUME_MAX;
     std::vector<float> accumulator;
+    std::vector<SoundBuffer*> moving; // mix_advance's list, kept for its capacity
 };
 
 // Never destroyed: the sound thread may still pull while the program's
@@ -165,6 +166,67 @@ void mix_buffer(SoundBuffer& b, float* acc, std::size_t frames, double master)
         (stereo ? mix_format<8, 2> : mix_format<8, 1>)(b, acc, frames, gl, gr, step);
     else
         (stereo ? mix_format<16, 2> : mix_format<16, 1>)(b, acc, frames, gl, gr, step);
+}
+
+// Moves up to k_lanes silent buffers on by `frames` output frames, exactly
+// as mix_frames does one: the position of each is the same chain of
+// additions, frame by frame, with the same wrap of a looping buffer and the
+// same stop of a one-shot. One chain alone waits for each addition before
+// the next; a few side by side keep the processor busy. A finished or
+// missing lane moves by 0 towards an end it never reaches.
+constexpr std::size_t k_lanes = 4;
+void advance_together(SoundBuffer* const* group, std::size_t count, std::size_t frames)
+{
+    double position[k_lanes], step[k_lanes], end[k_lanes];
+    bool active[k_lanes];
+    for (std::size_t k = 0; k < k_lanes; ++k)
+    {
+        active[k] = k < count;
+        position[k] = active[k] ? group[k]->position : 0;
+        step[k] = active[k] ? static_cast<double>(playback_rate(*group[k])) / MIX_RATE : 0;
+        end[k] = active[k] ? static_cast<double>(group[k]->frames) : HUGE_VAL;
+    }
+    std::size_t i = 0;
+    while (i < frames)
+    {
+        // Frames in which no lane can reach its end take their additions
+        // without the test. The room keeps two steps and a hundredth of a
+        // frame to spare: the rounding of a block's additions to a position
+        // below 2^28 frames stays under a thousandth.
+        std::size_t run = frames - i;
+        for (std::size_t k = 0; k < k_lanes; ++k)
+        {
+            if (step[k] <= 0) continue;
+            const double room = (end[k] - position[k] - 0.01) / step[k] - 2;
+            if (!(room >= static_cast<double>(run)))
+                run = room > 0 ? static_cast<std::size_t>(room) : 0;
+        }
+        for (std::size_t j = 0; j < run; ++j)
+            for (std::size_t k = 0; k < k_lanes; ++k)
+                position[k] += step[k];
+        i += run;
+        if (i == frames) break;
+        ++i;
+        for (std::size_t k = 0; k < k_lanes; ++k)
+        {
+            position[k] += step[k];
+            if (!(position[k] >= end[k])) continue;
+            SoundBuffer& b = *group[k];
+            if (b.looping)
+            {
+                position[k] = std::fmod(position[k], end[k]);
+                continue;
+            }
+            // A one-shot that reaches its end stops back at its start.
+            b.playing = false;
+            b.position = 0;
+            active[k] = false;
+            position[k] = step[k] = 0;
+            end[k] = HUGE_VAL;
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        if (active[k]) group[k]->position = position[k];
 }
 
 template <typename F> SoundResult with_buffer(SoundBuffer* b, F&& f)
@@ -418,8 +480,18 @@ void mix_advance(std::size_t frames)
 {
     MixerState& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
+    s.moving.clear();
     for (auto& b : s.buffers)
-        if (b->playing) mix_buffer(*b, nullptr, frames, 0.0);
+    {
+        if (!b->playing) continue;
+        if (b->frames == 0)
+            b->playing = b->looping = false;
+        else
+            s.moving.push_back(b.get());
+    }
+    // Each buffer moves on by itself; only the processor sees them together.
+    for (std::size_t i = 0; i < s.moving.size(); i += k_lanes)
+        advance_together(&s.moving[i], std::min(k_lanes, s.moving.size() - i), frames);
 }
 
 int sound_buffer_count()

@@ -178,7 +178,6 @@ void BandThreads::begin(const SceneRecord& record, int height)
     m_record = &record;
     plan(height);
     m_state.store(0, std::memory_order_relaxed);
-    m_active = true;
     if (m_helpers.empty()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -208,7 +207,6 @@ std::uint64_t BandThreads::finish(std::uint32_t count)
         m_open = false;
         m_done.wait(lock, [this] { return m_running == 0; });
     }
-    m_active = false;
     std::uint64_t pixels = 0;
     for (int b = 0; b < m_bin_count; ++b)
         pixels += m_bins[static_cast<std::size_t>(b)].pixels;

@@ -135,7 +135,6 @@ class BandThreads
     BandThreads& operator=(const BandThreads&) = delete;
 
     int threads() const { return m_threads; }
-    bool active() const { return m_active; }
     // Cuts rows 0 .. height - 1 into bands and sets the helpers drawing the
     // record's pieces as they are published.
     void begin(const SceneRecord& record, int height);
@@ -173,7 +172,6 @@ class BandThreads
     bool m_stop = false;
 
     const SceneRecord* m_record = nullptr;
-    bool m_active = false;
     // Published pieces, with k_closed once no more will come.
     std::atomic<std::uint32_t> m_state{0};
     std::unique_ptr<Bin[]> m_bins;

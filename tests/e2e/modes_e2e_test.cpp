@@ -95,16 +95,16 @@ TEST(Modes, AShortRaceInEveryScreenModeShowsWhatThePlayerSees)
             << "the speed on the head-up display";
     }
     // Drawn on the buffer screen and copied to the back screen, the race looks
-    // as it does drawn on the back screen. Only the few pixels that the scene
-    // leaves uncovered (a gap at the horizon) differ: they keep what an earlier
-    // frame left on that surface, the last one on the buffer screen and the
-    // one before on a flipped back screen.
+    // as it does drawn on the back screen, to the pixel: each frame clears its
+    // surface, so the gap at the horizon that the scene leaves uncovered keeps
+    // nothing of earlier frames (the last one on the buffer screen, the one
+    // before on a flipped back screen).
     const Mode& buffered = k_modes[n - 1];
     for (int s = 0; s < 2; ++s)
     {
         const int differing = shots[n - 1][s].differing(shots[k_plain_hardware][s], 0, 0,
                                                         buffered.width, buffered.height);
-        EXPECT_LT(differing, buffered.width * buffered.height / 200) << "screenshot " << s;
+        EXPECT_EQ(differing, 0) << "screenshot " << s;
     }
 }
 } // namespace

@@ -67,13 +67,10 @@ TEST(SkipUnseen, TheRaceLogResultsSoundAndScreenshotsStayTheSame)
     EXPECT_EQ(drawn.ini, skipped.ini);
     ASSERT_GT(drawn.sound.size(), 44u);
     EXPECT_TRUE(drawn.sound == skipped.sound) << "the sound differs";
-    // The 3D scene leaves a strip at the horizon uncovered, where the screen
-    // keeps what frames long before left there; everything else is the same.
+    // Every frame starts from a cleared screen, so not even the strip at the
+    // horizon that the 3D scene leaves uncovered shows what earlier frames
+    // (drawn or not) left there.
     for (int i = 0; i < 2; ++i)
-    {
-        const int n = differing_pixels(drawn.shot[i], skipped.shot[i]);
-        EXPECT_GE(n, 0) << i;
-        EXPECT_LT(n, 640 * 480 / 200) << i;
-    }
+        EXPECT_EQ(differing_pixels(drawn.shot[i], skipped.shot[i]), 0) << i;
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "libraries/dx3d/object3d.h"
 #include "platform/core/app.h"
 #include "platform/core/keys.h"
+#include "platform/core/options.h"
 #include "platform/core/profile.h"
 #include "tests/common/temp_dir.h"
 
@@ -56,6 +57,10 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
     std::string taps;
     for (int t = 20000; t < 300000; t += 1000)
         taps += std::to_string(t) + " down RETURN\n" + std::to_string(t + 100) + " up RETURN\n";
+    // Nothing here reads a picture: the frames skip their 3D drawing.
+    const plat::Options before = plat::options();
+    plat::options().headless = true;
+    plat::options().skip_unseen = true;
     plat::start_headless(taps);
     init_main(nullptr, 1);
     start_game();
@@ -74,6 +79,7 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
     const int first_split = g_best_split_times[0];
     const int last_split = splits > 0 ? g_best_split_times[splits - 1] : 0;
     exit_main();
+    plat::options() = before;
     ASSERT_EQ(laps, 1) << "after " << frames << " frames at chunk " << g_player_chunk;
     ASSERT_GT(splits, 4);
     EXPECT_EQ(game_ini("PLAYER", "finished"), "1");

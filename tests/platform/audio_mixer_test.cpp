@@ -247,7 +247,9 @@ namespace
 {
 // Moving on without mixing (a headless run without a sound file) must leave
 // every buffer where mixing would: a resampled loop, a one-shot that ends,
-// a silent buffer; in blocks of any size.
+// a silent buffer; in blocks of any size; also with many buffers at once,
+// one-shots ending at different frames among loops of odd rates, and one
+// buffer that is not playing.
 TEST_F(AudioMixer, MovingOnWithoutMixingEndsWhereMixingWould)
 {
     auto start = [&]
@@ -260,6 +262,25 @@ TEST_F(AudioMixer, MovingOnWithoutMixingEndsWhereMixingWould)
         EXPECT_EQ(sound_play(b[0], true), SoundResult::ok);
         EXPECT_EQ(sound_play(b[1], false), SoundResult::ok);
         EXPECT_EQ(sound_play(b[2], true), SoundResult::ok);
+        const struct
+        {
+            int frames, rate;
+            std::uint32_t hz;
+            bool loop;
+        } more[] = {{601, 11025, 0, false}, {257, 44100, 61237, true},
+                    {500, 8000, 0, false},  {1234, 22050, 17777, true},
+                    {640, 48000, 0, true},  {2600, 44100, 45001, false},
+                    {90, 11025, 0, true}};
+        for (const auto& m : more)
+        {
+            b.push_back(keep(make_constant(m.frames, 400, m.rate)));
+            if (m.hz)
+            {
+                EXPECT_EQ(sound_set_frequency(b.back(), m.hz), SoundResult::ok);
+            }
+            EXPECT_EQ(sound_play(b.back(), m.loop), SoundResult::ok);
+        }
+        b.push_back(keep(make_constant(500, 500)));
         return b;
     };
     auto state = [](const std::vector<SoundBuffer*>& b)
