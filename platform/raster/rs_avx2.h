@@ -60,6 +60,25 @@ RS_AVX2_INLINE __m256i widen6(__m256i x)
     return _mm256_or_si256(_mm256_slli_epi16(x, 2), _mm256_srli_epi16(x, 4));
 }
 
+template <int L> RS_AVX2_INLINE __m256i red(__m256i px)
+{
+    if constexpr (L == 1)
+        return widen5(_mm256_srli_epi16(px, 11));
+    else
+        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 10), _mm256_set1_epi16(31)));
+}
+template <int L> RS_AVX2_INLINE __m256i green(__m256i px)
+{
+    if constexpr (L == 1)
+        return widen6(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(63)));
+    else
+        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(31)));
+}
+RS_AVX2_INLINE __m256i blue(__m256i px)
+{
+    return widen5(_mm256_and_si256(px, _mm256_set1_epi16(31)));
+}
+
 template <int L> RS_AVX2_INLINE Channels channels(__m256i px)
 {
     const __m256i five = _mm256_set1_epi16(31);
@@ -131,32 +150,59 @@ RS_AVX2_INLINE __m256i depth(const Lanes32& z)
                               _mm256_sub_epi32(_mm256_srai_epi32(z.hi, k_zfrac), bias));
 }
 
-RS_AVX2_INLINE short texel(const std::uint8_t* base, std::int32_t off)
+RS_AVX2_INLINE short texel(const std::uint8_t* base, std::uint32_t off)
 {
     short v;
     std::memcpy(&v, base + off, 2);
     return v;
 }
-RS_AVX2_INLINE int texel_pair(const std::uint8_t* base, std::int32_t off)
+RS_AVX2_INLINE int texel_pair(const std::uint8_t* base, std::uint32_t off)
 {
     int v;
     std::memcpy(&v, base + off, 4);
     return v;
 }
 
+// The byte offsets (never negative) of two vectors, stored for the loads.
+// The empty asm keeps them in memory: taken back out lane by lane from the
+// registers they would cost two instructions each.
+RS_AVX2_INLINE void offsets(std::uint32_t* o, __m256i lo, __m256i hi)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
+    __asm__("" : "+m"(*reinterpret_cast<std::uint32_t(*)[16]>(o)));
+}
+
 // Sixteen 16-bit texels at the byte offsets of two vectors in Lanes32 order,
 // in pixel order. Separate loads: a gather instruction is no faster than
 // them on many processors.
+RS_AVX2_INLINE __m128i gather8(const std::uint8_t* base, const std::uint32_t* o)
+{
+    __m128i v = _mm_cvtsi32_si128(static_cast<unsigned short>(texel(base, o[0])));
+    v = _mm_insert_epi16(v, texel(base, o[1]), 1);
+    v = _mm_insert_epi16(v, texel(base, o[2]), 2);
+    v = _mm_insert_epi16(v, texel(base, o[3]), 3);
+    v = _mm_insert_epi16(v, texel(base, o[8]), 4);
+    v = _mm_insert_epi16(v, texel(base, o[9]), 5);
+    v = _mm_insert_epi16(v, texel(base, o[10]), 6);
+    return _mm_insert_epi16(v, texel(base, o[11]), 7);
+}
+
 RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi)
 {
-    alignas(32) std::int32_t o[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
-    return _mm256_setr_epi16(
-        texel(base, o[0]), texel(base, o[1]), texel(base, o[2]), texel(base, o[3]),
-        texel(base, o[8]), texel(base, o[9]), texel(base, o[10]), texel(base, o[11]),
-        texel(base, o[4]), texel(base, o[5]), texel(base, o[6]), texel(base, o[7]),
-        texel(base, o[12]), texel(base, o[13]), texel(base, o[14]), texel(base, o[15]));
+    alignas(32) std::uint32_t o[16];
+    offsets(o, lo, hi);
+    // Pixels 0-3 and 8-11 sit at o[0..7], pixels 4-7 and 12-15 at o[8..15].
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(gather8(base, o)), gather8(base, o + 4),
+                                   1);
+}
+
+RS_AVX2_INLINE __m128i pairs4(const std::uint8_t* base, const std::uint32_t* o)
+{
+    __m128i v = _mm_cvtsi32_si128(texel_pair(base, o[0]));
+    v = _mm_insert_epi32(v, texel_pair(base, o[1]), 1);
+    v = _mm_insert_epi32(v, texel_pair(base, o[2]), 2);
+    return _mm_insert_epi32(v, texel_pair(base, o[3]), 3);
 }
 
 // Two texels side by side at each offset: the one there in `left`, the next
@@ -164,17 +210,12 @@ RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi)
 RS_AVX2_INLINE void gather_pairs(const std::uint8_t* base, __m256i lo, __m256i hi, __m256i& left,
                                  __m256i& right)
 {
-    alignas(32) std::int32_t o[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), lo);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o + 8), hi);
+    alignas(32) std::uint32_t o[16];
+    offsets(o, lo, hi);
     const __m256i p0 =
-        _mm256_setr_epi32(texel_pair(base, o[0]), texel_pair(base, o[1]), texel_pair(base, o[2]),
-                          texel_pair(base, o[3]), texel_pair(base, o[4]), texel_pair(base, o[5]),
-                          texel_pair(base, o[6]), texel_pair(base, o[7]));
-    const __m256i p1 =
-        _mm256_setr_epi32(texel_pair(base, o[8]), texel_pair(base, o[9]), texel_pair(base, o[10]),
-                          texel_pair(base, o[11]), texel_pair(base, o[12]), texel_pair(base, o[13]),
-                          texel_pair(base, o[14]), texel_pair(base, o[15]));
+        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs4(base, o)), pairs4(base, o + 4), 1);
+    const __m256i p1 = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs4(base, o + 8)),
+                                               pairs4(base, o + 12), 1);
     left = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(p0, 16), 16),
                               _mm256_srai_epi32(_mm256_slli_epi32(p1, 16), 16));
     right = _mm256_packs_epi32(_mm256_srai_epi32(p0, 16), _mm256_srai_epi32(p1, 16));
@@ -236,33 +277,59 @@ template <int ZMode> RS_AVX2_INLINE __m256i depth_test(__m256i mask, __m256i z16
         return mask;
 }
 
-// The textured loop: what fused::fused16 draws, sixteen pixels at a time.
+// What the textured loop keeps for every span of a triangle: the texture's
+// and the draw's constants and the steps along x, which its spans share.
+struct TexConsts
+{
+    const std::uint8_t* base;
+    __m256i x_mask, y_mask, madd, key, key_on;
+    Channels fogc;
+    __m256i dz_lanes, dz4, dz16; // lane x dz (Lanes32 order), 4 dz, 16 dz
+    __m256i dr, dg, db, da, df;  // 8.8 steps
+};
+
+RS_AVX2_INLINE TexConsts tex_consts(const SpanCtx& c)
+{
+    const TexInfo& t = *c.tex;
+    const std::uint32_t fog = c.pc->fog_rgb;
+    TexConsts k;
+    k.base = t.base;
+    k.x_mask = _mm256_set1_epi32(static_cast<int>(t.wmask));
+    k.y_mask = _mm256_set1_epi32(static_cast<int>(t.hmask << 16));
+    k.madd = _mm256_set1_epi32((t.pitch << 16) | 2);
+    k.key = _mm256_set1_epi16(static_cast<short>(t.key));
+    k.key_on = _mm256_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
+    k.fogc = Channels{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
+                      _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
+                      _mm256_set1_epi16(static_cast<short>(fog & 255))};
+    const Lanes32 dz = lanes32(0, static_cast<std::uint32_t>(c.dz));
+    k.dz_lanes = dz.lo;
+    k.dz4 = _mm256_sub_epi32(dz.hi, dz.lo);
+    k.dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
+    k.dr = _mm256_set1_epi16(fused::step88(c.dr));
+    k.dg = _mm256_set1_epi16(fused::step88(c.dg));
+    k.db = _mm256_set1_epi16(fused::step88(c.db));
+    k.da = _mm256_set1_epi16(fused::step88(c.da));
+    k.df = _mm256_set1_epi16(fused::step88(c.df));
+    return k;
+}
+
+// One span of the textured loop: what fused::fused16 draws, sixteen pixels
+// (one perspective chunk) at a time.
 template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
-RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
+RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& k)
 {
     const int n = c.n;
     const TexInfo& t = *c.tex;
-    const std::uint8_t* const base = t.base;
-    const __m256i x_mask = _mm256_set1_epi32(static_cast<int>(t.wmask));
-    const __m256i y_mask = _mm256_set1_epi32(static_cast<int>(t.hmask << 16));
-    const __m256i madd = _mm256_set1_epi32((t.pitch << 16) | 2);
-    const __m256i key = _mm256_set1_epi16(static_cast<short>(t.key));
-    const __m256i key_on = _mm256_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
+    const std::uint8_t* const base = k.base;
+    const __m256i x_mask = k.x_mask, y_mask = k.y_mask, madd = k.madd;
     const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const std::uint32_t fog = c.pc->fog_rgb;
-    const Channels fogc{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
-                        _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
-                        _mm256_set1_epi16(static_cast<short>(fog & 255))};
 
-    Lanes32 z = lanes32(static_cast<std::uint32_t>(c.z), static_cast<std::uint32_t>(c.dz));
-    const __m256i dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
+    Lanes32 z;
+    z.lo = _mm256_add_epi32(_mm256_set1_epi32(c.z), k.dz_lanes);
+    z.hi = _mm256_add_epi32(z.lo, k.dz4);
     std::int32_t r16 = c.r, g16 = c.g, b16 = c.b, a16 = c.a, f16 = c.f;
-    const __m256i dr = _mm256_set1_epi16(fused::step88(c.dr)),
-                  dg = _mm256_set1_epi16(fused::step88(c.dg)),
-                  db = _mm256_set1_epi16(fused::step88(c.db)),
-                  da = _mm256_set1_epi16(fused::step88(c.da)),
-                  df = _mm256_set1_epi16(fused::step88(c.df));
 
     std::uint8_t* dst = c.dst;
     std::uint16_t* zrow = c.zrow;
@@ -346,11 +413,12 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
             const __m256i top = _mm256_blendv_epi8(t00, t10, kx);
             const __m256i bottom = _mm256_blendv_epi8(t01, t11, kx);
             tex = _mm256_blendv_epi8(top, bottom, ky);
-            const Channels c00 = channels<L>(t00), c10 = channels<L>(t10);
-            const Channels c01 = channels<L>(t01), c11 = channels<L>(t11);
-            filtered.r = lerp(lerp(c11.r, c01.r, fx), lerp(c10.r, c00.r, fx), fy);
-            filtered.g = lerp(lerp(c11.g, c01.g, fx), lerp(c10.g, c00.g, fx), fy);
-            filtered.b = lerp(lerp(c11.b, c01.b, fx), lerp(c10.b, c00.b, fx), fy);
+            // Channel by channel, so that few values are live at once.
+            filtered.r =
+                lerp(lerp(red<L>(t11), red<L>(t01), fx), lerp(red<L>(t10), red<L>(t00), fx), fy);
+            filtered.g = lerp(lerp(green<L>(t11), green<L>(t01), fx),
+                              lerp(green<L>(t10), green<L>(t00), fx), fy);
+            filtered.b = lerp(lerp(blue(t11), blue(t01), fx), lerp(blue(t10), blue(t00), fx), fy);
         }
 
         // A short group inside the row is read and written whole, with the
@@ -370,7 +438,8 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
         }
 
         __m256i mask = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(m)), lanes);
-        mask = _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpeq_epi16(tex, key), key_on), mask);
+        mask =
+            _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpeq_epi16(tex, k.key), k.key_on), mask);
         __m256i z16s = _mm256_setzero_si256();
         if constexpr (ZMode != 0)
         {
@@ -388,23 +457,25 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
             if constexpr (Modulate)
             {
                 ch.r =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.r, weight(lanes88(r, dr, lanes))), 8);
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.r, weight(lanes88(r, k.dr, lanes))), 8);
                 ch.g =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.g, weight(lanes88(g, dg, lanes))), 8);
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.g, weight(lanes88(g, k.dg, lanes))), 8);
                 ch.b =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.b, weight(lanes88(b, db, lanes))), 8);
+                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.b, weight(lanes88(b, k.db, lanes))), 8);
             }
             if constexpr (Fog)
             {
-                const __m256i w = weight(lanes88(static_cast<std::uint32_t>(f16) >> 8, df, lanes));
-                ch.r = lerp(ch.r, fogc.r, w);
-                ch.g = lerp(ch.g, fogc.g, w);
-                ch.b = lerp(ch.b, fogc.b, w);
+                const __m256i w =
+                    weight(lanes88(static_cast<std::uint32_t>(f16) >> 8, k.df, lanes));
+                ch.r = lerp(ch.r, k.fogc.r, w);
+                ch.g = lerp(ch.g, k.fogc.g, w);
+                ch.b = lerp(ch.b, k.fogc.b, w);
             }
             if constexpr (Blend)
             {
                 const Channels d = channels<L>(px);
-                const __m256i w = weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, da, lanes));
+                const __m256i w =
+                    weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, k.da, lanes));
                 ch.r = lerp(ch.r, d.r, w);
                 ch.g = lerp(ch.g, d.g, w);
                 ch.b = lerp(ch.b, d.b, w);
@@ -420,7 +491,7 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
         store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
         count += pixels_in(mask);
 
-        if constexpr (ZMode != 0) step(z, dz16);
+        if constexpr (ZMode != 0) step(z, k.dz16);
         dst += 2 * k_chunk;
         if constexpr (ZMode != 0) zrow += k_chunk;
         r16 = fix_add(r16, fix_mul(c.dr, len));
@@ -439,7 +510,19 @@ RS_AVX2 std::uint32_t fused16(SpanCtx& c, Persp& pe)
     return count;
 }
 
-template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmode, bool zwrite)
+// A triangle's spans in row order, its constants set up once.
+template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
+RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
+{
+    const TexConsts k = tex_consts(c[0]);
+    std::uint32_t drawn = 0;
+    for (int i = 0; i < count; ++i)
+        drawn += fused_span<L, Bilinear, Modulate, Fog, Blend, ZMode, ZWrite>(c[i], pe[i], k);
+    return drawn;
+}
+
+template <int L, bool Bil, bool Mod, bool Fog, bool Blend>
+SpanBatchFn pick_z(int zmode, bool zwrite)
 {
     switch (zmode * 2 + (zwrite ? 1 : 0))
     {
@@ -462,7 +545,8 @@ template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmo
     }
 }
 
-template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+template <int L, bool Bil>
+SpanBatchFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
 {
     const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend ? 1 : 0);
     switch (k)
@@ -487,7 +571,7 @@ template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int 
 }
 
 template <bool Bil>
-SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+SpanBatchFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
 {
     if (target == PixelLayout::RGB565) return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
     if (target == PixelLayout::RGB555) return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
@@ -495,10 +579,10 @@ SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode
 }
 
 // The AVX2 loops of each kind (rs_avx2_*.cpp), null when there is none.
-SpanFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
-                      bool zwrite);
-SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
-                       bool zwrite);
+SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                           bool zwrite);
+SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                            bool zwrite);
 SpanFn select_plain(PixelLayout target, bool fog, bool blend, int zmode, bool zwrite);
 } // namespace plat::rs::avx2
 #endif

@@ -4,8 +4,8 @@
 namespace plat::rs::avx2
 {
 #if defined(RS_HAVE_AVX2)
-SpanFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
-                      bool zwrite)
+SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+                           bool zwrite)
 {
     return select<false>(target, modulate, fog, blend, zmode, zwrite);
 }

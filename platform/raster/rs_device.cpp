@@ -580,10 +580,17 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
     if (!p.pow2) return;
     // The fused loop forms texel addresses from 16-bit products.
     if (tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768)
+    {
         p.fused = fused_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);
+        p.fused_batch =
+            fused_batch_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);
+    }
     if (target == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 && !modulate &&
         !fog && bk == BK_NONE && !p.bilinear)
+    {
         p.fused = index_stage(zfunc, p.zwrite);
+        p.fused_batch = nullptr;
+    }
 }
 
 void Device::build_geometry(GeoState& g, bool fog) const

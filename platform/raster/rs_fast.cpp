@@ -18,11 +18,6 @@ SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modul
     const int zmode = fused::zmode_of(zfunc);
     if (zmode < 0) return nullptr;
     const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
-#if defined(RS_HAVE_AVX2)
-    if (raster_simd() == RasterSimd::Avx2)
-        return bilinear ? avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite)
-                        : avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
-#endif
     if (bilinear) return fused::select_bilinear(target, modulate, fog, b, zmode, zwrite);
     return fused::select<false>(target, modulate, fog, b, zmode, zwrite);
 }
@@ -32,4 +27,23 @@ SpanFn fused_stage(PixelLayout, int, bool, bool, bool, BlendKind, std::uint32_t,
     return nullptr;
 }
 #endif
+
+SpanBatchFn fused_batch_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate,
+                              bool fog, BlendKind blend, std::uint32_t zfunc, bool zwrite)
+{
+#if defined(RS_HAVE_AVX2)
+    if (raster_simd() != RasterSimd::Avx2) return nullptr;
+    if (tex_layout != static_cast<int>(target)) return nullptr;
+    if (blend != BK_NONE && blend != BK_SRCALPHA_INVSRCALPHA) return nullptr;
+    const int zmode = fused::zmode_of(zfunc);
+    if (zmode < 0) return nullptr;
+    const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
+    return bilinear ? avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite)
+                    : avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
+#else
+    (void)target, (void)tex_layout, (void)bilinear, (void)modulate, (void)fog, (void)blend,
+        (void)zfunc, (void)zwrite;
+    return nullptr;
+#endif
+}
 } // namespace plat::rs

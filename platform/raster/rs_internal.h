@@ -190,11 +190,18 @@ CountFn ztest_stage(std::uint32_t cmp);
 // the span's start values and steps with n the whole span. Null when the
 // combination has no fused loop.
 using SpanFn = std::uint32_t (*)(SpanCtx& c, Persp& pe);
+// The same for `count` spans of one triangle in row order (their steps and
+// the draw's constants are the same, only the start values differ).
+using SpanBatchFn = std::uint32_t (*)(SpanCtx* c, Persp* pe, int count);
+constexpr int k_batch = 8;
 // An indexed texture copied onto an indexed target (decal or copy, nearest,
 // power-of-two sizes, no fog or blend): the span loop that keeps indices exact.
 SpanFn index_stage(std::uint32_t cmp, bool zwrite);
 SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate, bool fog,
                    BlendKind blend, std::uint32_t zfunc, bool zwrite);
+// The batch form of the same loop where there is one (AVX2), else null.
+SpanBatchFn fused_batch_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate,
+                              bool fog, BlendKind blend, std::uint32_t zfunc, bool zwrite);
 // An untextured span in one pass on a 16-bit target: no blend or (source
 // alpha, inverse source alpha), optional fog, the depth functions of the
 // fused loop. The same pixels as the general stages. Null when it has none.
@@ -223,7 +230,8 @@ struct Band
 // Everything the rasterizer needs for one draw.
 struct Pipeline
 {
-    SpanFn fused = nullptr; // when set, the three stages below are not used
+    SpanFn fused = nullptr;            // when set, the three stages below are not used
+    SpanBatchFn fused_batch = nullptr; // when set, spans go to it instead of to `fused`
     CountFn ztest = nullptr;
     StageFn colour = nullptr;
     CountFn write = nullptr;

@@ -153,12 +153,12 @@ inline void run_chunk(const Pipeline& p, SpanCtx& c)
     if (p.zwrite) zwrite_stage(c);
 }
 
-void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
+// A span's start values and steps, and its perspective walk.
+void span_setup(const Pipeline& p, const Setup& s, int y, int xa, SpanCtx& c, Persp& pe)
 {
     const float fy = static_cast<float>(y) - s.oy;
     const float fx0 = static_cast<float>(xa) - s.ox;
 
-    SpanCtx c;
     c.zrow = nullptr;
     c.r = c.g = c.b = c.a = c.f = 0;
     c.dr = c.dg = c.db = c.da = c.df = 0;
@@ -196,7 +196,7 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         c.df = s.df;
     }
 
-    Persp pe{};
+    pe = Persp{};
     if (p.textured)
     {
         pe.q = st.persp[0];
@@ -210,6 +210,13 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         pe.v = pe.vq * pe.iq;
         pe.half = p.bilinear ? 0.5f : 0.0f;
     }
+}
+
+void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
+{
+    SpanCtx c;
+    Persp pe;
+    span_setup(p, s, y, xa, c, pe);
     if (p.fused)
     {
         c.n = xb - xa;
@@ -325,6 +332,14 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     const float long_slope = (v2->x - v0->x) / (v2->y - v0->y);
     const float top_slope = v1->y > v0->y ? (v1->x - v0->x) / (v1->y - v0->y) : 0.0f;
     const float bot_slope = v2->y > v1->y ? (v2->x - v1->x) / (v2->y - v1->y) : 0.0f;
+    // A batch loop takes the triangle's spans a few at a time, so that its
+    // set-up is paid once for them all.
+    struct Batch
+    {
+        SpanCtx c[k_batch];
+        Persp pe[k_batch];
+        int count = 0;
+    } batch;
     for (int y = y_start; y < y_end; ++y)
     {
         const float fy = static_cast<float>(y);
@@ -335,8 +350,23 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
         const float right = long_left ? xs : xl;
         const int xa = clamp_ceil(left, p.sx0, p.sx1);
         const int xb = clamp_ceil(right, p.sx0, p.sx1);
-        if (xa < xb) span(p, s, y, xa, xb);
+        if (xa >= xb) continue;
+        if (!p.fused_batch)
+        {
+            span(p, s, y, xa, xb);
+            continue;
+        }
+        SpanCtx& c = batch.c[batch.count];
+        span_setup(p, s, y, xa, c, batch.pe[batch.count]);
+        c.n = xb - xa;
+        c.room = p.row_px - xa;
+        if (++batch.count == k_batch)
+        {
+            *p.pixel_count += p.fused_batch(batch.c, batch.pe, batch.count);
+            batch.count = 0;
+        }
     }
+    if (batch.count) *p.pixel_count += p.fused_batch(batch.c, batch.pe, batch.count);
 }
 
 namespace
