@@ -8,8 +8,10 @@
 #include "game/tr_main.h"
 #include "libraries/dx3d/animsys.h"
 #include "libraries/dx3d/d3dev.h"
+#include "libraries/dx3d/material.h"
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
+#include "libraries/dx3d/viewport.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/rcpcx.h"
@@ -32,11 +34,27 @@ const D3DVECTOR& active_camera_position()
     return cameras[g_camera_slots[g_active_camera_slot]].m_position;
 }
 
+// Where the dome leaves the horizon uncovered, each frame's clear shows the
+// viewport's background: in fog the fog colour; without fog the pale sky
+// blue that the fog material also takes when a fog lifts (trigger 17),
+// rather than black.
+void clear_weather_background()
+{
+    material_t* m = material_ptr[fog_material];
+    m->set_ambient(200.0f / 255.0f, 200.0f / 255.0f, 1.0f);
+    m->set_diffuse(200.0f / 255.0f, 200.0f / 255.0f, 1.0f);
+    m->set_background(current_viewport);
+}
+
 // Fog in about half of the races; with FOG 1 the textures are copied
 // unlit, and filtered with FILTER 2.
 void choose_fog()
 {
-    if ((g_fog != 1 && g_fog != 2) || (plat::rand() & 1) == 0) return;
+    if ((g_fog != 1 && g_fog != 2) || (plat::rand() & 1) == 0)
+    {
+        clear_weather_background();
+        return;
+    }
     if (g_fog == 1)
     {
         d3d_device.set_texture_blend(static_cast<int>(plat::TBLEND_COPY));

@@ -65,6 +65,21 @@ TEST(Paths, TheFlyByShowsTheGridFromAfarThenSettlesBehindTheCar)
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     const long flying = car_pixels(r.dir + "/lvl00_00.bmp");
     EXPECT_LT(flying, behind / 50) << "the car far away below the flying camera";
+    // High above the grid the land ends before the horizon, below the sky
+    // dome's edge: there the frame's clear shows the pale sky blue of a race
+    // without fog, neither black nor what earlier frames left.
+    const e2e::Screenshot high = e2e::read_screenshot(r.dir + "/lvl00_00.bmp");
+    int pale = 0, black = 0;
+    for (int y = 0; y < high.height; ++y)
+        for (int x = 0; x < high.width; ++x)
+        {
+            int red, green, blue;
+            high.rgb(x, y, red, green, blue);
+            pale += red == 200 && green == 200 && blue == 248;
+            black += red + green + blue == 0;
+        }
+    EXPECT_GT(pale, high.width * high.height / 20);
+    EXPECT_LT(black, high.width * high.height / 100);
     // Each held screenshot key writes one more file; the last is at 3.8 s.
     std::string last = r.dir + "/lvl00_00.bmp";
     for (int i = 1; i < 10; ++i)
