@@ -55,9 +55,12 @@ void sky_and_radar(const Mode& m)
     Shot before, after;
     read_shots(r.dir, m.width, m.height, before, after);
     ASSERT_FALSE(testing::Test::HasFailure());
-    EXPECT_GT(before.blue_share(0, 0, m.width * 2 / 3, m.height / 8), 0.6)
+    // Above the start light's beam, which spans the road a few metres ahead
+    // of the car on the grid.
+    EXPECT_GT(before.blue_share(0, 0, m.width * 2 / 3, m.height / 12), 0.6)
         << "sky, with its clouds";
-    EXPECT_GT(after.blue_share(0, 0, m.width * 2 / 3, m.height / 8), 0.6) << "sky, with its clouds";
+    EXPECT_GT(after.blue_share(0, 0, m.width * 2 / 3, m.height / 12), 0.6)
+        << "sky, with its clouds";
     ASSERT_FALSE(testing::Test::HasFailure()) << "mode " << m.resolution;
     const int radar = before.differing(after, m.radar_x, m.radar_y, m.radar_side, m.radar_side);
     EXPECT_GT(radar, 4) << "the marker moved";

@@ -37,8 +37,9 @@ std::string police_only_copy()
     return dir;
 }
 
-// Full throttle from the start, then braking to a stop after 11 s.
-const char* const k_speeder = "500 down UP\n11000 up UP\n11000 down DOWN\n12500 up DOWN\n";
+// Full throttle from the start, then braking to a stop on the first straight
+// after 9 s.
+const char* const k_speeder = "500 down UP\n9000 up UP\n9000 down DOWN\n11000 up DOWN\n";
 
 struct Stage
 {

@@ -135,7 +135,9 @@ TEST_F(RowDrive, TheRubberBandHoldsTheLeaderNearTheNextRacer)
         g_drive_params[1].m_values[DRV_MAX_SPEED + g] *= 0.8f;
     const int banded_gap = run(5);
     EXPECT_GT(free_gap, 12);
-    EXPECT_LE(banded_gap, 6);
+    // The band of 5 chunks, and the few short chunks of a straight that the
+    // leader covers while it brakes to the speed of the racer behind.
+    EXPECT_LE(banded_gap, 10);
     std::printf("largest gap without the band %d chunks, with a band of 5: %d\n", free_gap,
                 banded_gap);
 }

@@ -50,12 +50,18 @@ class GameOverRun : public TempDirTest
     }
 };
 
-// The heading (sine-table units) from the car to the middle lane a few chunks ahead.
+// The heading (sine-table units) from the car to the middle lane some 24 m
+// ahead (the chunks of the curves are longer than those of the straights).
 float heading_to_lane()
 {
     const c_obj_main& m = main_objects[g_player_object];
     const c_3dobject& b = _d3d_objects[m.m_object3d];
-    const D3DVECTOR t = rceng_get_waypoint_position(rceng_wrap_chunk(m.m_chunk + 3), 1, 1);
+    D3DVECTOR t = b.m_position;
+    for (int k = 1; k <= 8; ++k)
+    {
+        t = rceng_get_waypoint_position(rceng_wrap_chunk(m.m_chunk + k), 1, 1);
+        if (std::hypot(t.x - b.m_position.x, t.z - b.m_position.z) >= 240.0f) break;
+    }
     return std::atan2(t.z - b.m_position.z, t.x - b.m_position.x) * 2048 / k_pi - 1024;
 }
 
@@ -562,8 +568,13 @@ TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
                 if (over_frames > 40) plat::set_key(plat::vk::SPACE, true);
                 return;
             }
-            // The first arrest's message once the race goes on (it blinks).
-            if (++racing_frames <= 8 && arrest_views == 1 && racing_frames % 4 == 0) shots.press();
+            // The first arrest's message once the race goes on. It blinks in
+            // slices of 100 ms: of three shots 80 ms apart, one falls into a
+            // slice where it shows, whatever the phase.
+            ++racing_frames;
+            if (racing_frames >= 4 && racing_frames <= 8 && racing_frames % 2 == 0 &&
+                arrest_views == 1)
+                shots.press();
             if (g_player_input_on) speeder.step();
         },
         40.0, true);
@@ -583,12 +594,13 @@ TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
     EXPECT_EQ(plat::profile_get_int("PLAYER", "lapcount", -1, "game.ini"), laps);
 
     // The arrest seen from behind the police car, the first arrest's message
-    // (blinking: in one of two screenshots) and the game over's upper text.
+    // (blinking: in one of three screenshots) and the game over's upper text.
     const std::string view = read_file("lvl00_00.bmp");
     EXPECT_GT(police_pixels(view), 2000) << "the police car in front of the camera";
-    const long warning = std::max(light_text_pixels(read_file("lvl00_01.bmp"), 70, 90),
-                                  light_text_pixels(read_file("lvl00_02.bmp"), 70, 90));
+    long warning = 0;
+    for (const char* shot : {"lvl00_01.bmp", "lvl00_02.bmp", "lvl00_03.bmp"})
+        warning = std::max(warning, light_text_pixels(read_file(shot), 70, 90));
     EXPECT_GT(warning, 150) << "\"FIRST WARNING\"";
-    EXPECT_GT(text_pixels(read_file("lvl00_03.bmp"), 120, 150), 1000) << "\"BUSTED!\"";
+    EXPECT_GT(text_pixels(read_file("lvl00_04.bmp"), 120, 150), 1000) << "\"BUSTED!\"";
 }
 } // namespace

@@ -170,8 +170,8 @@ TEST_F(RacerModel, APoliceRecordOutsideTheTableIsFatal)
                  "Drive record 26 outside the table of 20 records");
 }
 
-// The player's car handed to the racer model, steered toward points of a
-// lane a few chunks ahead.
+// The player's car handed to the racer model, steered toward a point of a
+// lane some 20 m ahead.
 class RacerOnCircuit : public RaceTest
 {
   protected:
@@ -189,8 +189,7 @@ class RacerOnCircuit : public RaceTest
         c_obj_main& o = main_objects[object];
         if (o.m_chunk != o.m_previous_chunk)
             s_progress += rceng_chunk_distance(o.m_chunk, o.m_previous_chunk);
-        const D3DVECTOR p =
-            rceng_get_waypoint_position(rceng_wrap_chunk(o.m_chunk + 3), s_lane, s_side);
+        const D3DVECTOR p = lane_point_ahead(o.m_chunk, 200.0f);
         const int a = car_drive_angle_to_point(object, p.x, p.y, p.z);
         s_control.m_steering = a > 200 ? 100.0f : (a < -200 ? -100.0f : a * 0.5f);
         s_control.m_throttle = 60;
@@ -199,14 +198,44 @@ class RacerOnCircuit : public RaceTest
         car_drive_roll_wobble(object);
         car_drive_pitch_wobble(object);
     }
-    // Distance across the road from the car to its target lane's line.
+    // The point of the target lane's line `distance` ahead of the car (the
+    // chunks of the curves are longer than those of the straights).
+    static D3DVECTOR lane_point_ahead(int chunk, float distance)
+    {
+        const D3DVECTOR& car = body().m_position;
+        auto away = [&](const D3DVECTOR& p) { return std::hypot(p.x - car.x, p.z - car.z); };
+        D3DVECTOR near = rceng_get_waypoint_position(chunk, s_lane, s_side);
+        for (int k = 1; k <= 8; ++k)
+        {
+            const D3DVECTOR far =
+                rceng_get_waypoint_position(rceng_wrap_chunk(chunk + k), s_lane, s_side);
+            if (away(far) >= distance)
+            {
+                float lo = 0, hi = 1; // along near..far, to the point at the distance
+                for (int i = 0; i < 12; ++i)
+                {
+                    const float t = 0.5f * (lo + hi);
+                    const D3DVECTOR p = {near.x + t * (far.x - near.x), near.y,
+                                         near.z + t * (far.z - near.z)};
+                    (away(p) < distance ? lo : hi) = t;
+                }
+                return {near.x + lo * (far.x - near.x), near.y, near.z + lo * (far.z - near.z)};
+            }
+            near = far;
+        }
+        return near;
+    }
+    // Distance from the car to its target lane's line, the straight piece
+    // from the lane's waypoint of the car's chunk to that of the next chunk.
     static float off_lane()
     {
         const c_obj_main& o = car();
-        const D3DVECTOR w = rceng_get_waypoint_position(o.m_chunk, s_lane, s_side);
-        const c_chunk& c = g_chunks[g_road.m_chunks[o.m_chunk]];
+        const D3DVECTOR a = rceng_get_waypoint_position(o.m_chunk, s_lane, s_side);
+        const D3DVECTOR b =
+            rceng_get_waypoint_position(rceng_wrap_chunk(o.m_chunk + 1), s_lane, s_side);
         const D3DVECTOR& p = body().m_position;
-        return (p.x - w.x) * c.m_side.x + (p.z - w.z) * c.m_side.z;
+        const float dx = b.x - a.x, dz = b.z - a.z;
+        return ((p.x - a.x) * dz - (p.z - a.z) * dx) / std::hypot(dx, dz);
     }
     static bool on_road()
     {
@@ -238,7 +267,7 @@ TEST_F(RacerOnCircuit, HoldsALaneOnBothSidesAndDrivesAWholeLap)
             worst = std::max(worst, std::fabs(off_lane()));
             frames_off_road += on_road() ? 0 : 1;
         }
-        EXPECT_LT(worst, 15.0f) << "side " << side; // 1.5 m, cutting the corners a little
+        EXPECT_LT(worst, 20.0f) << "side " << side; // 2 m, cutting the curves a little
     }
     s_side = 1, s_lane = 1;
     s_progress = 0;

@@ -18,17 +18,18 @@ constexpr float k_pi = 3.14159265f;
 constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40; // the demo's [INPUT] keys
 
 // Steers towards the middle lane of the driving side two chunks ahead at a
-// modest speed; when the car is stuck (against a rail, turned across the
-// road) it backs away with the wheels turned the other way. Call it once a
-// frame.
+// modest speed (70 km/h unless the test asks for more); when the car is
+// stuck (against a rail, turned across the road) it backs away with the
+// wheels turned the other way. Call it once a frame.
 struct Driver
 {
-    explicit Driver(double frame_ms = 1000.0 / 60)
+    explicit Driver(double frame_ms = 1000.0 / 60, int kmh = 70)
         : stuck_frames(static_cast<int>(1500 / frame_ms)),
-          reverse_frames(static_cast<int>(1000 / frame_ms))
+          reverse_frames(static_cast<int>(1000 / frame_ms)), max_kmh(kmh)
     {
     }
     int stuck_frames, reverse_frames; // 1.5 s standing, then 1 s back
+    int max_kmh;
     int slow_frames = 0, reversing = 0;
 
     void frame()
@@ -49,9 +50,9 @@ struct Driver
         reversing -= back;
         plat::set_key(VK_LEFT, back ? error < -0.04f : error > 0.04f);
         plat::set_key(VK_RIGHT, back ? error > 0.04f : error < -0.04f);
-        plat::set_key(VK_UP, !back && g_player_speed < 70 &&
+        plat::set_key(VK_UP, !back && g_player_speed < max_kmh &&
                                  (std::fabs(error) < 0.6f || g_player_speed < 25));
-        plat::set_key(VK_DOWN, back || g_player_speed > 90);
+        plat::set_key(VK_DOWN, back || g_player_speed > max_kmh + 20);
     }
 };
 } // namespace race_driver

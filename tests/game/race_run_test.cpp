@@ -148,10 +148,11 @@ void watch_traffic(t_traffic_watch& w, long frame)
         const bool placed = i < g_max_traffic_left + g_max_traffic_right;
         if (placed && (e.m_side == 0 || e.m_side == 1)) ++per_side[e.m_side];
         const int offset = ai_chunk_offset(m.m_chunk, player_chunk);
-        // Recycling waits for a free road, so allow a few chunks of delay. A
-        // car on a scripted detour has no driver state and is not recycled
-        // until it is back on the road.
-        if (frame > 250 && m.m_active && m.m_ai_state != -1 && offset < -(g_visible_chunks + 10))
+        // Recycling waits for a free road, so allow a second or two of delay
+        // (15 of the straights' chunks of some 6 m). A car on a scripted
+        // detour has no driver state and is not recycled until it is back on
+        // the road.
+        if (frame > 250 && m.m_active && m.m_ai_state != -1 && offset < -(g_visible_chunks + 15))
             ++w.left_behind;
         if (w.last_chunk[i] >= 0 &&
             ai_chunk_offset(w.last_chunk[i], player_chunk) < -(g_visible_chunks - 2) &&

@@ -128,22 +128,23 @@ std::vector<float> phys_record()
 }
 
 // One arcade record: speeds per gear rising, shifting up at 90 percent.
-// Records 6 and up are the police types: faster than every racer.
+// The racers pull hard up to their top speed, so that they reach the
+// curves faster than a novice may take them; records 6 and up are the
+// police types.
 std::vector<float> cars_record(int i)
 {
     const bool police = i >= 6;
-    const float pace = police ? 1.2f : 1.0f + 0.01f * static_cast<float>(i);
-    const float accel[6] = {0.060f, 0.050f, 0.040f, 0.032f, 0.026f, 0.022f};
-    const float speed[6] = {12, 20, 28, 35, 41, 46};
+    static const float racer_accel[6] = {0.100f, 0.090f, 0.080f, 0.075f, 0.070f, 0.065f};
+    static const float racer_speed[6] = {13, 22, 31, 38, 45, 50};
+    static const float police_accel[6] = {0.072f, 0.060f, 0.048f, 0.0384f, 0.0312f, 0.0264f};
+    static const float police_speed[6] = {14.4f, 24, 33.6f, 42, 49.2f, 55.2f};
+    const float* accel = police ? police_accel : racer_accel;
+    const float* speed = police ? police_speed : racer_speed;
     std::vector<float> r;
-    for (float a : accel)
-        r.push_back(a * pace); // second set, kept for the tuning screens
-    for (float a : accel)
-        r.push_back(a * pace);
-    for (float v : speed)
-        r.push_back(v * pace);
-    for (float v : speed)
-        r.push_back(v * pace);
+    for (int set = 0; set < 2; ++set) // the first set is kept for the tuning screens
+        r.insert(r.end(), accel, accel + 6);
+    for (int set = 0; set < 2; ++set)
+        r.insert(r.end(), speed, speed + 6);
     const float rest[7] = {0.9f, 0.8f, 0.0f, 0.09f, 2.0f, 1.0f, 8.0f};
     r.insert(r.end(), rest, rest + 7);
     return r;

@@ -40,7 +40,7 @@ constexpr int k_police_car_type = 9;
 // two in the 60 km/h section after the start, one in the one on the fourth
 // straight. A police car that has arrested the player leaves the race once it
 // is left behind, so it takes three of them to arrest the player three times.
-const double k_police_at[] = {0.11, 0.18, 0.74};
+const double k_police_at[] = {0.11, 0.18, 0.76};
 constexpr float k_waiting_lane = -0.5f * RoadLayout::lane_width;
 
 // The placement's rotation in degrees that turns an object to the direction

@@ -221,19 +221,20 @@ void add_start_objects(Stage& s)
     s.definitions.push_back({"SIGN.MSH", "SIGN_A.PCX", "SIGN_A"});
     s.definitions.push_back({"SIGN.MSH", "SIGN_B.PCX", "SIGN_B"});
     // The start line lies at chunk 8; the objects stand in the first
-    // stretch ahead of it. The gantry's local x runs along the chunk's side
+    // stretch ahead of it, some 50 to 140 m on (a chunk of the straights is
+    // about 6 m long). The gantry's local x runs along the chunk's side
     // vector, across the road.
-    constexpr int k_gantry = 11;
+    constexpr int k_gantry = 16;
     float sx = 0, sz = 0;
     chunk_side(s, k_gantry, sx, sz);
     const float heading = std::atan2(sz, sx) * 57.29578f;
     place(s, k_gantry, 0, "GANTRY", k_left, -heading);
     // Two signs of type 11: they share texture-cache pipeline 0.
-    place(s, 14, 11, "SIGN_A", k_right, -heading);
-    place(s, 17, 11, "SIGN_B", k_left, -heading);
-    place(s, 22, 11, "SIGN_A", k_right, -heading);
-    place(s, 15, 5, "BLOCK", k_left - 20, 0);
-    place(s, 20, 5, "BLOCK", k_right + 20, 0);
+    place(s, 20, 11, "SIGN_A", k_right, -heading);
+    place(s, 24, 11, "SIGN_B", k_left, -heading);
+    place(s, 31, 11, "SIGN_A", k_right, -heading);
+    place(s, 21, 5, "BLOCK", k_left - 20, 0);
+    place(s, 28, 5, "BLOCK", k_right + 20, 0);
 }
 
 bool write_object_art(const std::string& dir)

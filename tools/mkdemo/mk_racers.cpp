@@ -23,7 +23,7 @@ const char* const k_racer_types[6] = {
     "SKILLED,IRRITATING,AGGRESSIVE,BOOST,60,5,BOOST,85,3",
 };
 // Chunks between the racers in positions p and p + 1.
-const int k_racer_distances[6] = {12, 10, 10, 10, 10, 12};
+const int k_racer_distances[6] = {40, 36, 36, 36, 36, 40};
 
 // Keywords, the vehicle, the share in percent.
 const char* const k_traffic_types[] = {

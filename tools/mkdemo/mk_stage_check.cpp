@@ -116,14 +116,22 @@ int cover_count(int k, t_plane_kind kind, float x, float z)
     return static_cast<int>(planes.size());
 }
 
-void check_frames(Problems& p, float spacing)
+void check_frames(Problems& p)
 {
     const int n = chunk_count();
-    // A curve of radius 600 turns at most spacing / 600 radians per chunk.
-    const float max_turn = spacing / 600.0f * table_entries_float / k_two_pi + 1.0f;
     for (int i = 0; i < n; ++i)
     {
         const c_chunk& c = chunk(i);
+        // A curve of radius 600 turns at most length / 600 radians from one
+        // chunk's heading to the next one's, the length between the middles
+        // of the two chunks (chunks may differ in length).
+        const c_chunk& next = chunk((i + 1) % n);
+        const c_chunk& after = chunk((i + 2) % n);
+        const float length = 0.5f * (std::hypot(next.m_position.x - c.m_position.x,
+                                                next.m_position.z - c.m_position.z) +
+                                     std::hypot(after.m_position.x - next.m_position.x,
+                                                after.m_position.z - next.m_position.z));
+        const float max_turn = length / 600.0f * table_entries_float / k_two_pi + 1.0f;
         bool ok = c.m_loaded == 1 && finite(c.m_side) && finite(c.m_up) && finite(c.m_direction) &&
                   std::isfinite(c.m_base_distance);
         for (const auto& row : c.m_matrix.m)
@@ -387,11 +395,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
         p.add("%d chunks read back of %d", chunk_count(), static_cast<int>(stage.chunks.size()));
         return p.list;
     }
-    const c_chunk& c0 = chunk(0);
-    const c_chunk& c1 = chunk(1);
-    const float spacing =
-        std::hypot(c1.m_position.x - c0.m_position.x, c1.m_position.z - c0.m_position.z);
-    check_frames(p, spacing);
+    check_frames(p);
     check_planes(p);
     check_rails(p);
     check_lanes(p);

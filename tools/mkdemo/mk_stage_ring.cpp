@@ -1,6 +1,9 @@
-// The demo circuit: a rounded rectangle turned off the axes, about 80 units
-// between chunks, curves of radius 700, with lanes, rails, triggers and a few
-// objects beside the road.
+// The demo circuit: a rounded rectangle turned off the axes, curves of radius
+// 700, with lanes, rails, triggers and a few objects beside the road. The
+// chunks of a curve lie about 220 units apart and those of the straights
+// about 60: a computer racer looks six waypoints ahead, and only that far
+// into a curve does the curve bend enough for the racers' skill to show in
+// their corner speed.
 #include "tools/mkdemo/mk_objects.h"
 #include "tools/mkdemo/mk_stage.h"
 
@@ -14,6 +17,7 @@ constexpr double k_pi = 3.14159265358979323846;
 // Half lengths of the straights and the corner radius, before the turn.
 constexpr double k_half_x = 1000.0, k_half_z = 900.0, k_radius = 700.0;
 constexpr double k_turn = 17.0 * k_pi / 180.0; // no lane parallel to an axis
+constexpr int k_curve_chunks = 7;              // per quarter circle
 
 struct Pt
 {
@@ -57,6 +61,31 @@ Pt centre_line(double s)
         s -= arc;
     }
     return centre_line(0);
+}
+
+// The arc length of the centre line at chunk position t (chunks from the
+// start of the first straight; fractions lie between chunks): each straight
+// and each curve gets its share of the `chunks` chunks.
+double arc_at(double t, int chunks)
+{
+    const double straight[2] = {2 * k_half_x, 2 * k_half_z};
+    const double arc = k_pi * k_radius / 2;
+    const int pair = chunks / 2 - 2 * k_curve_chunks; // a long and a short straight
+    const int longer =
+        static_cast<int>(std::lround(pair * straight[0] / (straight[0] + straight[1])));
+    const int counts[2] = {longer, pair - longer};
+    t = std::fmod(t, chunks);
+    if (t < 0) t += chunks;
+    double s = 0;
+    for (int q = 0; q < 4; ++q)
+    {
+        const int m = counts[q % 2];
+        if (t < m) return s + t * straight[q % 2] / m;
+        t -= m, s += straight[q % 2];
+        if (t < k_curve_chunks) return s + t * arc / k_curve_chunks;
+        t -= k_curve_chunks, s += arc;
+    }
+    return s;
 }
 
 Pt turned(Pt p)
@@ -196,7 +225,7 @@ void add_triggers(Stage& s)
     set(17 * n / 20, 6, 45);
     // Time checks, speed cameras (the first within reach of its post's
     // knock-down), the radio's places and the traffic light's stop line.
-    set(2 * n / 15, 48, 45);
+    set(n / 6, 48, 45);
     set(3 * n / 10, 1, 45);
     set(3 * n / 5, 10, 45);
     set(23 * n / 30, 50, 1);
@@ -266,11 +295,10 @@ Stage make_demo_stage(int chunks)
 {
     Stage s;
     s.colour_mode = -1;
-    const double spacing = perimeter() / chunks;
     // Chunk 0 three chunks into the first straight: n-2 .. 1 on one straight.
     for (int i = 0; i < chunks; ++i)
     {
-        const Pt p = turned(centre_line((i + 3) * spacing));
+        const Pt p = turned(centre_line(arc_at(i + 3, chunks)));
         StageChunk c;
         c.x = static_cast<float>(p.x);
         c.z = static_cast<float>(p.z);
