@@ -14,6 +14,21 @@ namespace raster_test
 {
 using namespace plat;
 
+// A small, fixed-seed generator, so random scenes are the same on every run.
+struct Rng
+{
+    std::uint32_t s;
+    std::uint32_t next()
+    {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    }
+    float in(float lo, float hi)
+    {
+        return lo + (hi - lo) * static_cast<float>(next() & 0xFFFF) / 65535.0f;
+    }
+};
+
 struct Target
 {
     int w, h;

@@ -4,6 +4,7 @@
 // wrapping at the texture's edges) and untextured, with fog, blending and the
 // depth modes of the fused loops, spans of every length, spans that end at a
 // row's end and a pitch wider than the row.
+#include "tests/platform/raster_fixture.h"
 #include "platform/raster/raster.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,7 @@ namespace
 constexpr int k_w = 101, k_h = 67;
 constexpr int k_pitch_px = k_w + 3; // the room past a row's last pixel
 
-struct Rng
-{
-    std::uint32_t s;
-    std::uint32_t next()
-    {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    float in(float lo, float hi)
-    {
-        return lo + (hi - lo) * static_cast<float>(next() & 0xFFFF) / 65535.0f;
-    }
-};
+using raster_test::Rng;
 
 struct Picture
 {

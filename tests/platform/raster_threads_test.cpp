@@ -2,6 +2,7 @@
 // 2, 3 and 4 threads, compared bit for bit (colour, depth and the pixel
 // count), with every blend kind, the colour key, fog, lines and points, and
 // 2D blits, fills and locks in the middle of a scene.
+#include "tests/platform/raster_fixture.h"
 #include "platform/raster/raster.h"
 #include "platform/surface/format.h"
 #include "platform/surface/surface.h"
@@ -21,19 +22,7 @@ namespace
 {
 constexpr int k_w = 120, k_h = 77; // rows that do not split evenly into bands
 
-struct Rng
-{
-    std::uint32_t s;
-    std::uint32_t next()
-    {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    float in(float lo, float hi)
-    {
-        return lo + (hi - lo) * static_cast<float>(next() & 0xFFFF) / 65535.0f;
-    }
-};
+using raster_test::Rng;
 
 struct Picture
 {
