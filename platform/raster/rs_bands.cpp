@@ -15,6 +15,12 @@ void SceneRecord::begin_draw(const Pipeline& p)
     m_pipes.push() = p;
 }
 
+void SceneRecord::end_draw()
+{
+    const std::uint32_t n = m_prims.size();
+    if (n == 0 || m_prims[n - 1].pipe != m_pipes.size() - 1) m_pipes.pop();
+}
+
 void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
 {
     Prim& pr = m_prims.push();
@@ -66,7 +72,7 @@ void SceneRecord::point(const ScreenVertex& a)
 void SceneRecord::fill(const Fill& f)
 {
     Prim& pr = m_prims.push();
-    pr.pipe = 0;
+    pr.pipe = ~0u; // of no draw
     pr.kind = K_FILL;
     pr.fill = f;
     add_rows(static_cast<float>(f.top), static_cast<float>(f.bottom - 1));

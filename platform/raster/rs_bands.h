@@ -23,6 +23,8 @@ template <class T, std::uint32_t Block, std::uint32_t Blocks> class BlockTable
 {
   public:
     static constexpr std::uint32_t k_capacity = Block * Blocks;
+    // Drops the last entry; no reader may have been given it.
+    void pop() { --m_size; }
 
     BlockTable() : m_blocks(new std::unique_ptr<T[]>[Blocks]) {}
     std::uint32_t size() const { return m_size; }
@@ -69,6 +71,9 @@ class SceneRecord
     }
     // Starts the pieces of a new draw; its band and counter are set at replay.
     void begin_draw(const Pipeline& p);
+    // Ends the draw: the pipeline of a draw that left nothing to draw is
+    // not kept.
+    void end_draw();
     void triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     void line(const ScreenVertex& a, const ScreenVertex& b);
     void point(const ScreenVertex& a);
