@@ -165,6 +165,15 @@ inline int lanes(I4 m)
 {
     return _mm_movemask_ps(_mm_castsi128_ps(m.v));
 }
+// to_fix of four values: the truncation answers INT32_MIN beyond the range,
+// which becomes INT32_MAX at the top end and 0 for not-a-number.
+inline I4 to_fix4(F4 v, F4 scale)
+{
+    const __m128 f = _mm_mul_ps(v.v, scale.v);
+    const __m128i r = _mm_xor_si128(_mm_cvttps_epi32(f),
+                                    _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f))));
+    return {_mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(f, f)), r)};
+}
 #else
 struct F4
 {
@@ -284,6 +293,13 @@ inline int lanes(I4 m)
 {
     return (m.v[0] ? 1 : 0) | (m.v[1] ? 2 : 0) | (m.v[2] ? 4 : 0) | (m.v[3] ? 8 : 0);
 }
+inline I4 to_fix4(F4 v, F4 scale)
+{
+    I4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = to_fix(v.v[i], scale.v[i]);
+    return r;
+}
 #endif
 
 // clamp_ceil of four values; lo and hi are small integers, exact as floats.
@@ -338,15 +354,21 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     const F4 zero = f4(0.0f);
     s.ox = v0->x;
     s.oy = v0->y;
-    const float zb = static_cast<float>(p.zbias);
     const bool fog = p.use_fog;
-    gr.make(G_ZF, f4(inner_z(v0->z, zb), fog ? inner_c(v0->f) : 0.0f, 0.0f, 0.0f),
-            f4(inner_z(v1->z, zb), fog ? inner_c(v1->f) : 0.0f, 0.0f, 0.0f),
-            f4(inner_z(v2->z, zb), fog ? inner_c(v2->f) : 0.0f, 0.0f, 0.0f), s);
-    alignas(16) float zf[4], rgba[4];
-    store4(zf, s.dx[G_ZF]);
-    s.dz = to_fix(zf[0], 32768.0f);
-    s.df = fog ? to_fix(zf[1], 65536.0f) : 0;
+    // inner_z of z and inner_c of the fog factor, side by side.
+    const F4 bias = f4(static_cast<float>(p.zbias), 0.0f, 0.0f, 0.0f);
+    const F4 floor = f4(0.0f, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
+    const F4 spread = f4(65535.5f / 65535.0f, 255.5f / 255.0f, 0.0f, 0.0f);
+    auto zf = [&](const ScreenVertex& v)
+    { return f4(0.25f) + vmax(floor, f4(v.z, fog ? v.f : 0.0f, 0.0f, 0.0f) - bias) * spread; };
+    gr.make(G_ZF, zf(*v0), zf(*v1), zf(*v2), s);
+    const int rgb = p.use_rgb ? -1 : 0;
+    s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
+    s.keep[G_ZF] = i4(-1, fog ? -1 : 0, 0, 0);
+    alignas(16) std::int32_t d[4];
+    store4(d, to_fix4(s.dx[G_ZF], f4(32768.0f, 65536.0f, 0.0f, 0.0f)) & s.keep[G_ZF]);
+    s.dz = d[0];
+    s.df = d[1];
     s.dr = s.dg = s.db = s.da = 0;
     if (p.flat)
     {
@@ -357,20 +379,14 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     else if (p.use_rgb || p.use_alpha)
     {
         gr.make(G_RGBA, inner_rgba(*v0), inner_rgba(*v1), inner_rgba(*v2), s);
-        store4(rgba, s.dx[G_RGBA]);
-        if (p.use_rgb)
-        {
-            s.dr = to_fix(rgba[0], 65536.0f);
-            s.dg = to_fix(rgba[1], 65536.0f);
-            s.db = to_fix(rgba[2], 65536.0f);
-        }
-        if (p.use_alpha) s.da = to_fix(rgba[3], 65536.0f);
+        store4(d, to_fix4(s.dx[G_RGBA], f4(65536.0f)) & s.keep[G_RGBA]);
+        s.dr = d[0];
+        s.dg = d[1];
+        s.db = d[2];
+        s.da = d[3];
     }
     else
         s.c[G_RGBA] = s.dx[G_RGBA] = s.dy[G_RGBA] = zero;
-    const int rgb = p.use_rgb ? -1 : 0;
-    s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
-    s.keep[G_ZF] = i4(-1, fog ? -1 : 0, 0, 0);
     if (p.textured)
     {
         // Wrapping makes whole-texture shifts invisible; taking them out keeps
@@ -378,17 +394,19 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
         const float w = static_cast<float>(p.tex.width), h = static_cast<float>(p.tex.height);
         const float su = std::floor(std::min({v0->u, v1->u, v2->u}));
         const float sv = std::floor(std::min({v0->v, v1->v, v2->v}));
+        // [q, (u - su) * w * q, (v - sv) * h * q]: the first lane (1 - 0) * 1 * q.
+        const F4 shift = f4(0.0f, su, sv, 0.0f), scale = f4(1.0f, w, h, 0.0f);
         auto at = [&](const ScreenVertex& v)
         {
             const float q = p.perspective ? v.rhw : 1.0f;
-            return f4(q, (v.u - su) * w * q, (v.v - sv) * h * q, 0.0f);
+            return (f4(1.0f, v.u, v.v, 0.0f) - shift) * scale * f4(q);
         };
         gr.make(G_PERSP, at(*v0), at(*v1), at(*v2), s);
-        alignas(16) float d[4];
-        store4(d, s.dx[G_PERSP]);
-        s.dq = d[0];
-        s.duq = d[1];
-        s.dvq = d[2];
+        alignas(16) float dq[4];
+        store4(dq, s.dx[G_PERSP]);
+        s.dq = dq[0];
+        s.duq = dq[1];
+        s.dvq = dq[2];
         s.half = p.bilinear ? 0.5f : 0.0f;
     }
 }
@@ -566,15 +584,24 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
 {
     Corners k;
     k.first = &a;
+    // x - x is 0 for a finite x and not a number otherwise.
+    const float finite =
+        (a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y);
+    if (finite != 0.0f) return;
     const ScreenVertex* v0 = &a;
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
-    if (v1->y < v0->y) std::swap(v0, v1);
-    if (v2->y < v1->y) std::swap(v1, v2);
-    if (v1->y < v0->y) std::swap(v0, v1);
-
-    for (const ScreenVertex* v : {v0, v1, v2})
-        if (!std::isfinite(v->x) || !std::isfinite(v->y)) return;
+    // Sorted by y without jumps: which corner is where is hard to predict.
+    auto order = [](const ScreenVertex*& lo, const ScreenVertex*& hi)
+    {
+        const bool swap = hi->y < lo->y;
+        const ScreenVertex* l = swap ? hi : lo;
+        hi = swap ? lo : hi;
+        lo = l;
+    };
+    order(v0, v1);
+    order(v1, v2);
+    order(v0, v1);
     const int y_start = std::max(clamp_ceil(v0->y, p.sy0, p.sy1), p.band.y0);
     const int y_end = std::min(clamp_ceil(v2->y, p.sy0, p.sy1), p.band.y1);
     if (y_start >= y_end) return;
