@@ -35,14 +35,6 @@ inline float inner_c(float c)
 {
     return 0.25f + c * (255.5f / 255.0f);
 }
-// ceil(v) held within lo..hi before it becomes an integer.
-inline int clamp_ceil(float v, int lo, int hi)
-{
-    if (!(v > static_cast<float>(lo))) return lo;
-    if (v > static_cast<float>(hi)) return hi;
-    const int i = static_cast<int>(v);
-    return i + (v > static_cast<float>(i) ? 1 : 0);
-}
 
 // Saturated: a sliver triangle's gradient can be far beyond the int range,
 // and converting such a float is undefined.
@@ -302,7 +294,8 @@ inline I4 to_fix4(F4 v, F4 scale)
 }
 #endif
 
-// clamp_ceil of four values; lo and hi are small integers, exact as floats.
+// ceil(v) held within lo..hi (not-a-number at lo) before it becomes an
+// integer, four at a time; lo and hi are small integers, exact as floats.
 inline I4 clamp_ceil4(F4 v, F4 lo, F4 hi)
 {
     const F4 c = vmin(vmax(v, lo), hi);
@@ -602,8 +595,11 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     order(v0, v1);
     order(v1, v2);
     order(v0, v1);
-    const int y_start = std::max(clamp_ceil(v0->y, p.sy0, p.sy1), p.band.y0);
-    const int y_end = std::min(clamp_ceil(v2->y, p.sy0, p.sy1), p.band.y1);
+    alignas(16) std::int32_t rows[4];
+    store4(rows, clamp_ceil4(f4(v0->y, v2->y, 0.0f, 0.0f), f4(static_cast<float>(p.sy0)),
+                             f4(static_cast<float>(p.sy1))));
+    const int y_start = std::max(rows[0], p.band.y0);
+    const int y_end = std::min(rows[1], p.band.y1);
     if (y_start >= y_end) return;
 
     k.e1x = v1->x - v0->x;
