@@ -581,6 +581,16 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     const float finite =
         (a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y);
     if (finite != 0.0f) return;
+    // The rows first, from the lowest and highest corner: most triangles that
+    // end here cover no pixel centre.
+    const float top = std::min(std::min(a.y, b.y), c.y), bottom = std::max(std::max(a.y, b.y), c.y);
+    alignas(16) std::int32_t rows[4];
+    store4(rows, clamp_ceil4(f4(top, bottom, 0.0f, 0.0f), f4(static_cast<float>(p.sy0)),
+                             f4(static_cast<float>(p.sy1))));
+    const int y_start = std::max(rows[0], p.band.y0);
+    const int y_end = std::min(rows[1], p.band.y1);
+    if (y_start >= y_end) return;
+
     const ScreenVertex* v0 = &a;
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
@@ -595,13 +605,6 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     order(v0, v1);
     order(v1, v2);
     order(v0, v1);
-    alignas(16) std::int32_t rows[4];
-    store4(rows, clamp_ceil4(f4(v0->y, v2->y, 0.0f, 0.0f), f4(static_cast<float>(p.sy0)),
-                             f4(static_cast<float>(p.sy1))));
-    const int y_start = std::max(rows[0], p.band.y0);
-    const int y_end = std::min(rows[1], p.band.y1);
-    if (y_start >= y_end) return;
-
     k.e1x = v1->x - v0->x;
     k.e1y = v1->y - v0->y;
     k.e2x = v2->x - v0->x;
