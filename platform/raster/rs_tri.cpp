@@ -414,8 +414,9 @@ inline void run_chunk(const Pipeline& p, SpanCtx& c)
 
 // A span's start values and steps, and its perspective walk: every plane at
 // (xa, y), z and the colours clamped to their inner ranges and in fixed point
-// (15 and 16 fraction bits).
-template <bool Textured>
+// (15 and 16 fraction bits). Without Colour the pipeline reads neither the
+// colours nor alpha, and they are 0.
+template <bool Textured, bool Colour>
 inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb, SpanCtx& c,
                        Persp& pe)
 {
@@ -432,8 +433,11 @@ inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb
                        xa
                  : nullptr;
     alignas(16) std::int32_t rgba[4], zf[4];
-    store4(rgba,
-           trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) & s.keep[G_RGBA]);
+    if constexpr (Colour)
+        store4(rgba, trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) &
+                         s.keep[G_RGBA]);
+    else
+        store4(rgba, i4(0));
     store4(zf, trunc4(vmin(vmax(at(G_ZF), f4(k_zlo, k_clo, k_clo, k_clo)),
                            f4(k_zhi, k_chi, k_chi, k_chi)) *
                       f4(32768.0f, 65536.0f, 65536.0f, 65536.0f)) &
@@ -517,7 +521,8 @@ struct Corners
 // a batch loop takes them a few at a time, so that its set-up is paid once
 // for them all. The planes are set up at the first span: a thin triangle may
 // cover no pixel centre at all.
-template <bool Textured> void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
+template <bool Textured, bool Colour>
+void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
 {
     struct Batch
     {
@@ -553,7 +558,7 @@ template <bool Textured> void draw_rows(const Pipeline& p, const Corners& k, int
             const int i = __builtin_ctz(static_cast<unsigned>(m));
             SpanCtx& c = batch.c[count];
             Persp& pe = batch.pe[count];
-            span_setup<Textured>(p, s, y + i, a[i], b[i], c, pe);
+            span_setup<Textured, Colour>(p, s, y + i, a[i], b[i], c, pe);
             if (p.fused_batch)
             {
                 if (++count == k_batch)
@@ -625,10 +630,12 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     k.long_slope = q[1];
     k.top_slope = v1->y > v0->y ? q[2] : 0.0f;
     k.bot_slope = v2->y > v1->y ? q[3] : 0.0f;
-    if (p.textured)
-        draw_rows<true>(p, k, y_start, y_end);
+    if (!p.textured)
+        draw_rows<false, true>(p, k, y_start, y_end);
+    else if (p.use_rgb || p.use_alpha)
+        draw_rows<true, true>(p, k, y_start, y_end);
     else
-        draw_rows<false>(p, k, y_start, y_end);
+        draw_rows<true, false>(p, k, y_start, y_end);
 }
 
 namespace
