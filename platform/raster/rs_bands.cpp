@@ -40,7 +40,7 @@ void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
     add_rows(lo - 1.0f, hi + 1.0f);
 }
 
-void SceneRecord::add_rows(float lo, float hi)
+[[gnu::always_inline]] inline void SceneRecord::add_rows(float lo, float hi)
 {
     const Rows rows{lo, hi};
     m_rows.push() = rows;
@@ -55,10 +55,19 @@ void SceneRecord::add_rows(float lo, float hi)
     if (i % k_group == k_group - 1) m_groups.push() = m_group;
 }
 
+// The commonest piece, without the loop over a count of vertices; the rows
+// come out as add() gives them, not-a-number included.
 void SceneRecord::triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
 {
-    const ScreenVertex* v[3] = {&a, &b, &c};
-    add(K_TRIANGLE, 3, v);
+    Prim& pr = m_prims.push();
+    pr.pipe = m_pipes.size() - 1;
+    pr.kind = K_TRIANGLE;
+    pr.v[0] = a;
+    pr.v[1] = b;
+    pr.v[2] = c;
+    const float lo = std::min(std::min(a.y, b.y), c.y);
+    const float hi = std::max(std::max(a.y, b.y), c.y);
+    add_rows(lo - 1.0f, hi + 1.0f);
 }
 
 void SceneRecord::line(const ScreenVertex& a, const ScreenVertex& b)
