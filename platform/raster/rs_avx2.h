@@ -561,9 +561,19 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
 
         // A short group inside the row is read and written whole, with the
         // lanes past the span's end written back unchanged.
-        const bool whole = m == k_chunk || x + k_chunk <= room;
+        // Eight pixels or fewer take half the width: half as often across
+        // a cache line, and more of them inside the row.
+        const bool narrow = m <= 8;
+        const bool whole = m == k_chunk || x + (narrow ? 8 : k_chunk) <= room;
         __m256i px, zb = _mm256_setzero_si256();
-        if (whole)
+        if (whole && narrow)
+        {
+            px = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+            if constexpr (ZMode != 0)
+                zb =
+                    _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow)));
+        }
+        else if (whole)
         {
             px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
             if constexpr (ZMode != 0)
@@ -621,7 +631,14 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
         const __m256i new_px = _mm256_blendv_epi8(px, out, mask);
         __m256i new_z = zb;
         if constexpr (ZWrite) new_z = _mm256_blendv_epi8(zb, _mm256_xor_si256(z16s, mk.flip), mask);
-        store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
+        if (whole && narrow)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(new_px));
+            if constexpr (ZWrite)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), _mm256_castsi256_si128(new_z));
+        }
+        else
+            store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
         count += pixels_in(mask);
 
         if constexpr (ZMode != 0) step(z, k.dz16);
