@@ -164,6 +164,8 @@ class BandThreads
     // Draws bands until every published piece is drawn and the record is closed.
     void work(int thread);
     bool draw_some(int thread, std::uint32_t available);
+    // Waits awake a short while for `done` to hold; answers whether it did.
+    template <class Done> bool spin_until(Done done);
     void plan(int height);
     void learn();
 
@@ -172,7 +174,10 @@ class BandThreads
     std::mutex m_mutex;
     std::condition_variable m_start, m_done;
     std::uint64_t m_generation = 0;
-    int m_running = 0;   // helpers inside the current scene's work
+    std::atomic<std::uint64_t> m_begun{0}; // m_generation, for a helper waiting awake
+    // Helpers inside the current scene's work; changed under the mutex, read
+    // without it by a thread waiting awake.
+    std::atomic<int> m_running{0};
     bool m_open = false; // helpers may still join the current scene's work
     bool m_stop = false;
 

@@ -401,6 +401,8 @@ std::int32_t Device::begin_scene()
 {
     if (m_in_scene) return RSERR_SCENE_IN_SCENE;
     m_in_scene = true;
+    // The helpers are woken now, so that they are awake by the first draw.
+    if (m_workers) begin_record();
     return RS_OK;
 }
 

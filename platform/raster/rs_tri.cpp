@@ -35,14 +35,6 @@ inline float inner_c(float c)
 {
     return 0.25f + c * (255.5f / 255.0f);
 }
-// ceil(v) held within lo..hi before it becomes an integer.
-inline int clamp_ceil(float v, int lo, int hi)
-{
-    if (!(v > static_cast<float>(lo))) return lo;
-    if (v > static_cast<float>(hi)) return hi;
-    const int i = static_cast<int>(v);
-    return i + (v > static_cast<float>(i) ? 1 : 0);
-}
 
 // Saturated: a sliver triangle's gradient can be far beyond the int range,
 // and converting such a float is undefined.
@@ -302,7 +294,8 @@ inline I4 to_fix4(F4 v, F4 scale)
 }
 #endif
 
-// clamp_ceil of four values; lo and hi are small integers, exact as floats.
+// ceil(v) held within lo..hi (not-a-number at lo) before it becomes an
+// integer, four at a time; lo and hi are small integers, exact as floats.
 inline I4 clamp_ceil4(F4 v, F4 lo, F4 hi)
 {
     const F4 c = vmin(vmax(v, lo), hi);
@@ -357,10 +350,10 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     const bool fog = p.use_fog;
     // inner_z of z and inner_c of the fog factor, side by side.
     const F4 bias = f4(static_cast<float>(p.zbias), 0.0f, 0.0f, 0.0f);
-    const F4 floor = f4(0.0f, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
+    const F4 least = f4(0.0f, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
     const F4 spread = f4(65535.5f / 65535.0f, 255.5f / 255.0f, 0.0f, 0.0f);
     auto zf = [&](const ScreenVertex& v)
-    { return f4(0.25f) + vmax(floor, f4(v.z, fog ? v.f : 0.0f, 0.0f, 0.0f) - bias) * spread; };
+    { return f4(0.25f) + vmax(least, f4(v.z, fog ? v.f : 0.0f, 0.0f, 0.0f) - bias) * spread; };
     gr.make(G_ZF, zf(*v0), zf(*v1), zf(*v2), s);
     const int rgb = p.use_rgb ? -1 : 0;
     s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
@@ -421,8 +414,9 @@ inline void run_chunk(const Pipeline& p, SpanCtx& c)
 
 // A span's start values and steps, and its perspective walk: every plane at
 // (xa, y), z and the colours clamped to their inner ranges and in fixed point
-// (15 and 16 fraction bits).
-template <bool Textured>
+// (15 and 16 fraction bits). Without Colour the pipeline reads neither the
+// colours nor alpha, and they are 0.
+template <bool Textured, bool Colour>
 inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb, SpanCtx& c,
                        Persp& pe)
 {
@@ -439,8 +433,11 @@ inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb
                        xa
                  : nullptr;
     alignas(16) std::int32_t rgba[4], zf[4];
-    store4(rgba,
-           trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) & s.keep[G_RGBA]);
+    if constexpr (Colour)
+        store4(rgba, trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) &
+                         s.keep[G_RGBA]);
+    else
+        store4(rgba, i4(0));
     store4(zf, trunc4(vmin(vmax(at(G_ZF), f4(k_zlo, k_clo, k_clo, k_clo)),
                            f4(k_zhi, k_chi, k_chi, k_chi)) *
                       f4(32768.0f, 65536.0f, 65536.0f, 65536.0f)) &
@@ -524,7 +521,8 @@ struct Corners
 // a batch loop takes them a few at a time, so that its set-up is paid once
 // for them all. The planes are set up at the first span: a thin triangle may
 // cover no pixel centre at all.
-template <bool Textured> void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
+template <bool Textured, bool Colour>
+void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
 {
     struct Batch
     {
@@ -560,7 +558,7 @@ template <bool Textured> void draw_rows(const Pipeline& p, const Corners& k, int
             const int i = __builtin_ctz(static_cast<unsigned>(m));
             SpanCtx& c = batch.c[count];
             Persp& pe = batch.pe[count];
-            span_setup<Textured>(p, s, y + i, a[i], b[i], c, pe);
+            span_setup<Textured, Colour>(p, s, y + i, a[i], b[i], c, pe);
             if (p.fused_batch)
             {
                 if (++count == k_batch)
@@ -584,10 +582,21 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
 {
     Corners k;
     k.first = &a;
+    // The rows first, from the lowest and highest corner: most triangles that
+    // end here cover no pixel centre (a corner that is not a number gives
+    // some rows, and ends at the next test).
+    const float top = std::min(std::min(a.y, b.y), c.y), bottom = std::max(std::max(a.y, b.y), c.y);
+    alignas(16) std::int32_t rows[4];
+    store4(rows, clamp_ceil4(f4(top, bottom, 0.0f, 0.0f), f4(static_cast<float>(p.sy0)),
+                             f4(static_cast<float>(p.sy1))));
+    const int y_start = std::max(rows[0], p.band.y0);
+    const int y_end = std::min(rows[1], p.band.y1);
+    if (y_start >= y_end) return;
     // x - x is 0 for a finite x and not a number otherwise.
     const float finite =
         (a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y);
     if (finite != 0.0f) return;
+
     const ScreenVertex* v0 = &a;
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
@@ -602,10 +611,6 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     order(v0, v1);
     order(v1, v2);
     order(v0, v1);
-    const int y_start = std::max(clamp_ceil(v0->y, p.sy0, p.sy1), p.band.y0);
-    const int y_end = std::min(clamp_ceil(v2->y, p.sy0, p.sy1), p.band.y1);
-    if (y_start >= y_end) return;
-
     k.e1x = v1->x - v0->x;
     k.e1y = v1->y - v0->y;
     k.e2x = v2->x - v0->x;
@@ -626,10 +631,12 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     k.long_slope = q[1];
     k.top_slope = v1->y > v0->y ? q[2] : 0.0f;
     k.bot_slope = v2->y > v1->y ? q[3] : 0.0f;
-    if (p.textured)
-        draw_rows<true>(p, k, y_start, y_end);
+    if (!p.textured)
+        draw_rows<false, true>(p, k, y_start, y_end);
+    else if (p.use_rgb || p.use_alpha)
+        draw_rows<true, true>(p, k, y_start, y_end);
     else
-        draw_rows<false>(p, k, y_start, y_end);
+        draw_rows<true, false>(p, k, y_start, y_end);
 }
 
 namespace
