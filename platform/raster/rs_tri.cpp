@@ -15,26 +15,6 @@ namespace plat::rs
 {
 namespace
 {
-// An attribute over the triangle: value at the origin and its screen gradients.
-struct Plane
-{
-    float c = 0, dx = 0, dy = 0;
-};
-
-struct Grad
-{
-    float e1x, e1y, e2x, e2y, inv_det;
-    Plane make(float a0, float a1, float a2) const
-    {
-        Plane p;
-        float d1 = a1 - a0, d2 = a2 - a0;
-        p.dx = (d1 * e2y - d2 * e1y) * inv_det;
-        p.dy = (d2 * e1x - d1 * e2x) * inv_det;
-        p.c = a0;
-        return p;
-    }
-};
-
 // Not-a-number ends at the low bound.
 inline float clampf(float v, float lo, float hi)
 {
@@ -74,75 +54,343 @@ inline std::int32_t to_fix(float v, float scale)
     return static_cast<std::int32_t>(f);
 }
 
-// The planes side by side, four to a vector, so that a span's start values
-// come out of a few vector operations (the same operations in the same
-// order as one plane at a time, so the same values to the bit).
-enum Lane
-{
-    L_Z,
-    L_R,
-    L_G,
-    L_B,
-    L_A,
-    L_F,
-    L_Q = 8,
-    L_UQ,
-    L_VQ,
-    L_COUNT = 12
-};
-
-struct Setup
-{
-    float ox = 0, oy = 0; // origin of the planes
-    alignas(16) float c[L_COUNT] = {}, dx[L_COUNT] = {}, dy[L_COUNT] = {};
-    std::int32_t dz = 0, dr = 0, dg = 0, db = 0, da = 0, df = 0; // fixed steps along x
-    void set(int lane, const Plane& pl)
-    {
-        c[lane] = pl.c;
-        dx[lane] = pl.dx;
-        dy[lane] = pl.dy;
-    }
-};
-
-// The value of every plane at (x, y) from the origin: z and the colours
-// clamped to their inner ranges and in fixed point (15 and 16 fraction bits),
-// the perspective terms as they are.
-struct SpanStart
-{
-    alignas(16) std::int32_t fix[8];
-    alignas(16) float persp[4];
-};
-
-inline void span_start(const Setup& s, float x, float y, bool textured, SpanStart& out)
-{
+// Four floats or ints side by side: the planes of a triangle four attributes
+// to a vector, and the edge walk four rows at a time. Every operation is the
+// IEEE one of the scalar code it stands for (no fused multiply-add), so both
+// forms give the same values to the bit.
 #if defined(__SSE2__)
-    const __m128 fx = _mm_set1_ps(x), fy = _mm_set1_ps(y);
-    auto at = [&](int i)
-    {
-        return _mm_add_ps(_mm_add_ps(_mm_load_ps(s.c + i), _mm_mul_ps(_mm_load_ps(s.dx + i), fx)),
-                          _mm_mul_ps(_mm_load_ps(s.dy + i), fy));
-    };
-    // max then min: not-a-number ends at the low bound, as clampf does.
-    const __m128 lo = _mm_setr_ps(k_zlo, k_clo, k_clo, k_clo),
-                 hi = _mm_setr_ps(k_zhi, k_chi, k_chi, k_chi);
-    const __m128 scale = _mm_setr_ps(32768.0f, 65536.0f, 65536.0f, 65536.0f);
-    const __m128 v0 = _mm_min_ps(_mm_max_ps(at(L_Z), lo), hi);
-    const __m128 v1 = _mm_min_ps(_mm_max_ps(at(L_A), _mm_set1_ps(k_clo)), _mm_set1_ps(k_chi));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.fix), _mm_cvttps_epi32(_mm_mul_ps(v0, scale)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.fix + 4),
-                    _mm_cvttps_epi32(_mm_mul_ps(v1, _mm_set1_ps(65536.0f))));
-    if (textured) _mm_store_ps(out.persp, at(L_Q));
+struct F4
+{
+    __m128 v;
+};
+struct I4
+{
+    __m128i v;
+};
+inline F4 f4(float a)
+{
+    return {_mm_set1_ps(a)};
+}
+inline F4 f4(float a, float b, float c, float d)
+{
+    return {_mm_setr_ps(a, b, c, d)};
+}
+inline F4 load4(const float* p)
+{
+    return {_mm_loadu_ps(p)};
+}
+inline void store4(float* p, F4 a)
+{
+    _mm_storeu_ps(p, a.v);
+}
+inline F4 operator+(F4 a, F4 b)
+{
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline F4 operator-(F4 a, F4 b)
+{
+    return {_mm_sub_ps(a.v, b.v)};
+}
+inline F4 operator*(F4 a, F4 b)
+{
+    return {_mm_mul_ps(a.v, b.v)};
+}
+inline F4 operator/(F4 a, F4 b)
+{
+    return {_mm_div_ps(a.v, b.v)};
+}
+// a > b ? a : b and a < b ? a : b, lane by lane: b where either is not a number.
+inline F4 vmax(F4 a, F4 b)
+{
+    return {_mm_max_ps(a.v, b.v)};
+}
+inline F4 vmin(F4 a, F4 b)
+{
+    return {_mm_min_ps(a.v, b.v)};
+}
+// All ones where a < b (a > b).
+inline I4 lt(F4 a, F4 b)
+{
+    return {_mm_castps_si128(_mm_cmplt_ps(a.v, b.v))};
+}
+inline I4 gt(F4 a, F4 b)
+{
+    return {_mm_castps_si128(_mm_cmpgt_ps(a.v, b.v))};
+}
+// m ? a : b
+inline F4 pick(I4 m, F4 a, F4 b)
+{
+    const __m128 mf = _mm_castsi128_ps(m.v);
+    return {_mm_or_ps(_mm_and_ps(mf, a.v), _mm_andnot_ps(mf, b.v))};
+}
+inline I4 i4(int a)
+{
+    return {_mm_set1_epi32(a)};
+}
+inline I4 i4(int a, int b, int c, int d)
+{
+    return {_mm_setr_epi32(a, b, c, d)};
+}
+inline I4 operator+(I4 a, I4 b)
+{
+    return {_mm_add_epi32(a.v, b.v)};
+}
+inline I4 operator-(I4 a, I4 b)
+{
+    return {_mm_sub_epi32(a.v, b.v)};
+}
+inline I4 operator&(I4 a, I4 b)
+{
+    return {_mm_and_si128(a.v, b.v)};
+}
+inline I4 gt(I4 a, I4 b)
+{
+    return {_mm_cmpgt_epi32(a.v, b.v)};
+}
+// Truncation of values inside the int range, and back.
+inline I4 trunc4(F4 a)
+{
+    return {_mm_cvttps_epi32(a.v)};
+}
+inline F4 float4(I4 a)
+{
+    return {_mm_cvtepi32_ps(a.v)};
+}
+inline void store4(std::int32_t* p, I4 a)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v);
+}
+// Bit i set where lane i of a mask is.
+inline int lanes(I4 m)
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(m.v));
+}
 #else
-    for (int i = 0; i < 8; ++i)
-    {
-        const float v = s.c[i] + s.dx[i] * x + s.dy[i] * y;
-        out.fix[i] = i == L_Z ? to_fix(clampf(v, k_zlo, k_zhi), 32768.0f)
-                              : to_fix(clampf(v, k_clo, k_chi), 65536.0f);
-    }
-    if (textured)
-        for (int i = 0; i < 4; ++i)
-            out.persp[i] = s.c[L_Q + i] + s.dx[L_Q + i] * x + s.dy[L_Q + i] * y;
+struct F4
+{
+    float v[4];
+};
+struct I4
+{
+    std::int32_t v[4];
+};
+template <class R, class A, class Op> inline R each(const A& a, const A& b, Op op)
+{
+    R r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = op(a.v[i], b.v[i]);
+    return r;
+}
+inline F4 f4(float a)
+{
+    return {{a, a, a, a}};
+}
+inline F4 f4(float a, float b, float c, float d)
+{
+    return {{a, b, c, d}};
+}
+inline F4 load4(const float* p)
+{
+    return {{p[0], p[1], p[2], p[3]}};
+}
+inline void store4(float* p, F4 a)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = a.v[i];
+}
+inline F4 operator+(F4 a, F4 b)
+{
+    return each<F4>(a, b, [](float x, float y) { return x + y; });
+}
+inline F4 operator-(F4 a, F4 b)
+{
+    return each<F4>(a, b, [](float x, float y) { return x - y; });
+}
+inline F4 operator*(F4 a, F4 b)
+{
+    return each<F4>(a, b, [](float x, float y) { return x * y; });
+}
+inline F4 operator/(F4 a, F4 b)
+{
+    return each<F4>(a, b, [](float x, float y) { return x / y; });
+}
+inline F4 vmax(F4 a, F4 b)
+{
+    return each<F4>(a, b, [](float x, float y) { return x > y ? x : y; });
+}
+inline F4 vmin(F4 a, F4 b)
+{
+    return each<F4>(a, b, [](float x, float y) { return x < y ? x : y; });
+}
+inline I4 lt(F4 a, F4 b)
+{
+    return each<I4>(a, b, [](float x, float y) { return x < y ? -1 : 0; });
+}
+inline I4 gt(F4 a, F4 b)
+{
+    return each<I4>(a, b, [](float x, float y) { return x > y ? -1 : 0; });
+}
+inline F4 pick(I4 m, F4 a, F4 b)
+{
+    F4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = m.v[i] ? a.v[i] : b.v[i];
+    return r;
+}
+inline I4 i4(int a)
+{
+    return {{a, a, a, a}};
+}
+inline I4 i4(int a, int b, int c, int d)
+{
+    return {{a, b, c, d}};
+}
+inline I4 operator+(I4 a, I4 b)
+{
+    return each<I4>(a, b, [](std::int32_t x, std::int32_t y) { return fix_add(x, y); });
+}
+inline I4 operator-(I4 a, I4 b)
+{
+    return each<I4>(a, b, [](std::int32_t x, std::int32_t y) { return fix_add(x, -y); });
+}
+inline I4 operator&(I4 a, I4 b)
+{
+    return each<I4>(a, b, [](std::int32_t x, std::int32_t y) { return x & y; });
+}
+inline I4 gt(I4 a, I4 b)
+{
+    return each<I4>(a, b, [](std::int32_t x, std::int32_t y) { return x > y ? -1 : 0; });
+}
+inline I4 trunc4(F4 a)
+{
+    I4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = static_cast<std::int32_t>(a.v[i]);
+    return r;
+}
+inline F4 float4(I4 a)
+{
+    F4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = static_cast<float>(a.v[i]);
+    return r;
+}
+inline void store4(std::int32_t* p, I4 a)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = a.v[i];
+}
+inline int lanes(I4 m)
+{
+    return (m.v[0] ? 1 : 0) | (m.v[1] ? 2 : 0) | (m.v[2] ? 4 : 0) | (m.v[3] ? 8 : 0);
+}
 #endif
+
+// clamp_ceil of four values; lo and hi are small integers, exact as floats.
+inline I4 clamp_ceil4(F4 v, F4 lo, F4 hi)
+{
+    const F4 c = vmin(vmax(v, lo), hi);
+    const I4 t = trunc4(c);
+    return t - gt(c, float4(t));
+}
+
+// A triangle's planes, four attributes to a vector: [r, g, b, a], [z, fog]
+// and [1/w, u/w, v/w], each as its value at the origin and its screen
+// gradients, and the fixed-point steps along x that every span shares.
+struct Planes
+{
+    float ox, oy; // origin of the planes
+    F4 c[3], dx[3], dy[3];
+    I4 keep[2]; // the fixed-point lanes the pipeline reads (the others are 0)
+    std::int32_t dz, dr, dg, db, da, df;
+    float dq, duq, dvq, half;
+};
+enum Group
+{
+    G_RGBA,
+    G_ZF,
+    G_PERSP
+};
+
+// The gradients of a triangle: its two edges from v0 and 1 / the determinant.
+struct Grad4
+{
+    F4 e1x, e1y, e2x, e2y, inv_det;
+    void make(int g, F4 a0, F4 a1, F4 a2, Planes& s) const
+    {
+        const F4 d1 = a1 - a0, d2 = a2 - a0;
+        s.dx[g] = (d1 * e2y - d2 * e1y) * inv_det;
+        s.dy[g] = (d2 * e1x - d1 * e2x) * inv_det;
+        s.c[g] = a0;
+    }
+};
+
+inline F4 inner_rgba(const ScreenVertex& v)
+{
+    return f4(0.25f) + load4(&v.r) * f4(255.5f / 255.0f);
+}
+
+void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVertex* v0,
+                   const ScreenVertex* v1, const ScreenVertex* v2, float e1x, float e1y, float e2x,
+                   float e2y, float inv_det, Planes& s)
+{
+    Grad4 gr{f4(e1x), f4(e1y), f4(e2x), f4(e2y), f4(inv_det)};
+    const F4 zero = f4(0.0f);
+    s.ox = v0->x;
+    s.oy = v0->y;
+    const float zb = static_cast<float>(p.zbias);
+    const bool fog = p.use_fog;
+    gr.make(G_ZF, f4(inner_z(v0->z, zb), fog ? inner_c(v0->f) : 0.0f, 0.0f, 0.0f),
+            f4(inner_z(v1->z, zb), fog ? inner_c(v1->f) : 0.0f, 0.0f, 0.0f),
+            f4(inner_z(v2->z, zb), fog ? inner_c(v2->f) : 0.0f, 0.0f, 0.0f), s);
+    alignas(16) float zf[4], rgba[4];
+    store4(zf, s.dx[G_ZF]);
+    s.dz = to_fix(zf[0], 32768.0f);
+    s.df = fog ? to_fix(zf[1], 65536.0f) : 0;
+    s.dr = s.dg = s.db = s.da = 0;
+    if (p.flat)
+    {
+        // Flat shading takes the colour of the triangle's first vertex.
+        s.c[G_RGBA] = inner_rgba(first);
+        s.dx[G_RGBA] = s.dy[G_RGBA] = zero;
+    }
+    else if (p.use_rgb || p.use_alpha)
+    {
+        gr.make(G_RGBA, inner_rgba(*v0), inner_rgba(*v1), inner_rgba(*v2), s);
+        store4(rgba, s.dx[G_RGBA]);
+        if (p.use_rgb)
+        {
+            s.dr = to_fix(rgba[0], 65536.0f);
+            s.dg = to_fix(rgba[1], 65536.0f);
+            s.db = to_fix(rgba[2], 65536.0f);
+        }
+        if (p.use_alpha) s.da = to_fix(rgba[3], 65536.0f);
+    }
+    else
+        s.c[G_RGBA] = s.dx[G_RGBA] = s.dy[G_RGBA] = zero;
+    const int rgb = p.use_rgb ? -1 : 0;
+    s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
+    s.keep[G_ZF] = i4(-1, fog ? -1 : 0, 0, 0);
+    if (p.textured)
+    {
+        // Wrapping makes whole-texture shifts invisible; taking them out keeps
+        // the float planes precise for long repeating roads.
+        const float w = static_cast<float>(p.tex.width), h = static_cast<float>(p.tex.height);
+        const float su = std::floor(std::min({v0->u, v1->u, v2->u}));
+        const float sv = std::floor(std::min({v0->v, v1->v, v2->v}));
+        auto at = [&](const ScreenVertex& v)
+        {
+            const float q = p.perspective ? v.rhw : 1.0f;
+            return f4(q, (v.u - su) * w * q, (v.v - sv) * h * q, 0.0f);
+        };
+        gr.make(G_PERSP, at(*v0), at(*v1), at(*v2), s);
+        alignas(16) float d[4];
+        store4(d, s.dx[G_PERSP]);
+        s.dq = d[0];
+        s.duq = d[1];
+        s.dvq = d[2];
+        s.half = p.bilinear ? 0.5f : 0.0f;
+    }
 }
 
 inline void run_chunk(const Pipeline& p, SpanCtx& c)
@@ -153,89 +401,83 @@ inline void run_chunk(const Pipeline& p, SpanCtx& c)
     if (p.zwrite) zwrite_stage(c);
 }
 
-// A span's start values and steps, and its perspective walk.
-void span_setup(const Pipeline& p, const Setup& s, int y, int xa, SpanCtx& c, Persp& pe)
+// A span's start values and steps, and its perspective walk: every plane at
+// (xa, y), z and the colours clamped to their inner ranges and in fixed point
+// (15 and 16 fraction bits).
+template <bool Textured>
+inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb, SpanCtx& c,
+                       Persp& pe)
 {
-    const float fy = static_cast<float>(y) - s.oy;
-    const float fx0 = static_cast<float>(xa) - s.ox;
+    const F4 fy = f4(static_cast<float>(y) - s.oy);
+    const F4 fx = f4(static_cast<float>(xa) - s.ox);
+    auto at = [&](int g) { return s.c[g] + s.dx[g] * fx + s.dy[g] * fy; };
 
-    c.zrow = nullptr;
-    c.r = c.g = c.b = c.a = c.f = 0;
-    c.dr = c.dg = c.db = c.da = c.df = 0;
+    c.n = xb - xa;
+    c.room = p.row_px - xa;
+    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch +
+            static_cast<std::ptrdiff_t>(xa) * p.bpp;
+    c.zrow = p.z ? reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
+                                                    static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
+                       xa
+                 : nullptr;
+    alignas(16) std::int32_t rgba[4], zf[4];
+    store4(rgba,
+           trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) & s.keep[G_RGBA]);
+    store4(zf, trunc4(vmin(vmax(at(G_ZF), f4(k_zlo, k_clo, k_clo, k_clo)),
+                           f4(k_zhi, k_chi, k_chi, k_chi)) *
+                      f4(32768.0f, 65536.0f, 65536.0f, 65536.0f)) &
+                   s.keep[G_ZF]);
+    c.z = zf[0];
+    c.dz = s.dz;
+    c.r = rgba[0];
+    c.g = rgba[1];
+    c.b = rgba[2];
+    c.a = rgba[3];
+    c.f = zf[1];
+    c.dr = s.dr;
+    c.dg = s.dg;
+    c.db = s.db;
+    c.da = s.da;
+    c.df = s.df;
     c.u = c.v = 0;
     c.du = c.dv = 0;
     c.tex = &p.tex;
     c.pc = &p.pc;
-    c.dst = p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch +
-            static_cast<std::ptrdiff_t>(xa) * p.bpp;
-    if (p.z)
-        c.zrow = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p.z) +
-                                                  static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
-                 xa;
-    SpanStart st;
-    span_start(s, fx0, fy, p.textured, st);
-    c.z = st.fix[L_Z];
-    c.dz = s.dz;
-    if (p.use_rgb)
-    {
-        c.r = st.fix[L_R];
-        c.g = st.fix[L_G];
-        c.b = st.fix[L_B];
-        c.dr = s.dr;
-        c.dg = s.dg;
-        c.db = s.db;
-    }
-    if (p.use_alpha)
-    {
-        c.a = st.fix[L_A];
-        c.da = s.da;
-    }
-    if (p.use_fog)
-    {
-        c.f = st.fix[L_F];
-        c.df = s.df;
-    }
 
-    pe = Persp{};
-    if (p.textured)
+    if constexpr (Textured)
     {
-        pe.q = st.persp[0];
-        pe.uq = st.persp[1];
-        pe.vq = st.persp[2];
-        pe.dq = s.dx[L_Q];
-        pe.duq = s.dx[L_UQ];
-        pe.dvq = s.dx[L_VQ];
+        alignas(16) float q[4];
+        store4(q, at(G_PERSP));
+        pe.q = q[0];
+        pe.uq = q[1];
+        pe.vq = q[2];
+        pe.dq = s.dq;
+        pe.duq = s.duq;
+        pe.dvq = s.dvq;
         pe.iq = 1.0f / std::max(pe.q, 1e-12f);
         pe.u = pe.uq * pe.iq;
         pe.v = pe.vq * pe.iq;
-        pe.half = p.bilinear ? 0.5f : 0.0f;
+        pe.half = s.half;
     }
+    else
+        pe = Persp{};
 }
 
-void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
+// A span through the general stages, a chunk at a time.
+void span_chunks(const Pipeline& p, SpanCtx& c, Persp& pe)
 {
-    SpanCtx c;
-    Persp pe;
-    span_setup(p, s, y, xa, c, pe);
-    if (p.fused)
-    {
-        c.n = xb - xa;
-        c.room = p.row_px - xa;
-        *p.pixel_count += p.fused(c, pe);
-        return;
-    }
-
     const int bpp = p.bpp;
-    for (int x = xa; x < xb;)
+    const int n = c.n;
+    for (int x = 0; x < n;)
     {
-        const int len = std::min(k_chunk, xb - x);
+        const int len = std::min(k_chunk, n - x);
         c.n = len;
         if (p.textured)
         {
-            if (xb - xa <= k_short_span)
+            if (n <= k_short_span)
                 persp_short(pe, p.tex, c.u, c.v, c.du, c.dv);
             else
-                persp_chunk(pe, len, x + len >= xb, p.tex, c.u, c.v, c.du, c.dv);
+                persp_chunk(pe, len, x + len >= n, p.tex, c.u, c.v, c.du, c.dv);
         }
         run_chunk(p, c);
         c.dst += len * bpp;
@@ -249,11 +491,81 @@ void span(const Pipeline& p, const Setup& s, int y, int xa, int xb)
         x += len;
     }
 }
+
+// The sorted corners of a triangle with what its edge walk needs.
+struct Corners
+{
+    const ScreenVertex *v0, *v1, *v2;
+    const ScreenVertex* first; // the first vertex as drawn (flat shading)
+    float e1x, e1y, e2x, e2y, det;
+    bool long_left; // the long edge v0-v2 is on the left (v1 lies to its right)
+    float long_slope, top_slope, bot_slope, inv_det;
+};
+
+// The rows of a triangle four at a time, their spans handed on in row order:
+// a batch loop takes them a few at a time, so that its set-up is paid once
+// for them all. The planes are set up at the first span: a thin triangle may
+// cover no pixel centre at all.
+template <bool Textured> void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
+{
+    struct Batch
+    {
+        SpanCtx c[k_batch];
+        Persp pe[k_batch];
+    } batch;
+    int count = 0;
+    Planes s;
+    bool planes = false;
+    const F4 lo = f4(static_cast<float>(p.sx0)), hi = f4(static_cast<float>(p.sx1));
+    const F4 x0 = f4(k.v0->x), y0 = f4(k.v0->y), x1 = f4(k.v1->x), y1 = f4(k.v1->y);
+    const F4 ls = f4(k.long_slope), ts = f4(k.top_slope), bs = f4(k.bot_slope);
+    for (int y = y_start; y < y_end; y += 4)
+    {
+        const I4 rows = i4(y) + i4(0, 1, 2, 3);
+        const F4 fy = float4(rows);
+        const F4 xl = x0 + (fy - y0) * ls;
+        const F4 xs = pick(lt(fy, y1), x0 + (fy - y0) * ts, x1 + (fy - y1) * bs);
+        const I4 xa = clamp_ceil4(k.long_left ? xl : xs, lo, hi);
+        const I4 xb = clamp_ceil4(k.long_left ? xs : xl, lo, hi);
+        int m = lanes(gt(xb, xa) & gt(i4(y_end), rows));
+        if (!m) continue;
+        if (!planes)
+        {
+            set_up_planes(p, *k.first, k.v0, k.v1, k.v2, k.e1x, k.e1y, k.e2x, k.e2y, k.inv_det, s);
+            planes = true;
+        }
+        alignas(16) std::int32_t a[4], b[4];
+        store4(a, xa);
+        store4(b, xb);
+        for (; m; m &= m - 1)
+        {
+            const int i = __builtin_ctz(static_cast<unsigned>(m));
+            SpanCtx& c = batch.c[count];
+            Persp& pe = batch.pe[count];
+            span_setup<Textured>(p, s, y + i, a[i], b[i], c, pe);
+            if (p.fused_batch)
+            {
+                if (++count == k_batch)
+                {
+                    *p.pixel_count += p.fused_batch(batch.c, batch.pe, count);
+                    count = 0;
+                }
+            }
+            else if (p.fused)
+                *p.pixel_count += p.fused(c, pe);
+            else
+                span_chunks(p, c, pe);
+        }
+    }
+    if (count) *p.pixel_count += p.fused_batch(batch.c, batch.pe, count);
+}
 } // namespace
 
 void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVertex& b,
                      const ScreenVertex& c)
 {
+    Corners k;
+    k.first = &a;
     const ScreenVertex* v0 = &a;
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
@@ -267,106 +579,30 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     const int y_end = std::min(clamp_ceil(v2->y, p.sy0, p.sy1), p.band.y1);
     if (y_start >= y_end) return;
 
-    Grad gr;
-    gr.e1x = v1->x - v0->x;
-    gr.e1y = v1->y - v0->y;
-    gr.e2x = v2->x - v0->x;
-    gr.e2y = v2->y - v0->y;
-    const float det = gr.e1x * gr.e2y - gr.e2x * gr.e1y;
-    if (det == 0.0f || !std::isfinite(det)) return;
-    gr.inv_det = 1.0f / det;
-
-    Setup s;
-    s.ox = v0->x;
-    s.oy = v0->y;
-    const float zb = static_cast<float>(p.zbias);
-    s.set(L_Z, gr.make(inner_z(v0->z, zb), inner_z(v1->z, zb), inner_z(v2->z, zb)));
-    s.dz = to_fix(s.dx[L_Z], 32768.0f);
-    if (p.flat)
-    {
-        // Flat shading takes the colour of the triangle's first vertex.
-        s.c[L_R] = inner_c(a.r);
-        s.c[L_G] = inner_c(a.g);
-        s.c[L_B] = inner_c(a.b);
-        s.c[L_A] = inner_c(a.a);
-    }
-    else
-    {
-        if (p.use_rgb)
-        {
-            s.set(L_R, gr.make(inner_c(v0->r), inner_c(v1->r), inner_c(v2->r)));
-            s.set(L_G, gr.make(inner_c(v0->g), inner_c(v1->g), inner_c(v2->g)));
-            s.set(L_B, gr.make(inner_c(v0->b), inner_c(v1->b), inner_c(v2->b)));
-            s.dr = to_fix(s.dx[L_R], 65536.0f);
-            s.dg = to_fix(s.dx[L_G], 65536.0f);
-            s.db = to_fix(s.dx[L_B], 65536.0f);
-        }
-        if (p.use_alpha)
-        {
-            s.set(L_A, gr.make(inner_c(v0->a), inner_c(v1->a), inner_c(v2->a)));
-            s.da = to_fix(s.dx[L_A], 65536.0f);
-        }
-    }
-    if (p.use_fog)
-    {
-        s.set(L_F, gr.make(inner_c(v0->f), inner_c(v1->f), inner_c(v2->f)));
-        s.df = to_fix(s.dx[L_F], 65536.0f);
-    }
+    k.e1x = v1->x - v0->x;
+    k.e1y = v1->y - v0->y;
+    k.e2x = v2->x - v0->x;
+    k.e2y = v2->y - v0->y;
+    k.det = k.e1x * k.e2y - k.e2x * k.e1y;
+    if (k.det == 0.0f || !std::isfinite(k.det)) return;
+    k.v0 = v0;
+    k.v1 = v1;
+    k.v2 = v2;
+    k.long_left = k.det > 0.0f;
+    // The four divides in one: 1 / det and the three edges' slopes (an edge
+    // without height has none).
+    alignas(16) float q[4];
+    store4(q, f4(1.0f, v2->x - v0->x, v1->x - v0->x, v2->x - v1->x) /
+                  f4(k.det, v2->y - v0->y, v1->y > v0->y ? v1->y - v0->y : 1.0f,
+                     v2->y > v1->y ? v2->y - v1->y : 1.0f));
+    k.inv_det = q[0];
+    k.long_slope = q[1];
+    k.top_slope = v1->y > v0->y ? q[2] : 0.0f;
+    k.bot_slope = v2->y > v1->y ? q[3] : 0.0f;
     if (p.textured)
-    {
-        // Wrapping makes whole-texture shifts invisible; taking them out keeps
-        // the float planes precise for long repeating roads.
-        const float w = static_cast<float>(p.tex.width), h = static_cast<float>(p.tex.height);
-        const float su = std::floor(std::min({v0->u, v1->u, v2->u}));
-        const float sv = std::floor(std::min({v0->v, v1->v, v2->v}));
-        const float q0 = p.perspective ? v0->rhw : 1.0f;
-        const float q1 = p.perspective ? v1->rhw : 1.0f;
-        const float q2 = p.perspective ? v2->rhw : 1.0f;
-        s.set(L_Q, gr.make(q0, q1, q2));
-        s.set(L_UQ, gr.make((v0->u - su) * w * q0, (v1->u - su) * w * q1, (v2->u - su) * w * q2));
-        s.set(L_VQ, gr.make((v0->v - sv) * h * q0, (v1->v - sv) * h * q1, (v2->v - sv) * h * q2));
-    }
-
-    // The long edge v0-v2 is on the left when v1 lies to its right.
-    const bool long_left = det > 0.0f;
-    const float long_slope = (v2->x - v0->x) / (v2->y - v0->y);
-    const float top_slope = v1->y > v0->y ? (v1->x - v0->x) / (v1->y - v0->y) : 0.0f;
-    const float bot_slope = v2->y > v1->y ? (v2->x - v1->x) / (v2->y - v1->y) : 0.0f;
-    // A batch loop takes the triangle's spans a few at a time, so that its
-    // set-up is paid once for them all.
-    struct Batch
-    {
-        SpanCtx c[k_batch];
-        Persp pe[k_batch];
-        int count = 0;
-    } batch;
-    for (int y = y_start; y < y_end; ++y)
-    {
-        const float fy = static_cast<float>(y);
-        const float xl = v0->x + (fy - v0->y) * long_slope;
-        const float xs =
-            fy < v1->y ? v0->x + (fy - v0->y) * top_slope : v1->x + (fy - v1->y) * bot_slope;
-        const float left = long_left ? xl : xs;
-        const float right = long_left ? xs : xl;
-        const int xa = clamp_ceil(left, p.sx0, p.sx1);
-        const int xb = clamp_ceil(right, p.sx0, p.sx1);
-        if (xa >= xb) continue;
-        if (!p.fused_batch)
-        {
-            span(p, s, y, xa, xb);
-            continue;
-        }
-        SpanCtx& c = batch.c[batch.count];
-        span_setup(p, s, y, xa, c, batch.pe[batch.count]);
-        c.n = xb - xa;
-        c.room = p.row_px - xa;
-        if (++batch.count == k_batch)
-        {
-            *p.pixel_count += p.fused_batch(batch.c, batch.pe, batch.count);
-            batch.count = 0;
-        }
-    }
-    if (batch.count) *p.pixel_count += p.fused_batch(batch.c, batch.pe, batch.count);
+        draw_rows<true>(p, k, y_start, y_end);
+    else
+        draw_rows<false>(p, k, y_start, y_end);
 }
 
 namespace
