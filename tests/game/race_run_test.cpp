@@ -18,6 +18,7 @@
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
 #include "game/plr_state.h"
+#include "game/pth_main.h"
 #include "game/winmain.h"
 #include "libraries/dx3d/object3d.h"
 #include "platform/core/profile.h"
@@ -254,5 +255,62 @@ TEST_F(RaceRun, FiveMinutesOfTrafficAroundThePlayer)
     EXPECT_GT(watch.recycled_ahead, 0);
     EXPECT_GT(watch.red_stops, 0);
     EXPECT_GT(watch.overtakes, 0);
+}
+} // namespace
+
+namespace
+{
+// The moves of one scripted mover: the game clock of its first and its last.
+struct t_mover_watch
+{
+    int type;
+    int path = -1;
+    D3DVECTOR last{};
+    double first_ms = -1, last_ms = -1;
+
+    void frame()
+    {
+        if (path < 0)
+            for (int i = 0; i < g_paths_available; ++i)
+                if (g_paths[i].m_type == type && g_paths[i].m_object >= 0) path = i;
+        if (path < 0) return;
+        const D3DVECTOR& p =
+            _d3d_objects[main_objects[g_paths[path].m_object].m_object3d].m_position;
+        if (p.x != last.x || p.y != last.y || p.z != last.z)
+        {
+            if (first_ms < 0) first_ms = plat::now_ms();
+            last_ms = plat::now_ms();
+        }
+        last = p;
+    }
+};
+
+// The helicopter and the train start over the grid on the race's first
+// frame, before the frame timer has measured a frame: each still flies or
+// drives its path's own time (30 s and 25 s) and then stands at its last
+// point while the player, who stays on the grid, never reaches its end chunk.
+TEST_F(RaceRun, TheHelicopterAndTheTrainOverTheStartTakeTheirPathsTime)
+{
+    t_mover_watch helicopter{5}, train{4};
+    race_run::run(
+        34 * 60, 5,
+        [&]
+        {
+            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+            helicopter.frame();
+            train.frame();
+        },
+        1000.0 / 60, false);
+    for (const t_mover_watch* w : {&helicopter, &train})
+    {
+        SCOPED_TRACE(w->type == 5 ? "helicopter" : "train");
+        ASSERT_GE(w->path, 0);
+        const double time = g_paths[w->path].m_time;
+        EXPECT_LT(w->first_ms, 1000.0) << "started at the race start";
+        // The step count is taken from the frame time of the pass's first
+        // measured frames; the frames of the race that follows run a little
+        // slower or faster.
+        EXPECT_NEAR(w->last_ms - w->first_ms, time, time * 0.03);
+    }
 }
 } // namespace
