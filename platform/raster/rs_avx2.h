@@ -13,6 +13,7 @@
 #define RS_HAVE_AVX2 1
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #define RS_AVX2 __attribute__((target("avx2,popcnt")))
@@ -51,6 +52,24 @@ struct Channels
     __m256i r, g, b;
 };
 
+// The bit masks of the 16-bit layouts and of the depth order. The textured
+// loop takes them from memory set up once a triangle: built where they are
+// used, they would be built again for every span.
+struct Masks
+{
+    __m256i m31, m63, mf8, mfc, flip, bias;
+};
+
+RS_AVX2_INLINE Masks masks()
+{
+    return Masks{_mm256_set1_epi16(31),
+                 _mm256_set1_epi16(63),
+                 _mm256_set1_epi16(0xF8),
+                 _mm256_set1_epi16(0xFC),
+                 _mm256_set1_epi16(static_cast<short>(0x8000)),
+                 _mm256_set1_epi32(32768)};
+}
+
 RS_AVX2_INLINE __m256i widen5(__m256i x)
 {
     return _mm256_or_si256(_mm256_slli_epi16(x, 3), _mm256_srli_epi16(x, 2));
@@ -60,63 +79,42 @@ RS_AVX2_INLINE __m256i widen6(__m256i x)
     return _mm256_or_si256(_mm256_slli_epi16(x, 2), _mm256_srli_epi16(x, 4));
 }
 
-template <int L> RS_AVX2_INLINE __m256i red(__m256i px)
+template <int L> RS_AVX2_INLINE __m256i red(__m256i px, const Masks& k)
 {
     if constexpr (L == 1)
         return widen5(_mm256_srli_epi16(px, 11));
     else
-        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 10), _mm256_set1_epi16(31)));
+        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 10), k.m31));
 }
-template <int L> RS_AVX2_INLINE __m256i green(__m256i px)
+template <int L> RS_AVX2_INLINE __m256i green(__m256i px, const Masks& k)
 {
     if constexpr (L == 1)
-        return widen6(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(63)));
+        return widen6(_mm256_and_si256(_mm256_srli_epi16(px, 5), k.m63));
     else
-        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(31)));
+        return widen5(_mm256_and_si256(_mm256_srli_epi16(px, 5), k.m31));
 }
-RS_AVX2_INLINE __m256i blue(__m256i px)
+RS_AVX2_INLINE __m256i blue(__m256i px, const Masks& k)
 {
-    return widen5(_mm256_and_si256(px, _mm256_set1_epi16(31)));
+    return widen5(_mm256_and_si256(px, k.m31));
 }
 
-template <int L> RS_AVX2_INLINE Channels channels(__m256i px)
+template <int L> RS_AVX2_INLINE Channels channels(__m256i px, const Masks& k)
 {
-    const __m256i five = _mm256_set1_epi16(31);
-    Channels c;
-    if constexpr (L == 1)
-    {
-        c.r = widen5(_mm256_srli_epi16(px, 11));
-        c.g = widen6(_mm256_and_si256(_mm256_srli_epi16(px, 5), _mm256_set1_epi16(63)));
-    }
-    else
-    {
-        c.r = widen5(_mm256_and_si256(_mm256_srli_epi16(px, 10), five));
-        c.g = widen5(_mm256_and_si256(_mm256_srli_epi16(px, 5), five));
-    }
-    c.b = widen5(_mm256_and_si256(px, five));
-    return c;
+    return Channels{red<L>(px, k), green<L>(px, k), blue(px, k)};
 }
 
-template <int L> RS_AVX2_INLINE __m256i pack(const Channels& c)
+template <int L> RS_AVX2_INLINE __m256i pack(const Channels& c, const Masks& k)
 {
-    const __m256i hi5 = _mm256_set1_epi16(0xF8);
     if constexpr (L == 1)
-        return _mm256_or_si256(
-            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.r, hi5), 8),
-                            _mm256_slli_epi16(_mm256_and_si256(c.g, _mm256_set1_epi16(0xFC)), 3)),
-            _mm256_srli_epi16(c.b, 3));
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.r, k.mf8), 8),
+                                               _mm256_slli_epi16(_mm256_and_si256(c.g, k.mfc), 3)),
+                               _mm256_srli_epi16(c.b, 3));
     else
-        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.r, hi5), 7),
-                                               _mm256_slli_epi16(_mm256_and_si256(c.g, hi5), 2)),
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.r, k.mf8), 7),
+                                               _mm256_slli_epi16(_mm256_and_si256(c.g, k.mf8), 2)),
                                _mm256_srli_epi16(c.b, 3));
 }
 
-// An 8.8 interpolant for sixteen lanes: start plus lane x step.
-RS_AVX2_INLINE __m256i lanes88(std::uint32_t start, __m256i step, __m256i lanes)
-{
-    return _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(start)),
-                            _mm256_mullo_epi16(lanes, step));
-}
 // 8.8 lanes -> weights 0..256.
 RS_AVX2_INLINE __m256i weight(__m256i x)
 {
@@ -143,9 +141,9 @@ RS_AVX2_INLINE __m256i int_part(const Lanes32& l)
 }
 
 // The depths of the sixteen lanes, biased into signed 16-bit order.
-RS_AVX2_INLINE __m256i depth(const Lanes32& z)
+RS_AVX2_INLINE __m256i depth(const Lanes32& z, const Masks& k)
 {
-    const __m256i bias = _mm256_set1_epi32(32768);
+    const __m256i bias = k.bias;
     return _mm256_packs_epi32(_mm256_sub_epi32(_mm256_srai_epi32(z.lo, k_zfrac), bias),
                               _mm256_sub_epi32(_mm256_srai_epi32(z.hi, k_zfrac), bias));
 }
@@ -266,15 +264,46 @@ RS_AVX2_INLINE std::uint32_t pixels_in(__m256i mask)
 }
 
 // The depth test of ZMode (see fused16) on the lanes of `mask`.
-template <int ZMode> RS_AVX2_INLINE __m256i depth_test(__m256i mask, __m256i z16s, __m256i zb)
+template <int ZMode>
+RS_AVX2_INLINE __m256i depth_test(__m256i mask, __m256i z16s, __m256i zb, const Masks& k)
 {
-    const __m256i zbs = _mm256_xor_si256(zb, _mm256_set1_epi16(static_cast<short>(0x8000)));
+    const __m256i zbs = _mm256_xor_si256(zb, k.flip);
     if constexpr (ZMode == 1)
         return _mm256_andnot_si256(_mm256_cmpgt_epi16(z16s, zbs), mask);
     else if constexpr (ZMode == 2)
         return _mm256_and_si256(_mm256_cmpgt_epi16(zbs, z16s), mask);
     else
         return mask;
+}
+
+// The rows of a triangle's spans lie a pitch apart, so the target and depth
+// lines of the span after next are asked for while this one is drawn: they
+// are rarely in the nearest caches (the two buffers exceed them), and their
+// loads would otherwise stall each span. Past the batch the step between its
+// last two spans guesses the next row; a prefetch of a wrong guess is harmless.
+RS_AVX2_INLINE void prefetch_span(const std::uint8_t* dst, const std::uint16_t* zrow, int n, bool z)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(dst), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + 2 * n - 2), _MM_HINT_T0);
+    if (z)
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(zrow), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(zrow + n - 1), _MM_HINT_T0);
+    }
+}
+
+RS_AVX2_INLINE void prefetch_next(const SpanCtx* c, int i, int count, bool z)
+{
+    constexpr int ahead = 2;
+    if (i + ahead < count)
+        prefetch_span(c[i + ahead].dst, c[i + ahead].zrow, c[i + ahead].n, z);
+    else if (count >= 2)
+    {
+        const std::ptrdiff_t dd = c[count - 1].dst - c[count - 2].dst;
+        const std::ptrdiff_t dz = c[count - 1].zrow - c[count - 2].zrow;
+        const int k = i + ahead - (count - 1);
+        prefetch_span(c[count - 1].dst + k * dd, c[count - 1].zrow + k * dz, c[count - 1].n, z);
+    }
 }
 
 // What the textured loop keeps for every span of a triangle: the texture's
@@ -285,13 +314,20 @@ struct TexConsts
     __m256i x_mask, y_mask, madd, key, key_on;
     Channels fogc;
     __m256i dz_lanes, dz4, dz16; // lane x dz (Lanes32 order), 4 dz, 16 dz
-    __m256i dr, dg, db, da, df;  // 8.8 steps
+    __m256i lr, lg, lb, la, lf;  // lane x the 8.8 steps of colour, alpha, fog
+    Masks mk;
+    __m128 scale, lim, neg_lim; // 16.16 of texel units; the bound of a step
+    int width, height;
+    bool pow2;
 };
 
-RS_AVX2_INLINE TexConsts tex_consts(const SpanCtx& c)
+// Not inlined, so that the loop reads the constants from memory rather than
+// building them again span by span.
+__attribute__((target("avx2,popcnt"), noinline)) inline TexConsts tex_consts(const SpanCtx& c)
 {
     const TexInfo& t = *c.tex;
     const std::uint32_t fog = c.pc->fog_rgb;
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     TexConsts k;
     k.base = t.base;
     k.x_mask = _mm256_set1_epi32(static_cast<int>(t.wmask));
@@ -306,12 +342,97 @@ RS_AVX2_INLINE TexConsts tex_consts(const SpanCtx& c)
     k.dz_lanes = dz.lo;
     k.dz4 = _mm256_sub_epi32(dz.hi, dz.lo);
     k.dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
-    k.dr = _mm256_set1_epi16(fused::step88(c.dr));
-    k.dg = _mm256_set1_epi16(fused::step88(c.dg));
-    k.db = _mm256_set1_epi16(fused::step88(c.db));
-    k.da = _mm256_set1_epi16(fused::step88(c.da));
-    k.df = _mm256_set1_epi16(fused::step88(c.df));
+    k.lr = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dr)));
+    k.lg = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dg)));
+    k.lb = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.db)));
+    k.la = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.da)));
+    k.lf = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.df)));
+    k.mk = masks();
+    const float lim = static_cast<float>(k_max_tex_step);
+    k.scale = _mm_set1_ps(65536.0f);
+    k.lim = _mm_set1_ps(lim);
+    k.neg_lim = _mm_set1_ps(-lim);
+    k.width = t.width;
+    k.height = t.height;
+    k.pow2 = t.pow2;
     return k;
+}
+
+// An 8.8 interpolant for sixteen lanes from its lane x step products.
+RS_AVX2_INLINE __m256i lanes88(std::uint32_t start, __m256i lane_steps)
+{
+    return _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(start)), lane_steps);
+}
+
+// The perspective walk of a span in registers: q, uq and vq of Persp in
+// lanes 0-2 and their steps. Each lane takes the float operations of
+// persp_advance, so the values are the same to the bit.
+struct Walk
+{
+    __m128 p, d;
+};
+
+static_assert(offsetof(Persp, uq) == offsetof(Persp, q) + 4 &&
+                  offsetof(Persp, vq) == offsetof(Persp, q) + 8 &&
+                  offsetof(Persp, dq) == offsetof(Persp, q) + 12 &&
+                  offsetof(Persp, duq) == offsetof(Persp, dq) + 4 &&
+                  offsetof(Persp, dvq) == offsetof(Persp, dq) + 8 &&
+                  offsetof(Persp, u) == offsetof(Persp, dq) + 12,
+              "the walk loads q, uq, vq and their steps as one vector each");
+
+RS_AVX2_INLINE Walk walk_of(const Persp& pe)
+{
+    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    return Walk{_mm_and_ps(_mm_loadu_ps(&pe.q), keep), _mm_and_ps(_mm_loadu_ps(&pe.dq), keep)};
+}
+
+// persp_advance: the walk `steps` pixels on, and the exact u, v there in
+// lanes 0 and 1. The span's Persp is not moved: nothing reads it after.
+RS_AVX2_INLINE __m128 walk_advance(Walk& w, int steps)
+{
+    w.p = _mm_add_ps(w.p, _mm_mul_ps(w.d, _mm_set1_ps(static_cast<float>(steps))));
+    // maxss answers its first operand only when that is greater: the same
+    // choice as q > 1e-12 ? q : 1e-12, a NaN included.
+    const __m128 iq = _mm_div_ss(_mm_set_ss(1.0f), _mm_max_ss(w.p, _mm_set_ss(1e-12f)));
+    return _mm_mul_ps(_mm_shuffle_ps(w.p, w.p, _MM_SHUFFLE(3, 3, 2, 1)), _mm_shuffle_ps(iq, iq, 0));
+}
+
+// persp_fix for u and v at once: the 16.16 start of a chunk from the exact
+// u, v at its first pixel, and the step from their change a pixel (lanes 0
+// and 1 of each).
+RS_AVX2_INLINE void fix_pair(const TexConsts& k, float half, __m128 uv, __m128 duv, __m128i& start,
+                             __m128i& steps)
+{
+    const __m128 t = _mm_sub_ps(uv, _mm_set1_ps(half));
+    __m128i s = _mm_cvttps_epi32(_mm_mul_ps(t, k.scale));
+    // Out of the 32-bit range the conversion answers 0x80000000, where
+    // tex_fix's 64-bit one is needed; sizes other than powers of two take
+    // its wrap too.
+    const int wide = _mm_movemask_ps(_mm_castsi128_ps(
+                         _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(0x80000000u))))) &
+                     3;
+    if (!k.pow2 || wide)
+    {
+        alignas(16) float tt[4];
+        _mm_store_ps(tt, t);
+        s = _mm_setr_epi32(static_cast<int>(tex_fix(tt[0], k.width, k.pow2)),
+                           static_cast<int>(tex_fix(tt[1], k.height, k.pow2)), 0, 0);
+    }
+    start = s;
+    // tex_step's clamp: maxps and minps answer their second operand for a
+    // NaN, which passes it on as the comparisons there do.
+    steps = _mm_cvttps_epi32(_mm_min_ps(k.lim, _mm_max_ps(k.neg_lim, _mm_mul_ps(duv, k.scale))));
+}
+
+// lanes32 of lane 0 of a start and of a step.
+RS_AVX2_INLINE Lanes32 lanes32_of(__m128i start, __m128i steps)
+{
+    const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+    const __m256i st = _mm256_broadcastd_epi32(steps);
+    Lanes32 l;
+    l.lo = _mm256_add_epi32(_mm256_broadcastd_epi32(start), _mm256_mullo_epi32(idx, st));
+    l.hi = _mm256_add_epi32(l.lo, _mm256_slli_epi32(st, 2));
+    return l;
 }
 
 // One span of the textured loop: what fused::fused16 draws, sixteen pixels
@@ -320,10 +441,9 @@ template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, 
 RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& k)
 {
     const int n = c.n;
-    const TexInfo& t = *c.tex;
     const std::uint8_t* const base = k.base;
+    const Masks& mk = k.mk;
     const __m256i x_mask = k.x_mask, y_mask = k.y_mask, madd = k.madd;
-    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 
     Lanes32 z;
@@ -337,29 +457,38 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
     std::uint32_t count = 0;
     // As in fused::fused16: the next chunk's divide starts before this
     // chunk's pixels.
-    float u0 = pe.u, v0 = pe.v, u1 = 0, v1 = 0;
+    Walk w = walk_of(pe);
+    const float half = pe.half;
+    __m128 uv0 = _mm_setr_ps(pe.u, pe.v, 0.0f, 0.0f), uv1 = uv0;
     int len = n < k_chunk ? n : k_chunk;
     bool last = len >= n;
-    if (n > k_short_span) persp_advance(pe, last ? len - 1 : len, u1, v1);
+    if (n > k_short_span) uv1 = walk_advance(w, last ? len - 1 : len);
     for (int x = 0; x < n;)
     {
-        std::uint32_t u, v;
-        std::int32_t dus, dvs;
+        __m128i st, sp;
         if (n <= k_short_span)
-            persp_short(pe, t, u, v, dus, dvs);
+        {
+            // persp_short: d(uq / q) = (duq - u dq) / q at the first pixel.
+            const __m128 duv = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(pe.duq, pe.dvq, 0.0f, 0.0f),
+                                                     _mm_mul_ps(uv0, _mm_set1_ps(pe.dq))),
+                                          _mm_set1_ps(pe.iq));
+            fix_pair(k, half, uv0, duv, st, sp);
+        }
         else
-            persp_fix(t, pe.half, u0, v0, u1, v1, last ? len - 1 : len, u, v, dus, dvs);
+            fix_pair(k, half, uv0,
+                     _mm_mul_ps(_mm_sub_ps(uv1, uv0), _mm_set1_ps(k_rcp[last ? len - 1 : len])), st,
+                     sp);
         int next_len = 0;
         bool next_last = true;
-        float nu1 = u1, nv1 = v1;
+        __m128 nuv1 = uv1;
         if (!last)
         {
             next_len = n - x - len < k_chunk ? n - x - len : k_chunk;
             next_last = x + len + next_len >= n;
-            persp_advance(pe, next_last ? next_len - 1 : next_len, nu1, nv1);
+            nuv1 = walk_advance(w, next_last ? next_len - 1 : next_len);
         }
-        const Lanes32 ul = lanes32(u, static_cast<std::uint32_t>(dus));
-        const Lanes32 vl = lanes32(v, static_cast<std::uint32_t>(dvs));
+        const Lanes32 ul = lanes32_of(st, sp);
+        const Lanes32 vl = lanes32_of(_mm_srli_si128(st, 4), _mm_srli_si128(sp, 4));
         const int m = len;
 
         // Texel addresses as in fused::fused16: x * 2 + y * pitch in one
@@ -408,17 +537,19 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
             const __m256i fy =
                 _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(vl.lo, 8), byte),
                                    _mm256_and_si256(_mm256_srli_epi32(vl.hi, 8), byte));
-            const __m256i half = _mm256_set1_epi16(127);
-            const __m256i kx = _mm256_cmpgt_epi16(fx, half), ky = _mm256_cmpgt_epi16(fy, half);
+            const __m256i half127 = _mm256_set1_epi16(127);
+            const __m256i kx = _mm256_cmpgt_epi16(fx, half127),
+                          ky = _mm256_cmpgt_epi16(fy, half127);
             const __m256i top = _mm256_blendv_epi8(t00, t10, kx);
             const __m256i bottom = _mm256_blendv_epi8(t01, t11, kx);
             tex = _mm256_blendv_epi8(top, bottom, ky);
             // Channel by channel, so that few values are live at once.
-            filtered.r =
-                lerp(lerp(red<L>(t11), red<L>(t01), fx), lerp(red<L>(t10), red<L>(t00), fx), fy);
-            filtered.g = lerp(lerp(green<L>(t11), green<L>(t01), fx),
-                              lerp(green<L>(t10), green<L>(t00), fx), fy);
-            filtered.b = lerp(lerp(blue(t11), blue(t01), fx), lerp(blue(t10), blue(t00), fx), fy);
+            filtered.r = lerp(lerp(red<L>(t11, mk), red<L>(t01, mk), fx),
+                              lerp(red<L>(t10, mk), red<L>(t00, mk), fx), fy);
+            filtered.g = lerp(lerp(green<L>(t11, mk), green<L>(t01, mk), fx),
+                              lerp(green<L>(t10, mk), green<L>(t00, mk), fx), fy);
+            filtered.b = lerp(lerp(blue(t11, mk), blue(t01, mk), fx),
+                              lerp(blue(t10, mk), blue(t00, mk), fx), fy);
         }
 
         // A short group inside the row is read and written whole, with the
@@ -443,51 +574,46 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
         __m256i z16s = _mm256_setzero_si256();
         if constexpr (ZMode != 0)
         {
-            z16s = depth(z);
-            mask = depth_test<ZMode>(mask, z16s, zb);
+            z16s = depth(z, mk);
+            mask = depth_test<ZMode>(mask, z16s, zb, mk);
         }
 
         __m256i out;
         if constexpr (Bilinear || Modulate || Fog || Blend)
         {
-            Channels ch = Bilinear ? filtered : channels<L>(tex);
+            Channels ch = Bilinear ? filtered : channels<L>(tex, mk);
             const std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8,
                                 g = static_cast<std::uint32_t>(g16) >> 8,
                                 b = static_cast<std::uint32_t>(b16) >> 8;
             if constexpr (Modulate)
             {
-                ch.r =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.r, weight(lanes88(r, k.dr, lanes))), 8);
-                ch.g =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.g, weight(lanes88(g, k.dg, lanes))), 8);
-                ch.b =
-                    _mm256_srli_epi16(_mm256_mullo_epi16(ch.b, weight(lanes88(b, k.db, lanes))), 8);
+                ch.r = _mm256_srli_epi16(_mm256_mullo_epi16(ch.r, weight(lanes88(r, k.lr))), 8);
+                ch.g = _mm256_srli_epi16(_mm256_mullo_epi16(ch.g, weight(lanes88(g, k.lg))), 8);
+                ch.b = _mm256_srli_epi16(_mm256_mullo_epi16(ch.b, weight(lanes88(b, k.lb))), 8);
             }
             if constexpr (Fog)
             {
-                const __m256i w =
-                    weight(lanes88(static_cast<std::uint32_t>(f16) >> 8, k.df, lanes));
-                ch.r = lerp(ch.r, k.fogc.r, w);
-                ch.g = lerp(ch.g, k.fogc.g, w);
-                ch.b = lerp(ch.b, k.fogc.b, w);
+                const __m256i wf = weight(lanes88(static_cast<std::uint32_t>(f16) >> 8, k.lf));
+                ch.r = lerp(ch.r, k.fogc.r, wf);
+                ch.g = lerp(ch.g, k.fogc.g, wf);
+                ch.b = lerp(ch.b, k.fogc.b, wf);
             }
             if constexpr (Blend)
             {
-                const Channels d = channels<L>(px);
-                const __m256i w =
-                    weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, k.da, lanes));
-                ch.r = lerp(ch.r, d.r, w);
-                ch.g = lerp(ch.g, d.g, w);
-                ch.b = lerp(ch.b, d.b, w);
+                const Channels d = channels<L>(px, mk);
+                const __m256i wa = weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, k.la));
+                ch.r = lerp(ch.r, d.r, wa);
+                ch.g = lerp(ch.g, d.g, wa);
+                ch.b = lerp(ch.b, d.b, wa);
             }
-            out = pack<L>(ch);
+            out = pack<L>(ch, mk);
         }
         else
             out = tex;
 
         const __m256i new_px = _mm256_blendv_epi8(px, out, mask);
         __m256i new_z = zb;
-        if constexpr (ZWrite) new_z = _mm256_blendv_epi8(zb, _mm256_xor_si256(z16s, flip), mask);
+        if constexpr (ZWrite) new_z = _mm256_blendv_epi8(zb, _mm256_xor_si256(z16s, mk.flip), mask);
         store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
         count += pixels_in(mask);
 
@@ -500,10 +626,8 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
         a16 = fix_add(a16, fix_mul(c.da, len));
         f16 = fix_add(f16, fix_mul(c.df, len));
         x += len;
-        u0 = u1;
-        v0 = v1;
-        u1 = nu1;
-        v1 = nv1;
+        uv0 = uv1;
+        uv1 = nuv1;
         len = next_len;
         last = next_last;
     }
@@ -517,7 +641,10 @@ RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
     const TexConsts k = tex_consts(c[0]);
     std::uint32_t drawn = 0;
     for (int i = 0; i < count; ++i)
+    {
+        prefetch_next(c, i, count, ZMode != 0);
         drawn += fused_span<L, Bilinear, Modulate, Fog, Blend, ZMode, ZWrite>(c[i], pe[i], k);
+    }
     return drawn;
 }
 

@@ -12,7 +12,8 @@ template <int L, bool Fog, bool Blend, int ZMode, bool ZWrite>
 RS_AVX2 std::uint32_t plain16(SpanCtx& c, Persp&)
 {
     const int n = c.n;
-    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const Masks mk = masks();
+    const __m256i flip = mk.flip;
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const std::uint32_t fog = c.pc->fog_rgb;
     const __m256i fog_r = _mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
@@ -53,8 +54,8 @@ RS_AVX2 std::uint32_t plain16(SpanCtx& c, Persp&)
         __m256i z16s = _mm256_setzero_si256();
         if constexpr (ZMode != 0)
         {
-            z16s = depth(z);
-            mask = depth_test<ZMode>(mask, z16s, zb);
+            z16s = depth(z, mk);
+            mask = depth_test<ZMode>(mask, z16s, zb, mk);
         }
 
         Channels ch{int_part(r), int_part(g), int_part(b)};
@@ -67,13 +68,13 @@ RS_AVX2 std::uint32_t plain16(SpanCtx& c, Persp&)
         }
         if constexpr (Blend)
         {
-            const Channels d = channels<L>(px);
+            const Channels d = channels<L>(px, mk);
             const __m256i w = widen(int_part(a));
             ch.r = lerp(ch.r, d.r, w);
             ch.g = lerp(ch.g, d.g, w);
             ch.b = lerp(ch.b, d.b, w);
         }
-        const __m256i new_px = _mm256_blendv_epi8(px, pack<L>(ch), mask);
+        const __m256i new_px = _mm256_blendv_epi8(px, pack<L>(ch, mk), mask);
         __m256i new_z = zb;
         if constexpr (ZWrite) new_z = _mm256_blendv_epi8(zb, _mm256_xor_si256(z16s, flip), mask);
         store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);

@@ -8,11 +8,21 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 namespace plat::rs
 {
 void SceneRecord::begin_draw(const Pipeline& p)
 {
     m_pipes.push() = p;
+}
+
+void SceneRecord::end_draw()
+{
+    const std::uint32_t n = m_prims.size();
+    if (n == 0 || m_prims[n - 1].pipe != m_pipes.size() - 1) m_pipes.pop();
 }
 
 void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
@@ -30,7 +40,7 @@ void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
     add_rows(lo - 1.0f, hi + 1.0f);
 }
 
-void SceneRecord::add_rows(float lo, float hi)
+[[gnu::always_inline]] inline void SceneRecord::add_rows(float lo, float hi)
 {
     const Rows rows{lo, hi};
     m_rows.push() = rows;
@@ -45,10 +55,19 @@ void SceneRecord::add_rows(float lo, float hi)
     if (i % k_group == k_group - 1) m_groups.push() = m_group;
 }
 
+// The commonest piece, without the loop over a count of vertices; the rows
+// come out as add() gives them, not-a-number included.
 void SceneRecord::triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
 {
-    const ScreenVertex* v[3] = {&a, &b, &c};
-    add(K_TRIANGLE, 3, v);
+    Prim& pr = m_prims.push();
+    pr.pipe = m_pipes.size() - 1;
+    pr.kind = K_TRIANGLE;
+    pr.v[0] = a;
+    pr.v[1] = b;
+    pr.v[2] = c;
+    const float lo = std::min(std::min(a.y, b.y), c.y);
+    const float hi = std::max(std::max(a.y, b.y), c.y);
+    add_rows(lo - 1.0f, hi + 1.0f);
 }
 
 void SceneRecord::line(const ScreenVertex& a, const ScreenVertex& b)
@@ -66,7 +85,7 @@ void SceneRecord::point(const ScreenVertex& a)
 void SceneRecord::fill(const Fill& f)
 {
     Prim& pr = m_prims.push();
-    pr.pipe = 0;
+    pr.pipe = ~0u; // of no draw
     pr.kind = K_FILL;
     pr.fill = f;
     add_rows(static_cast<float>(f.top), static_cast<float>(f.bottom - 1));
@@ -149,9 +168,43 @@ void SceneRecord::clear()
 
 namespace
 {
+// How long a thread that has nothing to draw stays awake for more: a
+// sleeping thread can take a millisecond to wake, longer than the geometry
+// stage takes to give it the next pieces.
+constexpr auto k_spin = std::chrono::microseconds(500);
+
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+} // namespace
+
+template <class Done> bool BandThreads::spin_until(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + k_spin;
+    for (int i = 1;; ++i)
+    {
+        if (done()) return true;
+        cpu_relax();
+        // Now and then the processor is offered to anything else that
+        // could run, so that a loaded machine loses little to the wait.
+        if (i % 64 == 0)
+        {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::yield();
+        }
+    }
+}
+
+namespace
+{
 // Bands per thread: enough that a thread which runs out of its own finds
 // others to take, few enough that a piece is seldom set up in many bands.
-constexpr int k_bins_per_thread = 8;
+constexpr int k_bins_per_thread = 4;
 } // namespace
 
 BandThreads::BandThreads(int threads)
@@ -183,6 +236,7 @@ void BandThreads::begin(const SceneRecord& record, int height)
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
         m_open = true;
+        m_begun.store(m_generation, std::memory_order_relaxed);
     }
     m_start.notify_all();
 }
@@ -201,11 +255,13 @@ std::uint64_t BandThreads::finish(std::uint32_t count)
     work(0);
     if (!m_helpers.empty())
     {
-        // A helper that has not woken up by now finds nothing to do: it is
-        // not waited for.
+        // The helpers drawing the last bands are waited for awake first. A
+        // helper that has not woken up by now finds nothing to do: it is not
+        // waited for.
+        spin_until([this] { return m_running.load(std::memory_order_acquire) == 0; });
         std::unique_lock<std::mutex> lock(m_mutex);
         m_open = false;
-        m_done.wait(lock, [this] { return m_running == 0; });
+        m_done.wait(lock, [this] { return m_running.load(std::memory_order_relaxed) == 0; });
     }
     std::uint64_t pixels = 0;
     for (int b = 0; b < m_bin_count; ++b)
@@ -219,6 +275,9 @@ void BandThreads::helper(int thread)
     std::uint64_t seen = 0;
     for (;;)
     {
+        // The next scene part often follows at once: waiting for it a
+        // moment awake saves a sleep and a wake-up.
+        spin_until([&] { return m_begun.load(std::memory_order_relaxed) != seen; });
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_start.wait(lock, [&] { return m_stop || (m_open && m_generation != seen); });
@@ -241,7 +300,8 @@ void BandThreads::work(int thread)
         const std::uint32_t state = m_state.load(std::memory_order_acquire);
         if (draw_some(thread, state & ~k_closed)) continue;
         if (state & k_closed) return;
-        m_state.wait(state, std::memory_order_acquire);
+        if (!spin_until([&] { return m_state.load(std::memory_order_acquire) != state; }))
+            m_state.wait(state, std::memory_order_acquire);
     }
 }
 

@@ -23,6 +23,8 @@ template <class T, std::uint32_t Block, std::uint32_t Blocks> class BlockTable
 {
   public:
     static constexpr std::uint32_t k_capacity = Block * Blocks;
+    // Drops the last entry; no reader may have been given it.
+    void pop() { --m_size; }
 
     BlockTable() : m_blocks(new std::unique_ptr<T[]>[Blocks]) {}
     std::uint32_t size() const { return m_size; }
@@ -69,6 +71,9 @@ class SceneRecord
     }
     // Starts the pieces of a new draw; its band and counter are set at replay.
     void begin_draw(const Pipeline& p);
+    // Ends the draw: the pipeline of a draw that left nothing to draw is
+    // not kept.
+    void end_draw();
     void triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     void line(const ScreenVertex& a, const ScreenVertex& b);
     void point(const ScreenVertex& a);
@@ -159,6 +164,8 @@ class BandThreads
     // Draws bands until every published piece is drawn and the record is closed.
     void work(int thread);
     bool draw_some(int thread, std::uint32_t available);
+    // Waits awake a short while for `done` to hold; answers whether it did.
+    template <class Done> bool spin_until(Done done);
     void plan(int height);
     void learn();
 
@@ -167,7 +174,10 @@ class BandThreads
     std::mutex m_mutex;
     std::condition_variable m_start, m_done;
     std::uint64_t m_generation = 0;
-    int m_running = 0;   // helpers inside the current scene's work
+    std::atomic<std::uint64_t> m_begun{0}; // m_generation, for a helper waiting awake
+    // Helpers inside the current scene's work; changed under the mutex, read
+    // without it by a thread waiting awake.
+    std::atomic<int> m_running{0};
     bool m_open = false; // helpers may still join the current scene's work
     bool m_stop = false;
 

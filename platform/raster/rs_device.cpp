@@ -68,6 +68,8 @@ class Device final : public RasterDevice
     void flush();
     // Has the helpers start on, or go on with, what was just recorded.
     void recorded();
+    // Has the helpers wait for the pieces of a scene part, once per part.
+    void begin_record();
 
     RasterDeviceType type() const override { return m_type; }
     const RasterDeviceInfo& info() const override { return m_info; }
@@ -399,6 +401,8 @@ std::int32_t Device::begin_scene()
 {
     if (m_in_scene) return RSERR_SCENE_IN_SCENE;
     m_in_scene = true;
+    // The helpers are woken now, so that they are awake by the first draw.
+    if (m_workers) begin_record();
     return RS_OK;
 }
 
@@ -422,9 +426,12 @@ std::int32_t Device::draw_indexed_primitive(std::uint32_t primitive, std::uint32
                                             std::uint32_t)
 {
     if (!indices && index_count > 0) return RSERR_INVALIDPARAMS;
-    for (std::uint32_t i = 0; i < index_count; ++i)
-        if (indices[i] >= vertex_count) return RSERR_INVALIDPARAMS;
     if (index_count == 0) return RS_OK;
+    // The largest index, without a branch per index so that it vectorises.
+    std::uint16_t largest = 0;
+    for (std::uint32_t i = 0; i < index_count; ++i)
+        largest = std::max(largest, indices[i]);
+    if (largest >= vertex_count) return RSERR_INVALIDPARAMS;
     return draw(primitive, vertex_type, vertices, vertex_count, indices, index_count);
 }
 
@@ -459,18 +466,23 @@ std::int32_t Device::draw(std::uint32_t primitive, std::uint32_t vertex_type, co
                         m_stats);
         return RS_OK;
     }
+    // The helpers start before the draw is assembled, so that they draw
+    // its first pieces while the geometry stage works on the rest.
+    begin_record();
     m_geometry.draw(p, g, primitive, vertex_type, vertices, vertex_count, indices, index_count,
-                    m_stats, &m_record);
-    if (m_record.empty())
-    {
-        m_record.clear(); // the pipelines of draws that left nothing to draw
-        return RS_OK;
-    }
-    recorded();
+                    m_stats, &m_record, m_workers.get());
+    m_record.end_draw();
+    m_workers->publish(m_record.size());
     return RS_OK;
 }
 
 void Device::recorded()
+{
+    begin_record();
+    m_workers->publish(m_record.size());
+}
+
+void Device::begin_record()
 {
     if (!m_pending)
     {
@@ -482,7 +494,6 @@ void Device::recorded()
         }
         m_workers->begin(m_record, m_target.height);
     }
-    m_workers->publish(m_record.size());
 }
 
 BlendKind blend_kind(std::uint32_t src, std::uint32_t dst)

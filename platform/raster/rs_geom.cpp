@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace plat::rs
 {
@@ -31,6 +34,9 @@ enum : std::uint32_t
 
 // The guard band spans this many viewports around the viewport's centre.
 constexpr float k_guard = 4.0f;
+// Band threads are given a large draw's pieces this many at a time, so that
+// they draw the first pieces while the rest are still being assembled.
+constexpr std::uint32_t k_publish_step = 256;
 
 inline void colour_of(std::uint32_t c, ScreenVertex& s)
 {
@@ -38,6 +44,28 @@ inline void colour_of(std::uint32_t c, ScreenVertex& s)
     s.r = static_cast<float>((c >> 16) & 255);
     s.g = static_cast<float>((c >> 8) & 255);
     s.b = static_cast<float>(c & 255);
+}
+
+// How many of a primitive's first indices its pieces use: those past the
+// last whole piece reach no vertex.
+std::uint32_t reached(std::uint32_t primitive, std::uint32_t count)
+{
+    switch (primitive)
+    {
+    case PT_TRIANGLELIST:
+        return count - count % 3;
+    case PT_TRIANGLESTRIP:
+    case PT_TRIANGLEFAN:
+        return count >= 3 ? count : 0;
+    case PT_LINELIST:
+        return count - count % 2;
+    case PT_LINESTRIP:
+        return count >= 2 ? count : 0;
+    case PT_POINTLIST:
+        return count;
+    default:
+        return 0;
+    }
 }
 
 bool culled(std::uint32_t cull, float area2)
@@ -49,129 +77,10 @@ bool culled(std::uint32_t cull, float area2)
 }
 } // namespace
 
-void Geometry::emit_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+namespace
 {
-    if (m_record)
-        m_record->triangle(a, b, c);
-    else
-        raster_triangle(*m_p, a, b, c);
-}
-
-void Geometry::emit_line(const ScreenVertex& a, const ScreenVertex& b)
+float fog_factor(const GeoState& g, float d)
 {
-    if (m_record)
-        m_record->line(a, b);
-    else
-        raster_line(*m_p, a, b);
-}
-
-void Geometry::emit_point(const ScreenVertex& a)
-{
-    if (m_record)
-        m_record->point(a);
-    else
-        raster_point(*m_p, a);
-}
-
-void Geometry::draw(const Pipeline& p, const GeoState& g, std::uint32_t primitive,
-                    std::uint32_t vertex_type, const void* vertices, std::uint32_t vertex_count,
-                    const std::uint16_t* indices, std::uint32_t index_count, RasterStats& stats,
-                    SceneRecord* record)
-{
-    m_p = &p;
-    m_record = record;
-    if (record) record->begin_draw(p);
-    m_g = &g;
-    m_stats = &stats;
-    m_type = vertex_type;
-    m_src = static_cast<const std::uint8_t*>(vertices);
-    m_indexed = indices != nullptr;
-
-    const RasterViewport& vp = g.vp;
-    m_xl = vp.clip_x;
-    m_xr = vp.clip_x + vp.clip_width;
-    m_yt = vp.clip_y;
-    m_yb = vp.clip_y - vp.clip_height;
-    const float cx = (m_xl + m_xr) * 0.5f, hx = vp.clip_width * 0.5f * k_guard;
-    const float cy = (m_yt + m_yb) * 0.5f, hy = vp.clip_height * 0.5f * k_guard;
-    m_gxl = cx - hx;
-    m_gxr = cx + hx;
-    m_gyb = cy - hy;
-    m_gyt = cy + hy;
-    m_sx = static_cast<float>(vp.width) / vp.clip_width;
-    m_sy = static_cast<float>(vp.height) / vp.clip_height;
-
-    if (m_verts.size() < vertex_count)
-    {
-        m_verts.resize(vertex_count);
-        m_stamp.resize(vertex_count, 0);
-    }
-    if (m_indexed)
-    {
-        if (++m_generation == 0)
-        {
-            std::fill(m_stamp.begin(), m_stamp.end(), 0u);
-            m_generation = 1;
-        }
-    }
-    else
-    {
-        for (std::uint32_t i = 0; i < vertex_count; ++i)
-            transform(i, m_verts[i]);
-    }
-
-    const std::uint32_t count = m_indexed ? index_count : vertex_count;
-    auto at = [&](std::uint32_t k) -> std::uint32_t { return m_indexed ? indices[k] : k; };
-    switch (primitive)
-    {
-    case PT_TRIANGLELIST:
-        for (std::uint32_t k = 0; k + 2 < count; k += 3)
-            triangle(at(k), at(k + 1), at(k + 2));
-        break;
-    case PT_TRIANGLESTRIP:
-        for (std::uint32_t k = 0; k + 2 < count; ++k)
-        {
-            if (k & 1)
-                triangle(at(k), at(k + 2), at(k + 1));
-            else
-                triangle(at(k), at(k + 1), at(k + 2));
-        }
-        break;
-    case PT_TRIANGLEFAN:
-        for (std::uint32_t k = 1; k + 1 < count; ++k)
-            triangle(at(k), at(k + 1), at(0));
-        break;
-    case PT_LINELIST:
-        for (std::uint32_t k = 0; k + 1 < count; k += 2)
-            line(at(k), at(k + 1));
-        break;
-    case PT_LINESTRIP:
-        for (std::uint32_t k = 0; k + 1 < count; ++k)
-            line(at(k), at(k + 1));
-        break;
-    case PT_POINTLIST:
-        for (std::uint32_t k = 0; k < count; ++k)
-            point(at(k));
-        break;
-    default:
-        break;
-    }
-}
-
-const Geometry::Vert& Geometry::vertex(std::uint32_t i)
-{
-    Vert& v = m_verts[i];
-    if (m_indexed && m_stamp[i] != m_generation)
-    {
-        m_stamp[i] = m_generation;
-        transform(i, v);
-    }
-    return v;
-}
-
-float Geometry::fog_factor(float d) const
-{
-    const GeoState& g = *m_g;
     float f;
     switch (g.fog_mode)
     {
@@ -197,82 +106,428 @@ float Geometry::fog_factor(float d) const
     return std::clamp(f, 0.0f, 1.0f) * 255.0f;
 }
 
-void Geometry::transform(std::uint32_t i, Vert& out)
+void project_one(const GeoXform& x, GeoVertex& v)
 {
-    ++m_stats->vertices_transformed;
-    const std::uint8_t* src = m_src + static_cast<std::size_t>(i) * 32;
-    if (m_type == VT_TLVERTEX)
-    {
-        RasterTLVertex t;
-        std::memcpy(&t, src, sizeof t);
-        out.code = 0;
-        out.s.x = t.sx;
-        out.s.y = t.sy;
-        out.s.z = std::clamp(t.sz, 0.0f, 1.0f) * 65535.0f;
-        out.s.rhw = t.rhw > 1e-12f ? t.rhw : 1e-12f;
-        colour_of(t.color, out.s);
-        out.s.f = m_g->fog ? static_cast<float>(t.specular >> 24) : 255.0f;
-        out.s.u = t.tu;
-        out.s.v = t.tv;
-        return;
-    }
-    float x, y, z, tu, tv;
+    const RasterViewport& vp = x.g->vp;
+    const float iw = 1.0f / v.cw;
+    v.s.x = static_cast<float>(vp.x) + (v.cx * iw - vp.clip_x) * x.sx;
+    v.s.y = static_cast<float>(vp.y) + (vp.clip_y - v.cy * iw) * x.sy;
+    const float zn = vp.min_z + v.cz * iw * (vp.max_z - vp.min_z);
+    v.s.z = std::clamp(zn, 0.0f, 1.0f) * 65535.0f;
+    v.s.rhw = iw;
+}
+
+void transform_tl(const GeoXform& x, const std::uint8_t* src, GeoVertex& out)
+{
+    RasterTLVertex t;
+    std::memcpy(&t, src, sizeof t);
+    out.code = 0;
+    out.s.x = t.sx;
+    out.s.y = t.sy;
+    out.s.z = std::clamp(t.sz, 0.0f, 1.0f) * 65535.0f;
+    out.s.rhw = t.rhw > 1e-12f ? t.rhw : 1e-12f;
+    colour_of(t.color, out.s);
+    out.s.f = x.g->fog ? static_cast<float>(t.specular >> 24) : 255.0f;
+    out.s.u = t.tu;
+    out.s.v = t.tv;
+}
+
+void transform_lit(const GeoXform& x, const std::uint8_t* src, GeoVertex& out)
+{
+    float vx, vy, vz, tu, tv;
     std::uint32_t colour = 0xFFFFFFFFu;
-    if (m_type == VT_LVERTEX)
+    if (x.type == VT_LVERTEX)
     {
         RasterLVertex l;
         std::memcpy(&l, src, sizeof l);
-        x = l.x, y = l.y, z = l.z, tu = l.tu, tv = l.tv;
+        vx = l.x, vy = l.y, vz = l.z, tu = l.tu, tv = l.tv;
         colour = l.color;
     }
     else
     {
         RasterVertex u;
         std::memcpy(&u, src, sizeof u);
-        x = u.x, y = u.y, z = u.z, tu = u.tu, tv = u.tv;
+        vx = u.x, vy = u.y, vz = u.z, tu = u.tu, tv = u.tv;
     }
-    const float* m = m_g->wvp;
-    out.cx = x * m[0] + y * m[4] + z * m[8] + m[12];
-    out.cy = x * m[1] + y * m[5] + z * m[9] + m[13];
-    out.cz = x * m[2] + y * m[6] + z * m[10] + m[14];
-    out.cw = x * m[3] + y * m[7] + z * m[11] + m[15];
+    const GeoState& g = *x.g;
+    const float* m = g.wvp;
+    out.cx = vx * m[0] + vy * m[4] + vz * m[8] + m[12];
+    out.cy = vx * m[1] + vy * m[5] + vz * m[9] + m[13];
+    out.cz = vx * m[2] + vy * m[6] + vz * m[10] + m[14];
+    out.cw = vx * m[3] + vy * m[7] + vz * m[11] + m[15];
     colour_of(colour, out.s);
     out.s.u = tu;
     out.s.v = tv;
-    if (m_g->fog)
+    if (g.fog)
     {
-        const float* w = m_g->wv;
-        out.s.f = fog_factor(x * w[2] + y * w[6] + z * w[10] + w[14]);
+        const float* w = g.wv;
+        out.s.f = fog_factor(g, vx * w[2] + vy * w[6] + vz * w[10] + w[14]);
     }
     else
         out.s.f = 255.0f;
 
     const float cw = out.cw;
     std::uint32_t c = 0;
-    if (out.cx < m_xl * cw) c |= C_LEFT;
-    if (out.cx > m_xr * cw) c |= C_RIGHT;
-    if (out.cy < m_yb * cw) c |= C_BOTTOM;
-    if (out.cy > m_yt * cw) c |= C_TOP;
+    if (out.cx < x.xl * cw) c |= C_LEFT;
+    if (out.cx > x.xr * cw) c |= C_RIGHT;
+    if (out.cy < x.yb * cw) c |= C_BOTTOM;
+    if (out.cy > x.yt * cw) c |= C_TOP;
     if (out.cz < 0.0f || cw <= 0.0f) c |= C_NEAR;
     if (out.cz > cw) c |= C_FAR;
-    if (out.cx < m_gxl * cw) c |= C_GLEFT;
-    if (out.cx > m_gxr * cw) c |= C_GRIGHT;
-    if (out.cy < m_gyb * cw) c |= C_GBOTTOM;
-    if (out.cy > m_gyt * cw) c |= C_GTOP;
+    if (out.cx < x.gxl * cw) c |= C_GLEFT;
+    if (out.cx > x.gxr * cw) c |= C_GRIGHT;
+    if (out.cy < x.gyb * cw) c |= C_GBOTTOM;
+    if (out.cy > x.gyt * cw) c |= C_GTOP;
     if (!std::isfinite(out.cx + out.cy + out.cz + out.cw)) c = C_REJECT;
     out.code = c;
-    if ((c & C_CLIP) == 0) project(out);
+    if ((c & C_CLIP) == 0) project_one(x, out);
+}
+
+// std::clamp(v, lo, hi) lane by lane, not-a-number and the sign of zero
+// included: v < lo ? lo : (hi < v ? hi : v).
+inline __m128 clamp4(__m128 v, __m128 lo, __m128 hi)
+{
+    const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
+    const __m128 in = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
+    return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, in));
+}
+
+// a * m[i] + b * m[i + 4] + c * m[i + 8] + m[i + 12], added in that order.
+inline __m128 row4(__m128 a, __m128 b, __m128 c, const float* m, int i)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(m[i])),
+                                            _mm_mul_ps(b, _mm_set1_ps(m[i + 4]))),
+                                 _mm_mul_ps(c, _mm_set1_ps(m[i + 8]))),
+                      _mm_set1_ps(m[i + 12]));
+}
+
+inline __m128i bit4(__m128 mask, std::uint32_t bit)
+{
+    return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(static_cast<int>(bit)));
+}
+
+inline __m128 byte4(__m128i c, int shift)
+{
+    return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, shift), _mm_set1_epi32(255)));
+}
+} // namespace
+
+void geo_transform_one(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
+                       GeoVertex* out)
+{
+    for (std::uint32_t k = 0; k < n; ++k)
+    {
+        const std::uint8_t* src = x.src + static_cast<std::size_t>(list[k]) * 32;
+        if (x.type == VT_TLVERTEX)
+            transform_tl(x, src, out[list[k]]);
+        else
+            transform_lit(x, src, out[list[k]]);
+    }
+}
+
+// Four vertices a lane each: read as four rows and turned into columns, and
+// the results turned back into rows. The tail of the list repeats its last
+// vertex, which only writes that vertex again with the same values.
+void geo_transform_four(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
+                        GeoVertex* out)
+{
+    static_assert(offsetof(GeoVertex, code) == 16 && offsetof(GeoVertex, s) == 20 &&
+                  offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, a) == 28 &&
+                  sizeof(GeoVertex) == 64);
+    if (x.type == VT_TLVERTEX)
+    {
+        geo_transform_one(x, list, n, out);
+        return;
+    }
+    const GeoState& g = *x.g;
+    const RasterViewport& vp = g.vp;
+    const bool lit = x.type == VT_LVERTEX;
+    const bool fog = g.fog;
+    const bool linear = g.fog_mode == FOG_LINEAR;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (std::uint32_t k = 0; k < n; k += 4)
+    {
+        std::uint32_t id[4];
+        for (std::uint32_t j = 0; j < 4; ++j)
+            id[j] = list[std::min(k + j, n - 1)];
+        const float* s[4];
+        for (int j = 0; j < 4; ++j)
+            s[j] = reinterpret_cast<const float*>(x.src + static_cast<std::size_t>(id[j]) * 32);
+        __m128 vx = _mm_loadu_ps(s[0]), vy = _mm_loadu_ps(s[1]), vz = _mm_loadu_ps(s[2]),
+               vw = _mm_loadu_ps(s[3]);
+        _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
+        __m128 col = _mm_loadu_ps(s[0] + 4), spec = _mm_loadu_ps(s[1] + 4),
+               tu = _mm_loadu_ps(s[2] + 4), tv = _mm_loadu_ps(s[3] + 4);
+        _MM_TRANSPOSE4_PS(col, spec, tu, tv);
+        if (!lit) col = _mm_castsi128_ps(_mm_set1_epi32(-1));
+
+        const float* m = g.wvp;
+        const __m128 cx = row4(vx, vy, vz, m, 0), cy = row4(vx, vy, vz, m, 1),
+                     cz = row4(vx, vy, vz, m, 2), cw = row4(vx, vy, vz, m, 3);
+
+        const __m128i ci = _mm_castps_si128(col);
+        const __m128 a = _mm_cvtepi32_ps(_mm_srli_epi32(ci, 24));
+        const __m128 r = byte4(ci, 16), gr = byte4(ci, 8), b = byte4(ci, 0);
+
+        __m128 f = _mm_set1_ps(255.0f);
+        if (fog)
+        {
+            const __m128 d = row4(vx, vy, vz, g.wv, 2);
+            if (linear)
+            {
+                __m128 lf;
+                if (g.fog_end == g.fog_start)
+                    lf = _mm_and_ps(_mm_cmplt_ps(d, _mm_set1_ps(g.fog_end)), one);
+                else
+                    lf = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(g.fog_end), d),
+                                    _mm_set1_ps(g.fog_end - g.fog_start));
+                f = _mm_mul_ps(clamp4(lf, zero, one), _mm_set1_ps(255.0f));
+            }
+            else
+            {
+                alignas(16) float dd[4], ff[4];
+                _mm_store_ps(dd, d);
+                for (int j = 0; j < 4; ++j)
+                    ff[j] = fog_factor(g, dd[j]);
+                f = _mm_load_ps(ff);
+            }
+        }
+
+        __m128i c = _mm_or_si128(
+            _mm_or_si128(bit4(_mm_cmplt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.xl), cw)), C_LEFT),
+                         bit4(_mm_cmpgt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.xr), cw)), C_RIGHT)),
+            _mm_or_si128(bit4(_mm_cmplt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.yb), cw)), C_BOTTOM),
+                         bit4(_mm_cmpgt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.yt), cw)), C_TOP)));
+        c = _mm_or_si128(
+            c, _mm_or_si128(bit4(_mm_or_ps(_mm_cmplt_ps(cz, zero), _mm_cmple_ps(cw, zero)), C_NEAR),
+                            bit4(_mm_cmpgt_ps(cz, cw), C_FAR)));
+        c = _mm_or_si128(
+            c,
+            _mm_or_si128(
+                _mm_or_si128(bit4(_mm_cmplt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.gxl), cw)), C_GLEFT),
+                             bit4(_mm_cmpgt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.gxr), cw)), C_GRIGHT)),
+                _mm_or_si128(bit4(_mm_cmplt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.gyb), cw)), C_GBOTTOM),
+                             bit4(_mm_cmpgt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.gyt), cw)), C_GTOP))));
+        // Not finite: the exponent of the sum is all ones.
+        const __m128i exp_mask = _mm_set1_epi32(0x7F800000);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(cx, cy), cz), cw);
+        const __m128i bad =
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(sum), exp_mask), exp_mask);
+        c = _mm_or_si128(_mm_andnot_si128(bad, c),
+                         _mm_and_si128(bad, _mm_set1_epi32(static_cast<int>(C_REJECT))));
+
+        // The screen position of every lane; lanes that a clip plane cuts
+        // keep a value nothing reads.
+        const __m128 iw = _mm_div_ps(one, cw);
+        const __m128 sx = _mm_add_ps(
+            _mm_set1_ps(static_cast<float>(vp.x)),
+            _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(cx, iw), _mm_set1_ps(vp.clip_x)), _mm_set1_ps(x.sx)));
+        const __m128 sy = _mm_add_ps(
+            _mm_set1_ps(static_cast<float>(vp.y)),
+            _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(vp.clip_y), _mm_mul_ps(cy, iw)), _mm_set1_ps(x.sy)));
+        const __m128 zn =
+            _mm_add_ps(_mm_set1_ps(vp.min_z),
+                       _mm_mul_ps(_mm_mul_ps(cz, iw), _mm_set1_ps(vp.max_z - vp.min_z)));
+        const __m128 sz = _mm_mul_ps(clamp4(zn, zero, one), _mm_set1_ps(65535.0f));
+
+        __m128 o0 = cx, o1 = cy, o2 = cz, o3 = cw;
+        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+        __m128 p0 = _mm_castsi128_ps(c), p1 = sx, p2 = sy, p3 = sz;
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+        __m128 q0 = iw, q1 = r, q2 = gr, q3 = b;
+        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+        __m128 t0 = a, t1 = f, t2 = tu, t3 = tv;
+        _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+        const __m128 rows[4][4] = {
+            {o0, p0, q0, t0}, {o1, p1, q1, t1}, {o2, p2, q2, t2}, {o3, p3, q3, t3}};
+        for (int j = 0; j < 4; ++j)
+        {
+            float* d = reinterpret_cast<float*>(&out[id[j]]);
+            _mm_storeu_ps(d, rows[j][0]);
+            _mm_storeu_ps(d + 4, rows[j][1]);
+            _mm_storeu_ps(d + 8, rows[j][2]);
+            _mm_storeu_ps(d + 12, rows[j][3]);
+        }
+    }
+}
+
+void Geometry::recorded()
+{
+    const std::uint32_t n = m_record->size();
+    if (m_bands && n - m_published >= k_publish_step)
+    {
+        m_published = n;
+        m_bands->publish(n);
+    }
+}
+
+void Geometry::emit_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+{
+    if (m_record)
+    {
+        m_record->triangle(a, b, c);
+        recorded();
+    }
+    else
+        raster_triangle(*m_p, a, b, c);
+}
+
+void Geometry::emit_line(const ScreenVertex& a, const ScreenVertex& b)
+{
+    if (m_record)
+    {
+        m_record->line(a, b);
+        recorded();
+    }
+    else
+        raster_line(*m_p, a, b);
+}
+
+void Geometry::emit_point(const ScreenVertex& a)
+{
+    if (m_record)
+    {
+        m_record->point(a);
+        recorded();
+    }
+    else
+        raster_point(*m_p, a);
+}
+
+void Geometry::draw(const Pipeline& p, const GeoState& g, std::uint32_t primitive,
+                    std::uint32_t vertex_type, const void* vertices, std::uint32_t vertex_count,
+                    const std::uint16_t* indices, std::uint32_t index_count, RasterStats& stats,
+                    SceneRecord* record, BandThreads* bands)
+{
+    m_p = &p;
+    m_record = record;
+    m_bands = record ? bands : nullptr;
+    if (record)
+    {
+        record->begin_draw(p);
+        m_published = record->size();
+    }
+    m_g = &g;
+    m_stats = &stats;
+
+    const RasterViewport& vp = g.vp;
+    GeoXform& x = m_x;
+    x.g = &g;
+    x.type = vertex_type;
+    x.src = static_cast<const std::uint8_t*>(vertices);
+    x.xl = vp.clip_x;
+    x.xr = vp.clip_x + vp.clip_width;
+    x.yt = vp.clip_y;
+    x.yb = vp.clip_y - vp.clip_height;
+    const float cx = (x.xl + x.xr) * 0.5f, hx = vp.clip_width * 0.5f * k_guard;
+    const float cy = (x.yt + x.yb) * 0.5f, hy = vp.clip_height * 0.5f * k_guard;
+    x.gxl = cx - hx;
+    x.gxr = cx + hx;
+    x.gyb = cy - hy;
+    x.gyt = cy + hy;
+    x.sx = static_cast<float>(vp.width) / vp.clip_width;
+    x.sy = static_cast<float>(vp.height) / vp.clip_height;
+
+    const std::uint32_t count = indices ? index_count : vertex_count;
+    transform_reached(indices, indices ? reached(primitive, count) : count, vertex_count);
+
+    const Vert* v = m_verts.data();
+    switch (primitive)
+    {
+    case PT_TRIANGLELIST:
+        if (indices)
+            for (std::uint32_t k = 0; k + 2 < count; k += 3)
+                triangle(v[indices[k]], v[indices[k + 1]], v[indices[k + 2]]);
+        else
+            for (std::uint32_t k = 0; k + 2 < count; k += 3)
+                triangle(v[k], v[k + 1], v[k + 2]);
+        break;
+    case PT_TRIANGLESTRIP:
+    {
+        auto at = [&](std::uint32_t k) -> const Vert& { return v[indices ? indices[k] : k]; };
+        for (std::uint32_t k = 0; k + 2 < count; ++k)
+        {
+            if (k & 1)
+                triangle(at(k), at(k + 2), at(k + 1));
+            else
+                triangle(at(k), at(k + 1), at(k + 2));
+        }
+        break;
+    }
+    case PT_TRIANGLEFAN:
+    {
+        auto at = [&](std::uint32_t k) -> const Vert& { return v[indices ? indices[k] : k]; };
+        for (std::uint32_t k = 1; k + 1 < count; ++k)
+            triangle(at(k), at(k + 1), at(0));
+        break;
+    }
+    case PT_LINELIST:
+    {
+        auto at = [&](std::uint32_t k) -> const Vert& { return v[indices ? indices[k] : k]; };
+        for (std::uint32_t k = 0; k + 1 < count; k += 2)
+            line(at(k), at(k + 1));
+        break;
+    }
+    case PT_LINESTRIP:
+    {
+        auto at = [&](std::uint32_t k) -> const Vert& { return v[indices ? indices[k] : k]; };
+        for (std::uint32_t k = 0; k + 1 < count; ++k)
+            line(at(k), at(k + 1));
+        break;
+    }
+    case PT_POINTLIST:
+        for (std::uint32_t k = 0; k < count; ++k)
+            point(v[indices ? indices[k] : k]);
+        break;
+    default:
+        break;
+    }
+}
+
+void Geometry::transform_reached(const std::uint16_t* indices, std::uint32_t count,
+                                 std::uint32_t vertex_count)
+{
+    if (m_verts.size() < vertex_count)
+    {
+        m_verts.resize(vertex_count);
+        m_stamp.resize(vertex_count, 0);
+        m_list.resize(vertex_count);
+    }
+    std::uint32_t* list = m_list.data();
+    std::uint32_t n = 0;
+    if (indices)
+    {
+        if (++m_generation == 0)
+        {
+            std::fill(m_stamp.begin(), m_stamp.end(), 0u);
+            m_generation = 1;
+        }
+        std::uint32_t* stamp = m_stamp.data();
+        const std::uint32_t gen = m_generation;
+        for (std::uint32_t k = 0; k < count; ++k)
+        {
+            const std::uint32_t i = indices[k];
+            if (stamp[i] == gen) continue;
+            stamp[i] = gen;
+            list[n++] = i;
+        }
+    }
+    else
+    {
+        n = vertex_count;
+        for (std::uint32_t i = 0; i < n; ++i)
+            list[i] = i;
+    }
+    m_stats->vertices_transformed += n;
+    if (m_x.type == VT_TLVERTEX)
+        geo_transform_one(m_x, list, n, m_verts.data());
+    else
+        geo_transform_four(m_x, list, n, m_verts.data());
 }
 
 void Geometry::project(Vert& v) const
 {
-    const RasterViewport& vp = m_g->vp;
-    const float iw = 1.0f / v.cw;
-    v.s.x = static_cast<float>(vp.x) + (v.cx * iw - vp.clip_x) * m_sx;
-    v.s.y = static_cast<float>(vp.y) + (vp.clip_y - v.cy * iw) * m_sy;
-    const float zn = vp.min_z + v.cz * iw * (vp.max_z - vp.min_z);
-    v.s.z = std::clamp(zn, 0.0f, 1.0f) * 65535.0f;
-    v.s.rhw = iw;
+    project_one(m_x, v);
 }
 
 void Geometry::filled(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
@@ -296,11 +551,8 @@ void Geometry::filled(const ScreenVertex& a, const ScreenVertex& b, const Screen
     }
 }
 
-void Geometry::triangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
+void Geometry::triangle(const Vert& a, const Vert& b, const Vert& c)
 {
-    const Vert& a = vertex(i0);
-    const Vert& b = vertex(i1);
-    const Vert& c = vertex(i2);
     if (a.code & b.code & c.code & C_REJECT) return;
     if ((a.code | b.code | c.code) & C_CLIP)
     {
@@ -370,7 +622,7 @@ void Geometry::clipped_triangle(const Vert& a, const Vert& b, const Vert& c)
     const std::uint32_t codes = a.code | b.code | c.code;
     static constexpr std::uint32_t plane_bits[6] = {C_NEAR,   C_FAR,     C_GLEFT,
                                                     C_GRIGHT, C_GBOTTOM, C_GTOP};
-    const ClipPlanes pl{m_gxl, m_gxr, m_gyb, m_gyt};
+    const ClipPlanes pl{m_x.gxl, m_x.gxr, m_x.gyb, m_x.gyt};
     for (int k = 0; k < 6 && n >= 3; ++k)
     {
         if (!(codes & plane_bits[k])) continue;
@@ -424,15 +676,15 @@ void Geometry::clipped_triangle(const Vert& a, const Vert& b, const Vert& c)
         filled(poly[0].s, poly[i].s, poly[i + 1].s);
 }
 
-void Geometry::line(std::uint32_t i0, std::uint32_t i1)
+void Geometry::line(const Vert& va, const Vert& vb)
 {
-    Vert a = vertex(i0);
-    Vert b = vertex(i1);
+    Vert a = va;
+    Vert b = vb;
     if (a.code & b.code & C_REJECT) return;
     const std::uint32_t codes = a.code | b.code;
     if (codes & C_CLIP)
     {
-        const ClipPlanes pl{m_gxl, m_gxr, m_gyb, m_gyt};
+        const ClipPlanes pl{m_x.gxl, m_x.gxr, m_x.gyb, m_x.gyt};
         static constexpr std::uint32_t plane_bits[6] = {C_NEAR,   C_FAR,     C_GLEFT,
                                                         C_GRIGHT, C_GBOTTOM, C_GTOP};
         for (int k = 0; k < 6; ++k)
@@ -452,9 +704,8 @@ void Geometry::line(std::uint32_t i0, std::uint32_t i1)
     emit_line(a.s, b.s);
 }
 
-void Geometry::point(std::uint32_t i)
+void Geometry::point(const Vert& v)
 {
-    const Vert& v = vertex(i);
     if (v.code & (C_REJECT | C_CLIP)) return;
     emit_point(v.s);
 }

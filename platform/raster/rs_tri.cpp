@@ -35,14 +35,6 @@ inline float inner_c(float c)
 {
     return 0.25f + c * (255.5f / 255.0f);
 }
-// ceil(v) held within lo..hi before it becomes an integer.
-inline int clamp_ceil(float v, int lo, int hi)
-{
-    if (!(v > static_cast<float>(lo))) return lo;
-    if (v > static_cast<float>(hi)) return hi;
-    const int i = static_cast<int>(v);
-    return i + (v > static_cast<float>(i) ? 1 : 0);
-}
 
 // Saturated: a sliver triangle's gradient can be far beyond the int range,
 // and converting such a float is undefined.
@@ -165,6 +157,15 @@ inline int lanes(I4 m)
 {
     return _mm_movemask_ps(_mm_castsi128_ps(m.v));
 }
+// to_fix of four values: the truncation answers INT32_MIN beyond the range,
+// which becomes INT32_MAX at the top end and 0 for not-a-number.
+inline I4 to_fix4(F4 v, F4 scale)
+{
+    const __m128 f = _mm_mul_ps(v.v, scale.v);
+    const __m128i r = _mm_xor_si128(_mm_cvttps_epi32(f),
+                                    _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f))));
+    return {_mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(f, f)), r)};
+}
 #else
 struct F4
 {
@@ -284,9 +285,17 @@ inline int lanes(I4 m)
 {
     return (m.v[0] ? 1 : 0) | (m.v[1] ? 2 : 0) | (m.v[2] ? 4 : 0) | (m.v[3] ? 8 : 0);
 }
+inline I4 to_fix4(F4 v, F4 scale)
+{
+    I4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = to_fix(v.v[i], scale.v[i]);
+    return r;
+}
 #endif
 
-// clamp_ceil of four values; lo and hi are small integers, exact as floats.
+// ceil(v) held within lo..hi (not-a-number at lo) before it becomes an
+// integer, four at a time; lo and hi are small integers, exact as floats.
 inline I4 clamp_ceil4(F4 v, F4 lo, F4 hi)
 {
     const F4 c = vmin(vmax(v, lo), hi);
@@ -338,15 +347,21 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     const F4 zero = f4(0.0f);
     s.ox = v0->x;
     s.oy = v0->y;
-    const float zb = static_cast<float>(p.zbias);
     const bool fog = p.use_fog;
-    gr.make(G_ZF, f4(inner_z(v0->z, zb), fog ? inner_c(v0->f) : 0.0f, 0.0f, 0.0f),
-            f4(inner_z(v1->z, zb), fog ? inner_c(v1->f) : 0.0f, 0.0f, 0.0f),
-            f4(inner_z(v2->z, zb), fog ? inner_c(v2->f) : 0.0f, 0.0f, 0.0f), s);
-    alignas(16) float zf[4], rgba[4];
-    store4(zf, s.dx[G_ZF]);
-    s.dz = to_fix(zf[0], 32768.0f);
-    s.df = fog ? to_fix(zf[1], 65536.0f) : 0;
+    // inner_z of z and inner_c of the fog factor, side by side.
+    const F4 bias = f4(static_cast<float>(p.zbias), 0.0f, 0.0f, 0.0f);
+    const F4 floor = f4(0.0f, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
+    const F4 spread = f4(65535.5f / 65535.0f, 255.5f / 255.0f, 0.0f, 0.0f);
+    auto zf = [&](const ScreenVertex& v)
+    { return f4(0.25f) + vmax(floor, f4(v.z, fog ? v.f : 0.0f, 0.0f, 0.0f) - bias) * spread; };
+    gr.make(G_ZF, zf(*v0), zf(*v1), zf(*v2), s);
+    const int rgb = p.use_rgb ? -1 : 0;
+    s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
+    s.keep[G_ZF] = i4(-1, fog ? -1 : 0, 0, 0);
+    alignas(16) std::int32_t d[4];
+    store4(d, to_fix4(s.dx[G_ZF], f4(32768.0f, 65536.0f, 0.0f, 0.0f)) & s.keep[G_ZF]);
+    s.dz = d[0];
+    s.df = d[1];
     s.dr = s.dg = s.db = s.da = 0;
     if (p.flat)
     {
@@ -357,20 +372,14 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     else if (p.use_rgb || p.use_alpha)
     {
         gr.make(G_RGBA, inner_rgba(*v0), inner_rgba(*v1), inner_rgba(*v2), s);
-        store4(rgba, s.dx[G_RGBA]);
-        if (p.use_rgb)
-        {
-            s.dr = to_fix(rgba[0], 65536.0f);
-            s.dg = to_fix(rgba[1], 65536.0f);
-            s.db = to_fix(rgba[2], 65536.0f);
-        }
-        if (p.use_alpha) s.da = to_fix(rgba[3], 65536.0f);
+        store4(d, to_fix4(s.dx[G_RGBA], f4(65536.0f)) & s.keep[G_RGBA]);
+        s.dr = d[0];
+        s.dg = d[1];
+        s.db = d[2];
+        s.da = d[3];
     }
     else
         s.c[G_RGBA] = s.dx[G_RGBA] = s.dy[G_RGBA] = zero;
-    const int rgb = p.use_rgb ? -1 : 0;
-    s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
-    s.keep[G_ZF] = i4(-1, fog ? -1 : 0, 0, 0);
     if (p.textured)
     {
         // Wrapping makes whole-texture shifts invisible; taking them out keeps
@@ -378,17 +387,19 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
         const float w = static_cast<float>(p.tex.width), h = static_cast<float>(p.tex.height);
         const float su = std::floor(std::min({v0->u, v1->u, v2->u}));
         const float sv = std::floor(std::min({v0->v, v1->v, v2->v}));
+        // [q, (u - su) * w * q, (v - sv) * h * q]: the first lane (1 - 0) * 1 * q.
+        const F4 shift = f4(0.0f, su, sv, 0.0f), scale = f4(1.0f, w, h, 0.0f);
         auto at = [&](const ScreenVertex& v)
         {
             const float q = p.perspective ? v.rhw : 1.0f;
-            return f4(q, (v.u - su) * w * q, (v.v - sv) * h * q, 0.0f);
+            return (f4(1.0f, v.u, v.v, 0.0f) - shift) * scale * f4(q);
         };
         gr.make(G_PERSP, at(*v0), at(*v1), at(*v2), s);
-        alignas(16) float d[4];
-        store4(d, s.dx[G_PERSP]);
-        s.dq = d[0];
-        s.duq = d[1];
-        s.dvq = d[2];
+        alignas(16) float dq[4];
+        store4(dq, s.dx[G_PERSP]);
+        s.dq = dq[0];
+        s.duq = dq[1];
+        s.dvq = dq[2];
         s.half = p.bilinear ? 0.5f : 0.0f;
     }
 }
@@ -403,8 +414,9 @@ inline void run_chunk(const Pipeline& p, SpanCtx& c)
 
 // A span's start values and steps, and its perspective walk: every plane at
 // (xa, y), z and the colours clamped to their inner ranges and in fixed point
-// (15 and 16 fraction bits).
-template <bool Textured>
+// (15 and 16 fraction bits). Without Colour the pipeline reads neither the
+// colours nor alpha, and they are 0.
+template <bool Textured, bool Colour>
 inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb, SpanCtx& c,
                        Persp& pe)
 {
@@ -421,8 +433,11 @@ inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb
                        xa
                  : nullptr;
     alignas(16) std::int32_t rgba[4], zf[4];
-    store4(rgba,
-           trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) & s.keep[G_RGBA]);
+    if constexpr (Colour)
+        store4(rgba, trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) &
+                         s.keep[G_RGBA]);
+    else
+        store4(rgba, i4(0));
     store4(zf, trunc4(vmin(vmax(at(G_ZF), f4(k_zlo, k_clo, k_clo, k_clo)),
                            f4(k_zhi, k_chi, k_chi, k_chi)) *
                       f4(32768.0f, 65536.0f, 65536.0f, 65536.0f)) &
@@ -506,7 +521,8 @@ struct Corners
 // a batch loop takes them a few at a time, so that its set-up is paid once
 // for them all. The planes are set up at the first span: a thin triangle may
 // cover no pixel centre at all.
-template <bool Textured> void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
+template <bool Textured, bool Colour>
+void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
 {
     struct Batch
     {
@@ -542,7 +558,7 @@ template <bool Textured> void draw_rows(const Pipeline& p, const Corners& k, int
             const int i = __builtin_ctz(static_cast<unsigned>(m));
             SpanCtx& c = batch.c[count];
             Persp& pe = batch.pe[count];
-            span_setup<Textured>(p, s, y + i, a[i], b[i], c, pe);
+            span_setup<Textured, Colour>(p, s, y + i, a[i], b[i], c, pe);
             if (p.fused_batch)
             {
                 if (++count == k_batch)
@@ -566,19 +582,34 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
 {
     Corners k;
     k.first = &a;
+    // x - x is 0 for a finite x and not a number otherwise.
+    const float finite =
+        (a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y);
+    if (finite != 0.0f) return;
+    // The rows first, from the lowest and highest corner: most triangles that
+    // end here cover no pixel centre.
+    const float top = std::min(std::min(a.y, b.y), c.y), bottom = std::max(std::max(a.y, b.y), c.y);
+    alignas(16) std::int32_t rows[4];
+    store4(rows, clamp_ceil4(f4(top, bottom, 0.0f, 0.0f), f4(static_cast<float>(p.sy0)),
+                             f4(static_cast<float>(p.sy1))));
+    const int y_start = std::max(rows[0], p.band.y0);
+    const int y_end = std::min(rows[1], p.band.y1);
+    if (y_start >= y_end) return;
+
     const ScreenVertex* v0 = &a;
     const ScreenVertex* v1 = &b;
     const ScreenVertex* v2 = &c;
-    if (v1->y < v0->y) std::swap(v0, v1);
-    if (v2->y < v1->y) std::swap(v1, v2);
-    if (v1->y < v0->y) std::swap(v0, v1);
-
-    for (const ScreenVertex* v : {v0, v1, v2})
-        if (!std::isfinite(v->x) || !std::isfinite(v->y)) return;
-    const int y_start = std::max(clamp_ceil(v0->y, p.sy0, p.sy1), p.band.y0);
-    const int y_end = std::min(clamp_ceil(v2->y, p.sy0, p.sy1), p.band.y1);
-    if (y_start >= y_end) return;
-
+    // Sorted by y without jumps: which corner is where is hard to predict.
+    auto order = [](const ScreenVertex*& lo, const ScreenVertex*& hi)
+    {
+        const bool swap = hi->y < lo->y;
+        const ScreenVertex* l = swap ? hi : lo;
+        hi = swap ? lo : hi;
+        lo = l;
+    };
+    order(v0, v1);
+    order(v1, v2);
+    order(v0, v1);
     k.e1x = v1->x - v0->x;
     k.e1y = v1->y - v0->y;
     k.e2x = v2->x - v0->x;
@@ -599,10 +630,12 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     k.long_slope = q[1];
     k.top_slope = v1->y > v0->y ? q[2] : 0.0f;
     k.bot_slope = v2->y > v1->y ? q[3] : 0.0f;
-    if (p.textured)
-        draw_rows<true>(p, k, y_start, y_end);
+    if (!p.textured)
+        draw_rows<false, true>(p, k, y_start, y_end);
+    else if (p.use_rgb || p.use_alpha)
+        draw_rows<true, true>(p, k, y_start, y_end);
     else
-        draw_rows<false>(p, k, y_start, y_end);
+        draw_rows<true, false>(p, k, y_start, y_end);
 }
 
 namespace

@@ -110,6 +110,13 @@ TEST(RasterGeometry, IndexedDrawTransformsOnlyTheVerticesItsIndicesReach)
     EXPECT_EQ(s.dev->stats().vertices_transformed, 4u);
     EXPECT_EQ(s.dev->stats().triangles, 2u);
     EXPECT_EQ(s.rgb(16, 16), 0xFFFFFFu);
+    // Indices past the last whole triangle reach nothing.
+    s.dev->reset_stats();
+    const std::uint16_t tail[8] = {4000, 4001, 4002, 10, 11, 4000, 4002, 4003};
+    ASSERT_EQ(
+        s.dev->draw_indexed_primitive(PT_TRIANGLELIST, VT_LVERTEX, buffer.data(), 5000, tail, 5, 0),
+        RS_OK);
+    EXPECT_EQ(s.dev->stats().vertices_transformed, 3u);
     // An index outside the buffer draws nothing and says so.
     const std::uint16_t bad[3] = {0, 1, 5000};
     EXPECT_EQ(

@@ -3,7 +3,8 @@
 // on both 16-bit layouts, textured (nearest and bilinear, the colour key,
 // wrapping at the texture's edges) and untextured, with fog, blending and the
 // depth modes of the fused loops, spans of every length, spans that end at a
-// row's end and a pitch wider than the row.
+// row's end, a pitch wider than the row and texture coordinates too far out
+// for 32-bit fixed point.
 #include "tests/platform/raster_fixture.h"
 #include "platform/raster/raster.h"
 
@@ -43,12 +44,14 @@ void random_triangles(RasterDevice& d, Rng& r, int count)
         d.set_render_state(RS_TEXTUREMAPBLEND, (k >> 9) & 1 ? TBLEND_MODULATE : TBLEND_DECAL);
         // Mostly small triangles, some wider than a row, some leaving the target.
         const float size = i % 5 == 0 ? 120.0f : 12.0f;
+        // Some stretch the texture over more texels than 16.16 holds in 32 bits.
+        const float tr = i % 7 == 3 ? 2000.0f : 3.0f;
         const float cx = r.in(-10, k_w + 10), cy = r.in(-10, k_h + 10);
         RasterTLVertex v[3];
         for (RasterTLVertex& q : v)
             q = RasterTLVertex{
-                cx + r.in(-size, size),    cy + r.in(-size, size), r.in(0, 1),  r.in(0.1f, 1.0f),
-                r.next() | r.next() << 24, r.next() << 8,          r.in(-3, 3), r.in(-3, 3)};
+                cx + r.in(-size, size),    cy + r.in(-size, size), r.in(0, 1),    r.in(0.1f, 1.0f),
+                r.next() | r.next() << 24, r.next() << 8,          r.in(-tr, tr), r.in(-tr, tr)};
         d.draw_primitive(PT_TRIANGLELIST, VT_TLVERTEX, v, 3, 0);
     }
 }
