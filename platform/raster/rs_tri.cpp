@@ -350,10 +350,10 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     const bool fog = p.use_fog;
     // inner_z of z and inner_c of the fog factor, side by side.
     const F4 bias = f4(static_cast<float>(p.zbias), 0.0f, 0.0f, 0.0f);
-    const F4 floor = f4(0.0f, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
+    const F4 least = f4(0.0f, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
     const F4 spread = f4(65535.5f / 65535.0f, 255.5f / 255.0f, 0.0f, 0.0f);
     auto zf = [&](const ScreenVertex& v)
-    { return f4(0.25f) + vmax(floor, f4(v.z, fog ? v.f : 0.0f, 0.0f, 0.0f) - bias) * spread; };
+    { return f4(0.25f) + vmax(least, f4(v.z, fog ? v.f : 0.0f, 0.0f, 0.0f) - bias) * spread; };
     gr.make(G_ZF, zf(*v0), zf(*v1), zf(*v2), s);
     const int rgb = p.use_rgb ? -1 : 0;
     s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
@@ -582,12 +582,9 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
 {
     Corners k;
     k.first = &a;
-    // x - x is 0 for a finite x and not a number otherwise.
-    const float finite =
-        (a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y);
-    if (finite != 0.0f) return;
     // The rows first, from the lowest and highest corner: most triangles that
-    // end here cover no pixel centre.
+    // end here cover no pixel centre (a corner that is not a number gives
+    // some rows, and ends at the next test).
     const float top = std::min(std::min(a.y, b.y), c.y), bottom = std::max(std::max(a.y, b.y), c.y);
     alignas(16) std::int32_t rows[4];
     store4(rows, clamp_ceil4(f4(top, bottom, 0.0f, 0.0f), f4(static_cast<float>(p.sy0)),
@@ -595,6 +592,10 @@ void raster_triangle(const Pipeline& p, const ScreenVertex& a, const ScreenVerte
     const int y_start = std::max(rows[0], p.band.y0);
     const int y_end = std::min(rows[1], p.band.y1);
     if (y_start >= y_end) return;
+    // x - x is 0 for a finite x and not a number otherwise.
+    const float finite =
+        (a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y);
+    if (finite != 0.0f) return;
 
     const ScreenVertex* v0 = &a;
     const ScreenVertex* v1 = &b;
