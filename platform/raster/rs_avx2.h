@@ -186,13 +186,16 @@ RS_AVX2_INLINE __m128i gather8(const std::uint8_t* base, const std::uint32_t* o)
     return _mm_insert_epi16(v, texel(base, o[11]), 7);
 }
 
-RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi)
+// The first `m` pixels' texels are loaded: with eight or fewer the upper
+// half is left zero (the lanes past a span's end are never drawn).
+RS_AVX2_INLINE __m256i gather(const std::uint8_t* base, __m256i lo, __m256i hi, int m)
 {
     alignas(32) std::uint32_t o[16];
     offsets(o, lo, hi);
     // Pixels 0-3 and 8-11 sit at o[0..7], pixels 4-7 and 12-15 at o[8..15].
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(gather8(base, o)), gather8(base, o + 4),
-                                   1);
+    const __m256i first = _mm256_zextsi128_si256(gather8(base, o));
+    if (m <= 8) return first;
+    return _mm256_inserti128_si256(first, gather8(base, o + 4), 1);
 }
 
 RS_AVX2_INLINE __m128i pairs4(const std::uint8_t* base, const std::uint32_t* o)
@@ -205,15 +208,19 @@ RS_AVX2_INLINE __m128i pairs4(const std::uint8_t* base, const std::uint32_t* o)
 
 // Two texels side by side at each offset: the one there in `left`, the next
 // one in the row in `right`, from one 32-bit load each.
-RS_AVX2_INLINE void gather_pairs(const std::uint8_t* base, __m256i lo, __m256i hi, __m256i& left,
-                                 __m256i& right)
+// As gather, only the first `m` pixels' pairs are loaded.
+RS_AVX2_INLINE void gather_pairs(const std::uint8_t* base, __m256i lo, __m256i hi, int m,
+                                 __m256i& left, __m256i& right)
 {
     alignas(32) std::uint32_t o[16];
     offsets(o, lo, hi);
-    const __m256i p0 =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs4(base, o)), pairs4(base, o + 4), 1);
-    const __m256i p1 = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs4(base, o + 8)),
-                                               pairs4(base, o + 12), 1);
+    __m256i p0 = _mm256_zextsi128_si256(pairs4(base, o));
+    __m256i p1 = _mm256_zextsi128_si256(pairs4(base, o + 8));
+    if (m > 8)
+    {
+        p0 = _mm256_inserti128_si256(p0, pairs4(base, o + 4), 1);
+        p1 = _mm256_inserti128_si256(p1, pairs4(base, o + 12), 1);
+    }
     left = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(p0, 16), 16),
                               _mm256_srai_epi32(_mm256_slli_epi32(p1, 16), 16));
     right = _mm256_packs_epi32(_mm256_srai_epi32(p0, 16), _mm256_srai_epi32(p1, 16));
@@ -502,7 +509,7 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
         __m256i tex;
         Channels filtered{};
         if constexpr (!Bilinear)
-            tex = gather(base, a_lo, a_hi);
+            tex = gather(base, a_lo, a_hi, m);
         else
         {
             const __m256i one = _mm256_set1_epi32(1);
@@ -518,17 +525,17 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
                                                   _mm256_cmpeq_epi32(x0_hi, x_mask));
             if (_mm256_testz_si256(wraps, wraps))
             {
-                gather_pairs(base, a_lo, a_hi, t00, t10);
-                gather_pairs(base, b_lo, b_hi, t01, t11);
+                gather_pairs(base, a_lo, a_hi, m, t00, t10);
+                gather_pairs(base, b_lo, b_hi, m, t01, t11);
             }
             else
             {
-                t00 = gather(base, a_lo, a_hi);
+                t00 = gather(base, a_lo, a_hi, m);
                 t10 = gather(base, _mm256_madd_epi16(_mm256_or_si256(x1_lo, y0_lo), madd),
-                             _mm256_madd_epi16(_mm256_or_si256(x1_hi, y0_hi), madd));
-                t01 = gather(base, b_lo, b_hi);
+                             _mm256_madd_epi16(_mm256_or_si256(x1_hi, y0_hi), madd), m);
+                t01 = gather(base, b_lo, b_hi, m);
                 t11 = gather(base, _mm256_madd_epi16(_mm256_or_si256(x1_lo, y1_lo), madd),
-                             _mm256_madd_epi16(_mm256_or_si256(x1_hi, y1_hi), madd));
+                             _mm256_madd_epi16(_mm256_or_si256(x1_hi, y1_hi), madd), m);
             }
             const __m256i byte = _mm256_set1_epi32(0xFF);
             const __m256i fx =
@@ -554,9 +561,19 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
 
         // A short group inside the row is read and written whole, with the
         // lanes past the span's end written back unchanged.
-        const bool whole = m == k_chunk || x + k_chunk <= room;
+        // Eight pixels or fewer take half the width: half as often across
+        // a cache line, and more of them inside the row.
+        const bool narrow = m <= 8;
+        const bool whole = m == k_chunk || x + (narrow ? 8 : k_chunk) <= room;
         __m256i px, zb = _mm256_setzero_si256();
-        if (whole)
+        if (whole && narrow)
+        {
+            px = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+            if constexpr (ZMode != 0)
+                zb =
+                    _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow)));
+        }
+        else if (whole)
         {
             px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
             if constexpr (ZMode != 0)
@@ -614,7 +631,14 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
         const __m256i new_px = _mm256_blendv_epi8(px, out, mask);
         __m256i new_z = zb;
         if constexpr (ZWrite) new_z = _mm256_blendv_epi8(zb, _mm256_xor_si256(z16s, mk.flip), mask);
-        store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
+        if (whole && narrow)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(new_px));
+            if constexpr (ZWrite)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow), _mm256_castsi256_si128(new_z));
+        }
+        else
+            store_group<ZWrite>(dst, zrow, new_px, new_z, whole, m);
         count += pixels_in(mask);
 
         if constexpr (ZMode != 0) step(z, k.dz16);
