@@ -329,8 +329,10 @@ struct TexConsts
 };
 
 // Not inlined, so that the loop reads the constants from memory rather than
-// building them again span by span.
-__attribute__((target("avx2,popcnt"), noinline)) inline TexConsts tex_consts(const SpanCtx& c)
+// building them again span by span. Most triangles are a few spans, so only
+// the steps the loop reads are made.
+template <bool Modulate, bool Fog, bool Blend, bool Depth>
+__attribute__((target("avx2,popcnt"), noinline)) TexConsts tex_consts(const SpanCtx& c)
 {
     const TexInfo& t = *c.tex;
     const std::uint32_t fog = c.pc->fog_rgb;
@@ -342,18 +344,28 @@ __attribute__((target("avx2,popcnt"), noinline)) inline TexConsts tex_consts(con
     k.madd = _mm256_set1_epi32((t.pitch << 16) | 2);
     k.key = _mm256_set1_epi16(static_cast<short>(t.key));
     k.key_on = _mm256_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
-    k.fogc = Channels{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
-                      _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
-                      _mm256_set1_epi16(static_cast<short>(fog & 255))};
-    const Lanes32 dz = lanes32(0, static_cast<std::uint32_t>(c.dz));
-    k.dz_lanes = dz.lo;
-    k.dz4 = _mm256_sub_epi32(dz.hi, dz.lo);
-    k.dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
-    k.lr = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dr)));
-    k.lg = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dg)));
-    k.lb = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.db)));
-    k.la = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.da)));
-    k.lf = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.df)));
+    const __m256i zero = _mm256_setzero_si256();
+    k.fogc = Channels{zero, zero, zero};
+    k.dz_lanes = k.dz4 = k.dz16 = k.lr = k.lg = k.lb = k.la = k.lf = zero;
+    if constexpr (Fog)
+        k.fogc = Channels{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
+                          _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
+                          _mm256_set1_epi16(static_cast<short>(fog & 255))};
+    if constexpr (Depth)
+    {
+        const Lanes32 dz = lanes32(0, static_cast<std::uint32_t>(c.dz));
+        k.dz_lanes = dz.lo;
+        k.dz4 = _mm256_sub_epi32(dz.hi, dz.lo);
+        k.dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
+    }
+    if constexpr (Modulate)
+    {
+        k.lr = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dr)));
+        k.lg = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dg)));
+        k.lb = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.db)));
+    }
+    if constexpr (Blend) k.la = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.da)));
+    if constexpr (Fog) k.lf = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.df)));
     k.mk = masks();
     const float lim = static_cast<float>(k_max_tex_step);
     k.scale = _mm_set1_ps(65536.0f);
@@ -662,7 +674,7 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
 template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
 RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
 {
-    const TexConsts k = tex_consts(c[0]);
+    const TexConsts k = tex_consts<Modulate, Fog, Blend, ZMode != 0>(c[0]);
     std::uint32_t drawn = 0;
     for (int i = 0; i < count; ++i)
     {
