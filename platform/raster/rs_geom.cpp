@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace plat::rs
 {
@@ -351,6 +351,204 @@ void geo_transform_four(const GeoXform& x, const std::uint32_t* list, std::uint3
     }
 }
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define RS_GEO_AVX2 __attribute__((target("avx2")))
+#define RS_GEO_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+namespace
+{
+// The comparisons of the four-lane form: ordered, false with not-a-number.
+RS_GEO_AVX2_INLINE __m256 cmplt8(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
+}
+RS_GEO_AVX2_INLINE __m256 cmpgt8(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_GT_OQ);
+}
+RS_GEO_AVX2_INLINE __m256 cmple8(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_LE_OQ);
+}
+
+RS_GEO_AVX2_INLINE __m256 clamp8(__m256 v, __m256 lo, __m256 hi)
+{
+    const __m256 below = cmplt8(v, lo), above = cmplt8(hi, v);
+    return _mm256_blendv_ps(_mm256_blendv_ps(v, hi, above), lo, below);
+}
+
+RS_GEO_AVX2_INLINE __m256 row8(__m256 a, __m256 b, __m256 c, const float* m, int i)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(m[i])),
+                                                     _mm256_mul_ps(b, _mm256_set1_ps(m[i + 4]))),
+                                       _mm256_mul_ps(c, _mm256_set1_ps(m[i + 8]))),
+                         _mm256_set1_ps(m[i + 12]));
+}
+
+RS_GEO_AVX2_INLINE __m256i bit8(__m256 mask, std::uint32_t bit)
+{
+    return _mm256_and_si256(_mm256_castps_si256(mask), _mm256_set1_epi32(static_cast<int>(bit)));
+}
+
+RS_GEO_AVX2_INLINE __m256 byte8(__m256i c, int shift)
+{
+    return _mm256_cvtepi32_ps(
+        _mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(255)));
+}
+
+// Rows of eight into columns of eight.
+RS_GEO_AVX2_INLINE void transpose8(__m256* r)
+{
+    __m256 t[8], u[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4)
+    {
+        u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        r[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+    }
+}
+} // namespace
+#endif
+
+// The same with eight vertices a lane each, for processors with AVX2 (the
+// caller has asked the processor): the same operations lane by lane, and no
+// fused multiply-add, so the same values to the bit.
+#if defined(RS_GEO_AVX2)
+RS_GEO_AVX2 void geo_transform_eight(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
+                                     GeoVertex* out)
+{
+    static_assert(offsetof(GeoVertex, code) == 16 && offsetof(GeoVertex, s) == 20 &&
+                  offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, a) == 28 &&
+                  sizeof(GeoVertex) == 64);
+    if (x.type == VT_TLVERTEX)
+    {
+        geo_transform_one(x, list, n, out);
+        return;
+    }
+    const GeoState& g = *x.g;
+    const RasterViewport& vp = g.vp;
+    const bool lit = x.type == VT_LVERTEX;
+    const bool fog = g.fog;
+    const bool linear = g.fog_mode == FOG_LINEAR;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    for (std::uint32_t k = 0; k < n; k += 8)
+    {
+        std::uint32_t id[8];
+        for (std::uint32_t j = 0; j < 8; ++j)
+            id[j] = list[std::min(k + j, n - 1)];
+        __m256 in[8];
+        for (int j = 0; j < 8; ++j)
+            in[j] = _mm256_loadu_ps(
+                reinterpret_cast<const float*>(x.src + static_cast<std::size_t>(id[j]) * 32));
+        transpose8(in);
+        const __m256 vx = in[0], vy = in[1], vz = in[2];
+        __m256 col = in[4];
+        const __m256 tu = in[6], tv = in[7];
+        if (!lit) col = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+
+        const float* m = g.wvp;
+        const __m256 cx = row8(vx, vy, vz, m, 0), cy = row8(vx, vy, vz, m, 1),
+                     cz = row8(vx, vy, vz, m, 2), cw = row8(vx, vy, vz, m, 3);
+
+        const __m256i ci = _mm256_castps_si256(col);
+        const __m256 a = _mm256_cvtepi32_ps(_mm256_srli_epi32(ci, 24));
+        const __m256 r = byte8(ci, 16), gr = byte8(ci, 8), b = byte8(ci, 0);
+
+        __m256 f = _mm256_set1_ps(255.0f);
+        if (fog)
+        {
+            const __m256 d = row8(vx, vy, vz, g.wv, 2);
+            if (linear)
+            {
+                __m256 lf;
+                if (g.fog_end == g.fog_start)
+                    lf = _mm256_and_ps(cmplt8(d, _mm256_set1_ps(g.fog_end)), one);
+                else
+                    lf = _mm256_div_ps(_mm256_sub_ps(_mm256_set1_ps(g.fog_end), d),
+                                       _mm256_set1_ps(g.fog_end - g.fog_start));
+                f = _mm256_mul_ps(clamp8(lf, zero, one), _mm256_set1_ps(255.0f));
+            }
+            else
+            {
+                alignas(32) float dd[8], ff[8];
+                _mm256_store_ps(dd, d);
+                for (int j = 0; j < 8; ++j)
+                    ff[j] = fog_factor(g, dd[j]);
+                f = _mm256_load_ps(ff);
+            }
+        }
+
+        __m256i c = _mm256_or_si256(
+            _mm256_or_si256(bit8(cmplt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.xl), cw)), C_LEFT),
+                            bit8(cmpgt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.xr), cw)), C_RIGHT)),
+            _mm256_or_si256(bit8(cmplt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.yb), cw)), C_BOTTOM),
+                            bit8(cmpgt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.yt), cw)), C_TOP)));
+        c = _mm256_or_si256(
+            c, _mm256_or_si256(bit8(_mm256_or_ps(cmplt8(cz, zero), cmple8(cw, zero)), C_NEAR),
+                               bit8(cmpgt8(cz, cw), C_FAR)));
+        c = _mm256_or_si256(
+            c, _mm256_or_si256(
+                   _mm256_or_si256(
+                       bit8(cmplt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.gxl), cw)), C_GLEFT),
+                       bit8(cmpgt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.gxr), cw)), C_GRIGHT)),
+                   _mm256_or_si256(
+                       bit8(cmplt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.gyb), cw)), C_GBOTTOM),
+                       bit8(cmpgt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.gyt), cw)), C_GTOP))));
+        // Not finite: the exponent of the sum is all ones.
+        const __m256i exp_mask = _mm256_set1_epi32(0x7F800000);
+        const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(cx, cy), cz), cw);
+        const __m256i bad =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_castps_si256(sum), exp_mask), exp_mask);
+        c = _mm256_or_si256(_mm256_andnot_si256(bad, c),
+                            _mm256_and_si256(bad, _mm256_set1_epi32(static_cast<int>(C_REJECT))));
+
+        // The screen position of every lane; lanes that a clip plane cuts
+        // keep a value nothing reads.
+        const __m256 iw = _mm256_div_ps(one, cw);
+        const __m256 sx = _mm256_add_ps(
+            _mm256_set1_ps(static_cast<float>(vp.x)),
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cx, iw), _mm256_set1_ps(vp.clip_x)),
+                          _mm256_set1_ps(x.sx)));
+        const __m256 sy = _mm256_add_ps(
+            _mm256_set1_ps(static_cast<float>(vp.y)),
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(vp.clip_y), _mm256_mul_ps(cy, iw)),
+                          _mm256_set1_ps(x.sy)));
+        const __m256 zn = _mm256_add_ps(
+            _mm256_set1_ps(vp.min_z),
+            _mm256_mul_ps(_mm256_mul_ps(cz, iw), _mm256_set1_ps(vp.max_z - vp.min_z)));
+        const __m256 sz = _mm256_mul_ps(clamp8(zn, zero, one), _mm256_set1_ps(65535.0f));
+
+        __m256 lo[8] = {cx, cy, cz, cw, _mm256_castsi256_ps(c), sx, sy, sz};
+        __m256 hi[8] = {iw, r, gr, b, a, f, tu, tv};
+        transpose8(lo);
+        transpose8(hi);
+        for (int j = 0; j < 8; ++j)
+        {
+            float* d = reinterpret_cast<float*>(&out[id[j]]);
+            _mm256_storeu_ps(d, lo[j]);
+            _mm256_storeu_ps(d + 8, hi[j]);
+        }
+    }
+}
+#else
+void geo_transform_eight(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
+                         GeoVertex* out)
+{
+    geo_transform_four(x, list, n, out);
+}
+#endif
+
 void Geometry::recorded()
 {
     const std::uint32_t n = m_record->size();
@@ -521,6 +719,8 @@ void Geometry::transform_reached(const std::uint16_t* indices, std::uint32_t cou
     m_stats->vertices_transformed += n;
     if (m_x.type == VT_TLVERTEX)
         geo_transform_one(m_x, list, n, m_verts.data());
+    else if (raster_simd() == RasterSimd::Avx2)
+        geo_transform_eight(m_x, list, n, m_verts.data());
     else
         geo_transform_four(m_x, list, n, m_verts.data());
 }

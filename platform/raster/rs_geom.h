@@ -48,6 +48,9 @@ void geo_transform_one(const GeoXform& x, const std::uint32_t* list, std::uint32
                        GeoVertex* out);
 void geo_transform_four(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
                         GeoVertex* out);
+// Eight at a time with AVX2: only where raster_simd() answers Avx2.
+void geo_transform_eight(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
+                         GeoVertex* out);
 
 class Geometry
 {

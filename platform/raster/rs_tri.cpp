@@ -558,7 +558,14 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
             const int i = __builtin_ctz(static_cast<unsigned>(m));
             SpanCtx& c = batch.c[count];
             Persp& pe = batch.pe[count];
-            span_setup<Textured, Colour>(p, s, y + i, a[i], b[i], c, pe);
+            const Planes* planes_at = &s;
+#if defined(__GNUC__)
+            // The planes are read from memory span by span: held across the
+            // loop they would not fit the registers, and their copies on the
+            // stack would be made again at every row.
+            __asm__("" : "+r"(planes_at));
+#endif
+            span_setup<Textured, Colour>(p, *planes_at, y + i, a[i], b[i], c, pe);
             if (p.fused_batch)
             {
                 if (++count == k_batch)

@@ -1,14 +1,17 @@
-// The vertex transform that takes four vertices at a time must give what the
-// one-at-a-time transform gives, to the bit: clip-space positions, clip
+// The vertex transforms that take four vertices at a time (SSE2) and eight
+// (AVX2, where the processor has it) must give what the one-at-a-time
+// transform gives, to the bit: clip-space positions, clip
 // codes, colours, fog and texture coordinates of every vertex, and the
 // screen position of those no clip plane cuts, for vertices inside, outside
 // and behind the view, at not-a-number and infinity, with every fog mode.
 #include "tests/platform/raster_fixture.h"
+#include "platform/raster/raster.h"
 #include "platform/raster/rs_geom.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -113,8 +116,12 @@ bool same_bits(float a, float b)
 }
 } // namespace
 
-TEST(RasterTransform, FourAtATimeGivesTheOneAtATimeValuesToTheBit)
+TEST(RasterTransform, FourAndEightAtATimeGiveTheOneAtATimeValuesToTheBit)
 {
+    const RasterSimd was = raster_simd();
+    const bool avx2 = raster_set_simd(RasterSimd::Avx2) == RasterSimd::Avx2;
+    raster_set_simd(was);
+    if (!avx2) std::printf("no AVX2 here: only the four-lane transform is compared\n");
     Rng r{4242};
     constexpr int k_count = 64;
     int projected = 0, cut = 0;
@@ -126,41 +133,48 @@ TEST(RasterTransform, FourAtATimeGivesTheOneAtATimeValuesToTheBit)
                 const std::vector<std::uint8_t> src = random_vertices(r, k_count);
                 const GeoState g = random_state(r, fog_kind);
                 const GeoXform x = xform_of(g, type, src.data());
-                // Lists of every length up to a few groups of four, in a
+                // Lists of every length up to a few groups of eight, in a
                 // scattered order, so that every tail is seen.
-                const std::uint32_t n = 1 + r.next() % 13;
+                const std::uint32_t n = 1 + r.next() % 27;
                 std::vector<std::uint32_t> list;
                 for (std::uint32_t k = 0; k < n; ++k)
                     list.push_back((k * 37 + round * 5) % k_count);
                 // Fields the transform leaves alone keep this pattern.
                 GeoVertex unset;
                 std::memset(&unset, 0xA5, sizeof unset);
-                std::vector<GeoVertex> one(k_count, unset), four(k_count, unset);
+                std::vector<GeoVertex> one(k_count, unset), four(k_count, unset),
+                    eight(k_count, unset);
                 geo_transform_one(x, list.data(), n, one.data());
                 geo_transform_four(x, list.data(), n, four.data());
+                if (avx2)
+                    geo_transform_eight(x, list.data(), n, eight.data());
+                else
+                    eight = four;
                 for (std::uint32_t i : list)
-                {
-                    const GeoVertex &a = one[i], &b = four[i];
-                    SCOPED_TRACE(::testing::Message() << "fog " << fog_kind << " type " << type
-                                                      << " round " << round << " vertex " << i);
-                    EXPECT_EQ(a.code, b.code);
-                    const float ra[] = {a.cx,  a.cy,  a.cz,  a.cw,  a.s.r, a.s.g,
-                                        a.s.b, a.s.a, a.s.f, a.s.u, a.s.v};
-                    const float rb[] = {b.cx,  b.cy,  b.cz,  b.cw,  b.s.r, b.s.g,
-                                        b.s.b, b.s.a, b.s.f, b.s.u, b.s.v};
-                    for (int f = 0; f < 11; ++f)
-                        EXPECT_TRUE(same_bits(ra[f], rb[f])) << "field " << f;
-                    if (same_bits(a.s.rhw, unset.s.rhw))
+                    for (const std::vector<GeoVertex>* wide : {&four, &eight})
                     {
-                        ++cut;
-                        continue;
+                        const GeoVertex &a = one[i], &b = (*wide)[i];
+                        SCOPED_TRACE(::testing::Message()
+                                     << (wide == &four ? "four" : "eight") << " fog " << fog_kind
+                                     << " type " << type << " round " << round << " vertex " << i);
+                        EXPECT_EQ(a.code, b.code);
+                        const float ra[] = {a.cx,  a.cy,  a.cz,  a.cw,  a.s.r, a.s.g,
+                                            a.s.b, a.s.a, a.s.f, a.s.u, a.s.v};
+                        const float rb[] = {b.cx,  b.cy,  b.cz,  b.cw,  b.s.r, b.s.g,
+                                            b.s.b, b.s.a, b.s.f, b.s.u, b.s.v};
+                        for (int f = 0; f < 11; ++f)
+                            EXPECT_TRUE(same_bits(ra[f], rb[f])) << "field " << f;
+                        if (same_bits(a.s.rhw, unset.s.rhw))
+                        {
+                            cut += wide == &four;
+                            continue;
+                        }
+                        projected += wide == &four;
+                        EXPECT_TRUE(same_bits(a.s.x, b.s.x));
+                        EXPECT_TRUE(same_bits(a.s.y, b.s.y));
+                        EXPECT_TRUE(same_bits(a.s.z, b.s.z));
+                        EXPECT_TRUE(same_bits(a.s.rhw, b.s.rhw));
                     }
-                    ++projected;
-                    EXPECT_TRUE(same_bits(a.s.x, b.s.x));
-                    EXPECT_TRUE(same_bits(a.s.y, b.s.y));
-                    EXPECT_TRUE(same_bits(a.s.z, b.s.z));
-                    EXPECT_TRUE(same_bits(a.s.rhw, b.s.rhw));
-                }
             }
     // Both kinds of vertex were seen often enough to mean something.
     EXPECT_GT(projected, 40);
