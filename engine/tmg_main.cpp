@@ -62,6 +62,7 @@ void c_timer::init()
     take_all_slots();
     fill_history(k_start_frame);
     UpdateTimes();
+    m_measured_frames = 0; // that reading timed the start-up, not a frame
 }
 
 void c_timer::UpdateTimes()
@@ -74,6 +75,7 @@ void c_timer::UpdateTimes()
                 0.125f * g_elapsed_buffer[(i + 2) % k_history] +
                 0.125f * g_elapsed_buffer[(i + 1) % k_history];
     g_elapsed_index = (i + 1) % k_history;
+    if (m_measured_frames < k_history) ++m_measured_frames;
 }
 
 float c_timer::last_raw_time() const
@@ -86,4 +88,5 @@ void c_timer::reset()
     read_clock("reset");
     fill_history(k_start_frame);
     m_elapsed = 0.0f;
+    m_measured_frames = 0;
 }

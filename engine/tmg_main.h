@@ -28,8 +28,14 @@ class c_timer
     // The unsmoothed time between the last two readings of UpdateTimes.
     float last_raw_time() const;
 
+    // Whether the smoothed frame time is made of measured frames only: not
+    // from init or reset until four frames have replaced the starting history
+    // (until then get_elapsed mostly gives the starting 0.1 s).
+    bool measured() const { return m_measured_frames >= 4; }
+
   private:
     void read_clock(const char* operation);
+    std::int32_t m_measured_frames = 0;
 };
 
 extern c_timer g_timer;

@@ -24,6 +24,28 @@ const t_path_type& type_of(int type, int line)
     return g_path_types[type];
 }
 
+// One step per frame at the frame rate of now; single precision, so that a
+// whole number of frames comes out whole.
+int steps_of_pass(const t_path& p)
+{
+    return static_cast<int>((static_cast<float>(p.m_time) * 0.001f) / g_timer.get_elapsed());
+}
+
+// A pass started at the race start (the fly-by, the movers of the start
+// chunk) took the frame timer's starting 0.1 s for a frame and would run
+// several times too fast; once real frames are measured its step count is
+// taken again, and the mover keeps its share of the way.
+void retime(t_active_path& a)
+{
+    t_path_state& s = a.m_state;
+    const int before = s.m_step_count;
+    s.m_step_count = steps_of_pass(g_paths[s.m_path]);
+    pth_round_step_count(s);
+    if (before > 0)
+        s.m_step = static_cast<int>(static_cast<long long>(s.m_step) * s.m_step_count / before);
+    a.m_provisional = 0;
+}
+
 bool due(const t_path& p, int chunk)
 {
     return p.m_activation_chunk != 0 && p.m_activation_chunk == chunk &&
@@ -86,14 +108,12 @@ int pth_start_active_path(const t_path_state& state)
         if (a.m_in_use) continue;
         a.m_state = state;
         const t_path& p = g_paths[pth_check_path_index(state.m_path)];
-        // One step per frame at the frame rate of now; single precision, so
-        // that a whole number of frames comes out whole.
-        a.m_state.m_step_count =
-            static_cast<int>((static_cast<float>(p.m_time) * 0.001f) / g_timer.get_elapsed());
+        a.m_state.m_step_count = steps_of_pass(p);
         a.m_state.m_step = 0;
         if (p.m_time == 0)
             fatal_error("%s (%d) Time not set for path %d", SRC_FILE, __LINE__, state.m_path);
         a.m_in_use = 1;
+        a.m_provisional = g_timer.measured() ? 0 : 1;
         pth_round_step_count(a.m_state);
         return slot;
     }
@@ -149,6 +169,10 @@ void pth_handle_activation()
 void pth_handle_active()
 {
     for (int slot = 0; slot < PATH_ACTIVE_SLOTS; ++slot)
-        if (g_active_paths[slot].m_in_use && pth_update_path(g_active_paths[slot].m_state) != 0)
-            pth_end_active_path(slot);
+    {
+        t_active_path& a = g_active_paths[slot];
+        if (!a.m_in_use) continue;
+        if (a.m_provisional && g_timer.measured()) retime(a);
+        if (pth_update_path(a.m_state) != 0) pth_end_active_path(slot);
+    }
 }

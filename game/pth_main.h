@@ -49,6 +49,9 @@ struct t_active_path
 {
     int m_in_use = 0;
     t_path_state m_state;
+    // 1: the step count was taken before the frame timer had measured a
+    // frame; it is taken again once it has.
+    int m_provisional = 0;
 };
 extern t_active_path g_active_paths[PATH_ACTIVE_SLOTS];
 

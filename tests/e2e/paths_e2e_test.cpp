@@ -1,6 +1,7 @@
 // The demo stage's fly-by as a player sees it: the race opens on the grid
-// seen from far ahead (the helicopter and the train pass there), and the
-// camera then settles behind the player's car for the count-down.
+// seen from far ahead (the helicopter and the train pass there), the camera
+// flies for the path's time, and then settles behind the player's car for
+// the count-down.
 #include "tests/e2e/e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -38,7 +40,8 @@ long car_pixels(const std::string& path)
     return n;
 }
 
-// Screenshots at 1.5 s (the fly-by) and at 3.8 s (the count-down).
+// Screenshots at 1.5 s and, held for a while, at 3.8 s (the fly-by), and at
+// 6.5 s (the count-down).
 e2e::Run race_start(bool with_paths)
 {
     const std::string dir = e2e::fresh_demo_copy(with_paths);
@@ -46,15 +49,20 @@ e2e::Run race_start(bool with_paths)
     const std::size_t at = ini.find("disable_overlay=0");
     if (at != std::string::npos) ini.replace(at, 17, "disable_overlay=1");
     std::ofstream(dir + "/game.ini", std::ios::binary) << ini;
-    // Each key held for a few frames, so that the game's key poll sees it.
-    std::string keys;
-    for (int t : {1500, 3800})
-        keys += std::to_string(t) + " down CONTROL\n" + std::to_string(t + 10) + " down F10\n" +
-                std::to_string(t + 50) + " up F10\n" + std::to_string(t + 60) + " up CONTROL\n";
-    return e2e::run_rara(dir, "--frames 240", keys);
+    const std::string keys =
+        e2e::ctrl_f10_keys(1500) + e2e::ctrl_f10_keys(3800, 100) + e2e::ctrl_f10_keys(6500);
+    return e2e::run_rara(dir, "--frames 420", keys);
 }
 
-TEST(Paths, TheFlyByShowsTheGridFromAfarThenSettlesBehindTheCar)
+// The frame in which the count-down plays its first sample.
+long count_down_frame(const std::string& log)
+{
+    const std::size_t at = log.find("playing strteng.wav");
+    if (at == std::string::npos) return -1;
+    return e2e::count(log.substr(0, at), "end of handle_game()\n");
+}
+
+TEST(Paths, TheFlyByShowsTheGridFromAfarForItsWholeTimeThenSettlesBehindTheCar)
 {
     const e2e::Run plain = race_start(false);
     ASSERT_EQ(plain.exit_code, 0) << plain.stderr_text;
@@ -63,12 +71,28 @@ TEST(Paths, TheFlyByShowsTheGridFromAfarThenSettlesBehindTheCar)
 
     const e2e::Run r = race_start(true);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    const long flying = car_pixels(r.dir + "/lvl00_00.bmp");
-    EXPECT_LT(flying, behind / 50) << "the car far away below the flying camera";
+    // The camera waits a second, then flies the path's 3 s and the second
+    // the start adds, at 60 frames a second; only then does it glide behind
+    // the car and the count-down begin. (Timed by the frame timer's starting
+    // 0.1 s, the flight took 40 frames.)
+    const long count_down = count_down_frame(r.log);
+    EXPECT_GE(count_down, 60 + 240 - 2);
+    EXPECT_LT(count_down, 400);
+    // Each held screenshot key writes one file a frame: all but the last two
+    // are taken in flight, at 1.5 s and 3.8 s; the last one at 6.5 s.
+    std::vector<std::string> shots;
+    for (int i = 0; i < 20; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/lvl00_%02d.bmp", i);
+        if (e2e::read_file(r.dir + name).empty()) break;
+        shots.push_back(r.dir + name);
+    }
+    ASSERT_GE(shots.size(), 6u);
     // High above the grid the land ends before the horizon, below the sky
     // dome's edge: there the frame's clear shows the pale sky blue of a race
     // without fog, neither black nor what earlier frames left.
-    const e2e::Screenshot high = e2e::read_screenshot(r.dir + "/lvl00_00.bmp");
+    const e2e::Screenshot high = e2e::read_screenshot(shots.front());
     int pale = 0, black = 0;
     for (int y = 0; y < high.height; ++y)
         for (int x = 0; x < high.width; ++x)
@@ -80,15 +104,8 @@ TEST(Paths, TheFlyByShowsTheGridFromAfarThenSettlesBehindTheCar)
         }
     EXPECT_GT(pale, high.width * high.height / 20);
     EXPECT_LT(black, high.width * high.height / 100);
-    // Each held screenshot key writes one more file; the last is at 3.8 s.
-    std::string last = r.dir + "/lvl00_00.bmp";
-    for (int i = 1; i < 10; ++i)
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "/lvl00_%02d.bmp", i);
-        if (e2e::read_file(r.dir + name).empty()) break;
-        last = r.dir + name;
-    }
-    EXPECT_GT(car_pixels(last), behind * 7 / 10) << "behind the car for the count-down";
+    for (std::size_t i = 0; i + 2 < shots.size(); ++i)
+        EXPECT_LT(car_pixels(shots[i]), behind / 50) << "the car far below the camera, shot " << i;
+    EXPECT_GT(car_pixels(shots.back()), behind * 7 / 10) << "behind the car for the count-down";
 }
 } // namespace

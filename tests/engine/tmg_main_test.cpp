@@ -68,6 +68,23 @@ TEST_F(TimerTest, ResetStartsANewTimeBase)
     EXPECT_NEAR(run_frames(timer, {20}), 0.5f * 0.02f + 0.05f, 1e-5);
 }
 
+// The reading that init takes times the start-up, and reset fills the
+// history with 0.1 s: four frames replace it.
+TEST_F(TimerTest, MeasuredOnceFourFramesHaveReplacedTheStartingHistory)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "after init" : "after reset");
+        EXPECT_FALSE(timer.measured());
+        run_frames(timer, {20, 20, 20});
+        EXPECT_FALSE(timer.measured());
+        run_frames(timer, {20});
+        EXPECT_TRUE(timer.measured());
+        EXPECT_NEAR(timer.get_elapsed(), 0.02f, 1e-5);
+        timer.reset();
+    }
+}
+
 TEST_F(TimerTest, InitChoosesThePerformanceCounter)
 {
     EXPECT_EQ(timer.m_high_resolution, 1);

@@ -345,8 +345,10 @@ TEST_F(GameOverRun, ACarDrivenIntoTheRailsIsWreckedAndTheRaceEnds)
     // Game clock of each crash that cost damage points, with no contact in
     // the 300 ms before it (a crash sound plays for it).
     std::vector<double> fresh_crashes;
+    // 83 s: the player sets off 9 s in, after the race start's fly-by and
+    // count-down.
     race_run::run(
-        2400, 7,
+        2480, 7,
         [&]
         {
             last_flip = plat::now_ms();
@@ -540,8 +542,10 @@ TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
     int messages[3] = {-2, -2, -2};
     long over_frames = 0;
     int laps = -1;
+    // 122 s: the player sets off 9.5 s in, after the race start's fly-by and
+    // count-down.
     race_run::run(
-        3000, 3,
+        3060, 3,
         [&]
         {
             if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;

@@ -3,6 +3,7 @@
 #include "game/pth_file.h"
 #include "game/pth_main.h"
 #include "game/pth_spline.h"
+#include "platform/core/clock.h"
 #include "tests/common/death.h"
 #include "tests/common/temp_dir.h"
 
@@ -303,5 +304,39 @@ TEST_F(PathSpline, TheRunningSlotsAreStepped)
     EXPECT_FATAL(pth_update_path(wrong), "Unknown path type! \nPath: 1, path type: 13");
     EXPECT_FATAL(pth_end_active_path(10), "Illegal index active path! \nIndex: 10");
     EXPECT_FATAL(pth_check_path_index(2), "Path does not exist! \nIndex: 2");
+}
+
+// At the race start the frame timer has measured no frame yet and hands out
+// its starting 0.1 s: a pass started then is timed again from the first
+// measured frames, keeping the share of the way it has run, and only once.
+TEST_F(PathSpline, APassStartedBeforeTheTimerMeasuredAFrameIsTimedAgainOnce)
+{
+    plat::clock_set_virtual(true);
+    g_timer.init();
+    set_path(0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    t_path_state idle = state_of(0); // not running: kept, not stepped
+    idle.m_running = 0;
+    ASSERT_EQ(pth_start_active_path(idle), 0);
+    t_active_path& a = g_active_paths[0];
+    const int before = a.m_state.m_step_count;
+    a.m_state.m_step = before / 3;
+    const auto frames = [](int n, double ms)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            plat::clock_advance(ms);
+            g_timer.UpdateTimes();
+            pth_handle_active();
+        }
+    };
+    frames(3, 1000.0 / 60);
+    EXPECT_EQ(a.m_state.m_step_count, before) << "three frames still hold the start-up";
+    frames(1, 1000.0 / 60);
+    EXPECT_EQ(a.m_state.m_step_count, 120); // 2 s at 60 frames a second
+    EXPECT_EQ(a.m_state.m_step, 40);
+    frames(8, 1000.0 / 30);
+    EXPECT_EQ(a.m_state.m_step_count, 120) << "a running pass keeps its count";
+    ASSERT_EQ(pth_start_active_path(idle), 1);
+    EXPECT_EQ(g_active_paths[1].m_state.m_step_count, 60); // timed by the frames of now
 }
 } // namespace

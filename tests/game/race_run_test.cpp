@@ -18,6 +18,7 @@
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
 #include "game/plr_state.h"
+#include "game/pth_main.h"
 #include "game/winmain.h"
 #include "libraries/dx3d/object3d.h"
 #include "platform/core/profile.h"
@@ -134,6 +135,11 @@ int lane_of(int object)
     return wmap_lane_of_waypoint(m.m_chunk, m.m_obstacle_waypoint);
 }
 
+// At 50 ms a frame the player sets off at frame 187, after the race start's
+// fly-by (a 1 s wait and its 4 s flight), the glide behind the car and the
+// count-down.
+constexpr long k_set_off_frame = 187;
+
 void watch_traffic(t_traffic_watch& w, long frame)
 {
     const int player_chunk = main_objects[g_player_object].m_chunk;
@@ -149,10 +155,11 @@ void watch_traffic(t_traffic_watch& w, long frame)
         if (placed && (e.m_side == 0 || e.m_side == 1)) ++per_side[e.m_side];
         const int offset = ai_chunk_offset(m.m_chunk, player_chunk);
         // Recycling waits for a free road, so allow a second or two of delay
-        // (15 of the straights' chunks of some 6 m). A car on a scripted
-        // detour has no driver state and is not recycled until it is back on
-        // the road.
-        if (frame > 250 && m.m_active && m.m_ai_state != -1 && offset < -(g_visible_chunks + 15))
+        // (15 of the straights' chunks of some 6 m), and the player 5 s to
+        // leave the cars of the grid behind. A car on a scripted detour has
+        // no driver state and is not recycled until it is back on the road.
+        if (frame > k_set_off_frame + 100 && m.m_active && m.m_ai_state != -1 &&
+            offset < -(g_visible_chunks + 15))
             ++w.left_behind;
         if (w.last_chunk[i] >= 0 &&
             ai_chunk_offset(w.last_chunk[i], player_chunk) < -(g_visible_chunks - 2) &&
@@ -187,23 +194,51 @@ void watch_traffic(t_traffic_watch& w, long frame)
 
 namespace
 {
+// Full throttle does not get the player's car off a traffic car it has run
+// into where that car stands against a rail (a car in contact stays in its
+// collision pause): standing for two seconds, it backs off for one.
+struct t_back_off
+{
+    int standing = 0, backing = 0;
+
+    // Whether it drives the car this frame.
+    bool step()
+    {
+        if (backing > 0)
+        {
+            plat::set_key(plat::vk::DOWN, --backing > 0);
+            return true;
+        }
+        const float v = main_objects[g_player_object].m_velocity[2];
+        standing = g_player_input_on && std::fabs(v) < 1 ? standing + 1 : 0;
+        if (standing < 40) return false;
+        standing = 0;
+        backing = 20;
+        for (const int k : {plat::vk::UP, plat::vk::LEFT, plat::vk::RIGHT})
+            plat::set_key(k, false);
+        plat::set_key(plat::vk::DOWN, true);
+        return true;
+    }
+};
+
 TEST_F(RaceRun, FiveMinutesOfTrafficAroundThePlayer)
 {
     plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
     plat::profile_write_string("OPTIONS", "NRLAPS", "20", "game.ini");
     t_traffic_watch watch;
+    t_back_off back_off;
     long frame = 0;
     int cars = 0;
     constexpr double k_frame_ms = 50.0;
     const char* seed = std::getenv("RARA_RACE_SEED");
+    // Some five minutes in all.
     race_run::run(
-        static_cast<long>(5 * 60 * 1000 / k_frame_ms),
-        seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 5u,
+        k_set_off_frame + 5850, seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 5u,
         [&]
         {
             if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
             ++frame;
-            drive_player();
+            if (!back_off.step()) drive_player();
             watch_traffic(watch, frame);
             cars = 0;
             for (const t_traffic_entry& e : g_traffic_table)
@@ -220,5 +255,62 @@ TEST_F(RaceRun, FiveMinutesOfTrafficAroundThePlayer)
     EXPECT_GT(watch.recycled_ahead, 0);
     EXPECT_GT(watch.red_stops, 0);
     EXPECT_GT(watch.overtakes, 0);
+}
+} // namespace
+
+namespace
+{
+// The moves of one scripted mover: the game clock of its first and its last.
+struct t_mover_watch
+{
+    int type;
+    int path = -1;
+    D3DVECTOR last{};
+    double first_ms = -1, last_ms = -1;
+
+    void frame()
+    {
+        if (path < 0)
+            for (int i = 0; i < g_paths_available; ++i)
+                if (g_paths[i].m_type == type && g_paths[i].m_object >= 0) path = i;
+        if (path < 0) return;
+        const D3DVECTOR& p =
+            _d3d_objects[main_objects[g_paths[path].m_object].m_object3d].m_position;
+        if (p.x != last.x || p.y != last.y || p.z != last.z)
+        {
+            if (first_ms < 0) first_ms = plat::now_ms();
+            last_ms = plat::now_ms();
+        }
+        last = p;
+    }
+};
+
+// The helicopter and the train start over the grid on the race's first
+// frame, before the frame timer has measured a frame: each still flies or
+// drives its path's own time (30 s and 25 s) and then stands at its last
+// point while the player, who stays on the grid, never reaches its end chunk.
+TEST_F(RaceRun, TheHelicopterAndTheTrainOverTheStartTakeTheirPathsTime)
+{
+    t_mover_watch helicopter{5}, train{4};
+    race_run::run(
+        34 * 60, 5,
+        [&]
+        {
+            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+            helicopter.frame();
+            train.frame();
+        },
+        1000.0 / 60, false);
+    for (const t_mover_watch* w : {&helicopter, &train})
+    {
+        SCOPED_TRACE(w->type == 5 ? "helicopter" : "train");
+        ASSERT_GE(w->path, 0);
+        const double time = g_paths[w->path].m_time;
+        EXPECT_LT(w->first_ms, 1000.0) << "started at the race start";
+        // The step count is taken from the frame time of the pass's first
+        // measured frames; the frames of the race that follows run a little
+        // slower or faster.
+        EXPECT_NEAR(w->last_ms - w->first_ms, time, time * 0.03);
+    }
 }
 } // namespace
