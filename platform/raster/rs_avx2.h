@@ -323,14 +323,13 @@ struct TexConsts
     __m256i dz_lanes, dz4, dz16; // lane x dz (Lanes32 order), 4 dz, 16 dz
     __m256i lr, lg, lb, la, lf;  // lane x the 8.8 steps of colour, alpha, fog
     Masks mk;
-    __m128 scale, lim, neg_lim; // 16.16 of texel units; the bound of a step
-    int width, height;
-    bool pow2;
 };
 
 // Not inlined, so that the loop reads the constants from memory rather than
-// building them again span by span.
-__attribute__((target("avx2,popcnt"), noinline)) inline TexConsts tex_consts(const SpanCtx& c)
+// building them again span by span. Most triangles are a few spans, so only
+// the steps the loop reads are made.
+template <bool Modulate, bool Fog, bool Blend, bool Depth>
+__attribute__((target("avx2,popcnt"), noinline)) TexConsts tex_consts(const SpanCtx& c)
 {
     const TexInfo& t = *c.tex;
     const std::uint32_t fog = c.pc->fog_rgb;
@@ -342,26 +341,29 @@ __attribute__((target("avx2,popcnt"), noinline)) inline TexConsts tex_consts(con
     k.madd = _mm256_set1_epi32((t.pitch << 16) | 2);
     k.key = _mm256_set1_epi16(static_cast<short>(t.key));
     k.key_on = _mm256_set1_epi16(t.key <= 0xFFFFu ? -1 : 0);
-    k.fogc = Channels{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
-                      _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
-                      _mm256_set1_epi16(static_cast<short>(fog & 255))};
-    const Lanes32 dz = lanes32(0, static_cast<std::uint32_t>(c.dz));
-    k.dz_lanes = dz.lo;
-    k.dz4 = _mm256_sub_epi32(dz.hi, dz.lo);
-    k.dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
-    k.lr = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dr)));
-    k.lg = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dg)));
-    k.lb = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.db)));
-    k.la = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.da)));
-    k.lf = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.df)));
+    const __m256i zero = _mm256_setzero_si256();
+    k.fogc = Channels{zero, zero, zero};
+    k.dz_lanes = k.dz4 = k.dz16 = k.lr = k.lg = k.lb = k.la = k.lf = zero;
+    if constexpr (Fog)
+        k.fogc = Channels{_mm256_set1_epi16(static_cast<short>(fog >> 16 & 255)),
+                          _mm256_set1_epi16(static_cast<short>(fog >> 8 & 255)),
+                          _mm256_set1_epi16(static_cast<short>(fog & 255))};
+    if constexpr (Depth)
+    {
+        const Lanes32 dz = lanes32(0, static_cast<std::uint32_t>(c.dz));
+        k.dz_lanes = dz.lo;
+        k.dz4 = _mm256_sub_epi32(dz.hi, dz.lo);
+        k.dz16 = _mm256_set1_epi32(fix_mul(c.dz, k_chunk));
+    }
+    if constexpr (Modulate)
+    {
+        k.lr = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dr)));
+        k.lg = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.dg)));
+        k.lb = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.db)));
+    }
+    if constexpr (Blend) k.la = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.da)));
+    if constexpr (Fog) k.lf = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(fused::step88(c.df)));
     k.mk = masks();
-    const float lim = static_cast<float>(k_max_tex_step);
-    k.scale = _mm_set1_ps(65536.0f);
-    k.lim = _mm_set1_ps(lim);
-    k.neg_lim = _mm_set1_ps(-lim);
-    k.width = t.width;
-    k.height = t.height;
-    k.pow2 = t.pow2;
     return k;
 }
 
@@ -369,66 +371,6 @@ __attribute__((target("avx2,popcnt"), noinline)) inline TexConsts tex_consts(con
 RS_AVX2_INLINE __m256i lanes88(std::uint32_t start, __m256i lane_steps)
 {
     return _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(start)), lane_steps);
-}
-
-// The perspective walk of a span in registers: q, uq and vq of Persp in
-// lanes 0-2 and their steps. Each lane takes the float operations of
-// persp_advance, so the values are the same to the bit.
-struct Walk
-{
-    __m128 p, d;
-};
-
-static_assert(offsetof(Persp, uq) == offsetof(Persp, q) + 4 &&
-                  offsetof(Persp, vq) == offsetof(Persp, q) + 8 &&
-                  offsetof(Persp, dq) == offsetof(Persp, q) + 12 &&
-                  offsetof(Persp, duq) == offsetof(Persp, dq) + 4 &&
-                  offsetof(Persp, dvq) == offsetof(Persp, dq) + 8 &&
-                  offsetof(Persp, u) == offsetof(Persp, dq) + 12,
-              "the walk loads q, uq, vq and their steps as one vector each");
-
-RS_AVX2_INLINE Walk walk_of(const Persp& pe)
-{
-    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    return Walk{_mm_and_ps(_mm_loadu_ps(&pe.q), keep), _mm_and_ps(_mm_loadu_ps(&pe.dq), keep)};
-}
-
-// persp_advance: the walk `steps` pixels on, and the exact u, v there in
-// lanes 0 and 1. The span's Persp is not moved: nothing reads it after.
-RS_AVX2_INLINE __m128 walk_advance(Walk& w, int steps)
-{
-    w.p = _mm_add_ps(w.p, _mm_mul_ps(w.d, _mm_set1_ps(static_cast<float>(steps))));
-    // maxss answers its first operand only when that is greater: the same
-    // choice as q > 1e-12 ? q : 1e-12, a NaN included.
-    const __m128 iq = _mm_div_ss(_mm_set_ss(1.0f), _mm_max_ss(w.p, _mm_set_ss(1e-12f)));
-    return _mm_mul_ps(_mm_shuffle_ps(w.p, w.p, _MM_SHUFFLE(3, 3, 2, 1)), _mm_shuffle_ps(iq, iq, 0));
-}
-
-// persp_fix for u and v at once: the 16.16 start of a chunk from the exact
-// u, v at its first pixel, and the step from their change a pixel (lanes 0
-// and 1 of each).
-RS_AVX2_INLINE void fix_pair(const TexConsts& k, float half, __m128 uv, __m128 duv, __m128i& start,
-                             __m128i& steps)
-{
-    const __m128 t = _mm_sub_ps(uv, _mm_set1_ps(half));
-    __m128i s = _mm_cvttps_epi32(_mm_mul_ps(t, k.scale));
-    // Out of the 32-bit range the conversion answers 0x80000000, where
-    // tex_fix's 64-bit one is needed; sizes other than powers of two take
-    // its wrap too.
-    const int wide = _mm_movemask_ps(_mm_castsi128_ps(
-                         _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(0x80000000u))))) &
-                     3;
-    if (!k.pow2 || wide)
-    {
-        alignas(16) float tt[4];
-        _mm_store_ps(tt, t);
-        s = _mm_setr_epi32(static_cast<int>(tex_fix(tt[0], k.width, k.pow2)),
-                           static_cast<int>(tex_fix(tt[1], k.height, k.pow2)), 0, 0);
-    }
-    start = s;
-    // tex_step's clamp: maxps and minps answer their second operand for a
-    // NaN, which passes it on as the comparisons there do.
-    steps = _mm_cvttps_epi32(_mm_min_ps(k.lim, _mm_max_ps(k.neg_lim, _mm_mul_ps(duv, k.scale))));
 }
 
 // lanes32 of lane 0 of a start and of a step.
@@ -464,27 +406,21 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
     std::uint32_t count = 0;
     // As in fused::fused16: the next chunk's divide starts before this
     // chunk's pixels.
-    Walk w = walk_of(pe);
-    const float half = pe.half;
-    __m128 uv0 = _mm_setr_ps(pe.u, pe.v, 0.0f, 0.0f), uv1 = uv0;
+    const TexInfo& t = *c.tex;
+    fused::Walk w = fused::walk_of(pe);
+    __m128 uv0 = fused::walk_start(pe), uv1 = uv0;
     int len = n < k_chunk ? n : k_chunk;
     bool last = len >= n;
-    if (n > k_short_span) uv1 = walk_advance(w, last ? len - 1 : len);
+    if (n > k_short_span) uv1 = fused::walk_advance(w, last ? len - 1 : len);
     for (int x = 0; x < n;)
     {
         __m128i st, sp;
         if (n <= k_short_span)
-        {
-            // persp_short: d(uq / q) = (duq - u dq) / q at the first pixel.
-            const __m128 duv = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(pe.duq, pe.dvq, 0.0f, 0.0f),
-                                                     _mm_mul_ps(uv0, _mm_set1_ps(pe.dq))),
-                                          _mm_set1_ps(pe.iq));
-            fix_pair(k, half, uv0, duv, st, sp);
-        }
+            fused::fix_short(pe, t, uv0, st, sp);
         else
-            fix_pair(k, half, uv0,
-                     _mm_mul_ps(_mm_sub_ps(uv1, uv0), _mm_set1_ps(k_rcp[last ? len - 1 : len])), st,
-                     sp);
+            fused::fix_pair(
+                t, pe.half, uv0,
+                _mm_mul_ps(_mm_sub_ps(uv1, uv0), _mm_set1_ps(k_rcp[last ? len - 1 : len])), st, sp);
         int next_len = 0;
         bool next_last = true;
         __m128 nuv1 = uv1;
@@ -492,7 +428,7 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
         {
             next_len = n - x - len < k_chunk ? n - x - len : k_chunk;
             next_last = x + len + next_len >= n;
-            nuv1 = walk_advance(w, next_last ? next_len - 1 : next_len);
+            nuv1 = fused::walk_advance(w, next_last ? next_len - 1 : next_len);
         }
         const Lanes32 ul = lanes32_of(st, sp);
         const Lanes32 vl = lanes32_of(_mm_srli_si128(st, 4), _mm_srli_si128(sp, 4));
@@ -662,7 +598,7 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
 template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
 RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
 {
-    const TexConsts k = tex_consts(c[0]);
+    const TexConsts k = tex_consts<Modulate, Fog, Blend, ZMode != 0>(c[0]);
     std::uint32_t drawn = 0;
     for (int i = 0; i < count; ++i)
     {

@@ -7,6 +7,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace plat::rs::fused
@@ -198,6 +199,86 @@ inline short step88(std::int32_t d)
     return static_cast<short>(d > 32767 ? 32767 : (d < -32767 ? -32767 : d));
 }
 
+// The perspective walk of a span in registers: q, uq and vq of Persp in
+// lanes 0-2 and their steps, for the SSE2 and the AVX2 loops. Each lane takes the float operations
+// of persp_advance, so the values are the same to the bit.
+struct Walk
+{
+    __m128 p, d;
+};
+
+static_assert(offsetof(Persp, uq) == offsetof(Persp, q) + 4 &&
+                  offsetof(Persp, vq) == offsetof(Persp, q) + 8 &&
+                  offsetof(Persp, dq) == offsetof(Persp, q) + 12 &&
+                  offsetof(Persp, duq) == offsetof(Persp, dq) + 4 &&
+                  offsetof(Persp, dvq) == offsetof(Persp, dq) + 8 &&
+                  offsetof(Persp, u) == offsetof(Persp, dq) + 12,
+              "the walk loads q, uq, vq and their steps as one vector each");
+
+inline Walk walk_of(const Persp& pe)
+{
+    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    return Walk{_mm_and_ps(_mm_loadu_ps(&pe.q), keep), _mm_and_ps(_mm_loadu_ps(&pe.dq), keep)};
+}
+
+// persp_advance: the walk `steps` pixels on, and the exact u, v there in
+// lanes 0 and 1. The span's Persp is not moved: nothing reads it after.
+inline __m128 walk_advance(Walk& w, int steps)
+{
+    w.p = _mm_add_ps(w.p, _mm_mul_ps(w.d, _mm_set1_ps(static_cast<float>(steps))));
+    // maxss answers its first operand only when that is greater: the same
+    // choice as q > 1e-12 ? q : 1e-12, a NaN included.
+    const __m128 iq = _mm_div_ss(_mm_set_ss(1.0f), _mm_max_ss(w.p, _mm_set_ss(1e-12f)));
+    return _mm_mul_ps(_mm_shuffle_ps(w.p, w.p, _MM_SHUFFLE(3, 3, 2, 1)), _mm_shuffle_ps(iq, iq, 0));
+}
+
+// persp_fix for u and v at once: the 16.16 start of a chunk from the exact
+// u, v at its first pixel, and the step from their change a pixel (lanes 0
+// and 1 of each).
+inline void fix_pair(const TexInfo& tex, float half, __m128 uv, __m128 duv, __m128i& start,
+                     __m128i& steps)
+{
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    const __m128 t = _mm_sub_ps(uv, _mm_set1_ps(half));
+    __m128i s = _mm_cvttps_epi32(_mm_mul_ps(t, scale));
+    // Out of the 32-bit range the conversion answers 0x80000000, where
+    // tex_fix's 64-bit one is needed; sizes other than powers of two take
+    // its wrap too.
+    const int wide = _mm_movemask_ps(_mm_castsi128_ps(
+                         _mm_cmpeq_epi32(s, _mm_set1_epi32(static_cast<int>(0x80000000u))))) &
+                     3;
+    if (!tex.pow2 || wide)
+    {
+        alignas(16) float tt[4];
+        _mm_store_ps(tt, t);
+        s = _mm_setr_epi32(static_cast<int>(tex_fix(tt[0], tex.width, tex.pow2)),
+                           static_cast<int>(tex_fix(tt[1], tex.height, tex.pow2)), 0, 0);
+    }
+    start = s;
+    // tex_step's clamp: maxps and minps answer their second operand for a
+    // NaN, which passes it on as the comparisons there do.
+    const float lim = static_cast<float>(k_max_tex_step);
+    steps = _mm_cvttps_epi32(
+        _mm_min_ps(_mm_set1_ps(lim), _mm_max_ps(_mm_set1_ps(-lim), _mm_mul_ps(duv, scale))));
+}
+
+// The whole of a short span from its first pixel (persp_short for u and v
+// at once): d(uq / q) = (duq - u dq) / q.
+inline void fix_short(const Persp& pe, const TexInfo& tex, __m128 uv, __m128i& start,
+                      __m128i& steps)
+{
+    const __m128 duv = _mm_mul_ps(
+        _mm_sub_ps(_mm_setr_ps(pe.duq, pe.dvq, 0.0f, 0.0f), _mm_mul_ps(uv, _mm_set1_ps(pe.dq))),
+        _mm_set1_ps(pe.iq));
+    fix_pair(tex, pe.half, uv, duv, start, steps);
+}
+
+// The first chunk's u, v (lanes 0 and 1).
+inline __m128 walk_start(const Persp& pe)
+{
+    return _mm_setr_ps(pe.u, pe.v, 0.0f, 0.0f);
+}
+
 // ZMode: 0 no depth test, 1 less-equal, 2 less, 3 always (write only).
 template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
 std::uint32_t fused16(SpanCtx& c, Persp& pe)
@@ -237,28 +318,34 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
     std::uint32_t count = 0;
     // The perspective divide for the next chunk is started before the
     // current chunk's pixels, so that its latency hides behind them.
-    float u0 = pe.u, v0 = pe.v, u1 = 0, v1 = 0;
+    Walk w = walk_of(pe);
+    __m128 uv0 = walk_start(pe), uv1 = uv0;
     int len = n < k_chunk ? n : k_chunk;
     bool last = len >= n;
-    if (n > k_short_span) persp_advance(pe, last ? len - 1 : len, u1, v1);
+    if (n > k_short_span) uv1 = walk_advance(w, last ? len - 1 : len);
     for (int x = 0; x < n;)
     {
-        std::uint32_t u, v;
-        std::int32_t dus, dvs;
+        __m128i st, sp;
         if (n <= k_short_span)
-            persp_short(pe, t, u, v, dus, dvs);
+            fix_short(pe, t, uv0, st, sp);
         else
-            persp_fix(t, pe.half, u0, v0, u1, v1, last ? len - 1 : len, u, v, dus, dvs);
-        const std::uint32_t du = static_cast<std::uint32_t>(dus),
-                            dv = static_cast<std::uint32_t>(dvs);
+            fix_pair(t, pe.half, uv0,
+                     _mm_mul_ps(_mm_sub_ps(uv1, uv0), _mm_set1_ps(k_rcp[last ? len - 1 : len])), st,
+                     sp);
+        const std::uint32_t u = static_cast<std::uint32_t>(_mm_cvtsi128_si32(st)),
+                            v = static_cast<std::uint32_t>(
+                                _mm_cvtsi128_si32(_mm_srli_si128(st, 4)));
+        const std::uint32_t du = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sp)),
+                            dv = static_cast<std::uint32_t>(
+                                _mm_cvtsi128_si32(_mm_srli_si128(sp, 4)));
         int next_len = 0;
         bool next_last = true;
-        float nu1 = u1, nv1 = v1;
+        __m128 nuv1 = uv1;
         if (!last)
         {
             next_len = n - x - len < k_chunk ? n - x - len : k_chunk;
             next_last = x + len + next_len >= n;
-            persp_advance(pe, next_last ? next_len - 1 : next_len, nu1, nv1);
+            nuv1 = walk_advance(w, next_last ? next_len - 1 : next_len);
         }
         std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8,
                       g = static_cast<std::uint32_t>(g16) >> 8,
@@ -432,10 +519,8 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
         a16 = fix_add(a16, fix_mul(c.da, len));
         f16 = fix_add(f16, fix_mul(c.df, len));
         x += len;
-        u0 = u1;
-        v0 = v1;
-        u1 = nu1;
-        v1 = nv1;
+        uv0 = uv1;
+        uv1 = nuv1;
         len = next_len;
         last = next_last;
     }

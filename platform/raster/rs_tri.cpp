@@ -4,8 +4,8 @@
 #include "platform/raster/rs_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -555,7 +555,7 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
         store4(b, xb);
         for (; m; m &= m - 1)
         {
-            const int i = __builtin_ctz(static_cast<unsigned>(m));
+            const int i = std::countr_zero(static_cast<unsigned>(m));
             SpanCtx& c = batch.c[count];
             Persp& pe = batch.pe[count];
             const Planes* planes_at = &s;
