@@ -21,6 +21,10 @@
 
 namespace plat::rs::avx2
 {
+// The blends of the textured loop: source alpha over the target, and source
+// alpha added to it.
+constexpr int k_blend_over = 1, k_blend_add = 2;
+
 // 32-bit values of sixteen pixels in two vectors: pixels 0-3 and 8-11 in
 // `lo`, 4-7 and 12-15 in `hi`, so that packing the two (which works within
 // each 128-bit half) gives sixteen 16-bit lanes in pixel order.
@@ -328,7 +332,7 @@ struct TexConsts
 // Not inlined, so that the loop reads the constants from memory rather than
 // building them again span by span. Most triangles are a few spans, so only
 // the steps the loop reads are made.
-template <bool Modulate, bool Fog, bool Blend, bool Depth>
+template <bool Modulate, bool Fog, int Blend, bool Depth>
 __attribute__((target("avx2,popcnt"), noinline)) TexConsts tex_consts(const SpanCtx& c)
 {
     const TexInfo& t = *c.tex;
@@ -386,7 +390,7 @@ RS_AVX2_INLINE Lanes32 lanes32_of(__m128i start, __m128i steps)
 
 // One span of the textured loop: what fused::fused16 draws, sixteen pixels
 // (one perspective chunk) at a time.
-template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
+template <int L, bool Bilinear, bool Modulate, bool Fog, int Blend, int ZMode, bool ZWrite>
 RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& k)
 {
     const int n = c.n;
@@ -551,13 +555,27 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
                 ch.g = lerp(ch.g, k.fogc.g, wf);
                 ch.b = lerp(ch.b, k.fogc.b, wf);
             }
-            if constexpr (Blend)
+            if constexpr (Blend == k_blend_over)
             {
                 const Channels d = channels<L>(px, mk);
                 const __m256i wa = weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, k.la));
                 ch.r = lerp(ch.r, d.r, wa);
                 ch.g = lerp(ch.g, d.g, wa);
                 ch.b = lerp(ch.b, d.b, wa);
+            }
+            else if constexpr (Blend == k_blend_add)
+            {
+                // The source scaled by its alpha, added to the target and held at
+                // 255 per channel: products stay below 65536, so 16 bits hold them.
+                const Channels d = channels<L>(px, mk);
+                const __m256i wa = weight(lanes88(static_cast<std::uint32_t>(a16) >> 8, k.la));
+                const __m256i top = _mm256_set1_epi16(255);
+                ch.r = _mm256_min_epi16(
+                    _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(ch.r, wa), 8), d.r), top);
+                ch.g = _mm256_min_epi16(
+                    _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(ch.g, wa), 8), d.g), top);
+                ch.b = _mm256_min_epi16(
+                    _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(ch.b, wa), 8), d.b), top);
             }
             out = pack<L>(ch, mk);
         }
@@ -595,7 +613,7 @@ RS_AVX2_INLINE std::uint32_t fused_span(SpanCtx& c, Persp& pe, const TexConsts& 
 }
 
 // A triangle's spans in row order, its constants set up once.
-template <int L, bool Bilinear, bool Modulate, bool Fog, bool Blend, int ZMode, bool ZWrite>
+template <int L, bool Bilinear, bool Modulate, bool Fog, int Blend, int ZMode, bool ZWrite>
 RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
 {
     const TexConsts k = tex_consts<Modulate, Fog, Blend, ZMode != 0>(c[0]);
@@ -608,8 +626,7 @@ RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
     return drawn;
 }
 
-template <int L, bool Bil, bool Mod, bool Fog, bool Blend>
-SpanBatchFn pick_z(int zmode, bool zwrite)
+template <int L, bool Bil, bool Mod, bool Fog, int Blend> SpanBatchFn pick_z(int zmode, bool zwrite)
 {
     switch (zmode * 2 + (zwrite ? 1 : 0))
     {
@@ -633,9 +650,13 @@ SpanBatchFn pick_z(int zmode, bool zwrite)
 }
 
 template <int L, bool Bil>
-SpanBatchFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+SpanBatchFn pick(bool modulate, bool fog, int blend, int zmode, bool zwrite)
 {
-    const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend ? 1 : 0);
+    // Added light (glows, smoke) is drawn modulated and without fog; other
+    // added draws keep the general stages.
+    if (blend == k_blend_add)
+        return modulate && !fog ? pick_z<L, Bil, true, false, k_blend_add>(zmode, zwrite) : nullptr;
+    const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend == k_blend_over ? 1 : 0);
     switch (k)
     {
     case 0:
@@ -658,7 +679,7 @@ SpanBatchFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
 }
 
 template <bool Bil>
-SpanBatchFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
+SpanBatchFn select(PixelLayout target, bool modulate, bool fog, int blend, int zmode, bool zwrite)
 {
     if (target == PixelLayout::RGB565) return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
     if (target == PixelLayout::RGB555) return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
@@ -666,9 +687,10 @@ SpanBatchFn select(PixelLayout target, bool modulate, bool fog, bool blend, int 
 }
 
 // The AVX2 loops of each kind (rs_avx2_*.cpp), null when there is none.
-SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+// blend: 0 none, k_blend_over or k_blend_add.
+SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                            bool zwrite);
-SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                             bool zwrite);
 SpanFn select_plain(PixelLayout target, bool fog, bool blend, int zmode, bool zwrite);
 } // namespace plat::rs::avx2

@@ -4,7 +4,7 @@
 namespace plat::rs::avx2
 {
 #if defined(RS_HAVE_AVX2)
-SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                             bool zwrite)
 {
     return select<true>(target, modulate, fog, blend, zmode, zwrite);

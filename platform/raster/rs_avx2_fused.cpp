@@ -4,7 +4,7 @@
 namespace plat::rs::avx2
 {
 #if defined(RS_HAVE_AVX2)
-SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
+SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                            bool zwrite)
 {
     return select<false>(target, modulate, fog, blend, zmode, zwrite);

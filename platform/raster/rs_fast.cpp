@@ -34,10 +34,13 @@ SpanBatchFn fused_batch_stage(PixelLayout target, int tex_layout, bool bilinear,
 #if defined(RS_HAVE_AVX2)
     if (raster_simd() != RasterSimd::Avx2) return nullptr;
     if (tex_layout != static_cast<int>(target)) return nullptr;
-    if (blend != BK_NONE && blend != BK_SRCALPHA_INVSRCALPHA) return nullptr;
+    if (blend != BK_NONE && blend != BK_SRCALPHA_INVSRCALPHA && blend != BK_SRCALPHA_ONE)
+        return nullptr;
     const int zmode = fused::zmode_of(zfunc);
     if (zmode < 0) return nullptr;
-    const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
+    const int b = blend == BK_SRCALPHA_INVSRCALPHA ? avx2::k_blend_over
+                  : blend == BK_SRCALPHA_ONE       ? avx2::k_blend_add
+                                                   : 0;
     return bilinear ? avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite)
                     : avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
 #else

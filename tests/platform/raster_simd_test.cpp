@@ -38,6 +38,8 @@ void random_triangles(RasterDevice& d, Rng& r, int count)
         d.set_render_state(RS_TEXTUREMAG, (k & 1) ? FILTER_LINEAR : FILTER_NEAREST);
         d.set_render_state(RS_FOGENABLE, (k >> 1) & 1);
         d.set_render_state(RS_ALPHABLENDENABLE, (k >> 2) & 1);
+        // Blended over the target, or added to it (glows and smoke).
+        d.set_render_state(RS_DESTBLEND, (k >> 10) & 1 ? BLEND_ONE : BLEND_INVSRCALPHA);
         d.set_render_state(RS_ZENABLE, (k >> 3) % 5 != 0);
         d.set_render_state(RS_ZFUNC, zfuncs[(k >> 6) % 3]);
         d.set_render_state(RS_ZWRITEENABLE, (k >> 8) & 1);
