@@ -159,6 +159,21 @@ inline int lanes(I4 m)
 {
     return _mm_movemask_ps(_mm_castsi128_ps(m.v));
 }
+inline float first(F4 a)
+{
+    return _mm_cvtss_f32(a.v);
+}
+// [a0, a1, a2, x]
+inline F4 with_last(F4 a, float x)
+{
+    const __m128 hi = _mm_unpackhi_ps(a.v, _mm_set1_ps(x));
+    return {_mm_shuffle_ps(a.v, hi, _MM_SHUFFLE(1, 0, 1, 0))};
+}
+// [a1, a2, x, y]
+inline F4 middle_with(F4 a, float x, float y)
+{
+    return {_mm_shuffle_ps(a.v, _mm_setr_ps(x, y, 0.0f, 0.0f), _MM_SHUFFLE(1, 0, 2, 1))};
+}
 // to_fix of four values: the truncation answers INT32_MIN beyond the range,
 // which becomes INT32_MAX at the top end and 0 for not-a-number.
 inline I4 to_fix4(F4 v, F4 scale)
@@ -287,6 +302,18 @@ inline int lanes(I4 m)
 {
     return (m.v[0] ? 1 : 0) | (m.v[1] ? 2 : 0) | (m.v[2] ? 4 : 0) | (m.v[3] ? 8 : 0);
 }
+inline float first(F4 a)
+{
+    return a.v[0];
+}
+inline F4 with_last(F4 a, float x)
+{
+    return {{a.v[0], a.v[1], a.v[2], x}};
+}
+inline F4 middle_with(F4 a, float x, float y)
+{
+    return {{a.v[1], a.v[2], x, y}};
+}
 inline I4 to_fix4(F4 v, F4 scale)
 {
     I4 r;
@@ -327,6 +354,10 @@ constexpr std::size_t k_shared_to = offsetof(SpanCtx, pc) + sizeof(SpanCtx::pc);
 static_assert(offsetof(SpanCtx, dz) > k_shared_from && offsetof(SpanCtx, df) < k_shared_to &&
                   offsetof(SpanCtx, tex) < k_shared_to,
               "the shared block holds the steps, the texture and the constants");
+static_assert(offsetof(Persp, uq) == 4 && offsetof(Persp, vq) == 8 && offsetof(Persp, dq) == 12 &&
+                  offsetof(Persp, u) == 24 && offsetof(Persp, v) == 28 &&
+                  offsetof(Persp, iq) == 32 && offsetof(Persp, half) == 36,
+              "the walk's start is written four floats at a time");
 static_assert(offsetof(SpanCtx, g) == offsetof(SpanCtx, r) + 4 &&
                   offsetof(SpanCtx, b) == offsetof(SpanCtx, r) + 8 &&
                   offsetof(SpanCtx, a) == offsetof(SpanCtx, r) + 12,
@@ -485,18 +516,17 @@ inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb
 
     if constexpr (Textured)
     {
-        alignas(16) float q[4];
-        store4(q, at(G_PERSP));
-        pe.q = q[0];
-        pe.uq = q[1];
-        pe.vq = q[2];
-        pe.dq = s.dq;
+        // [q, uq, vq, dq], [duq, dvq] and [u, v, iq, half], each written as
+        // one: u and v are uq and vq times iq, lane by lane.
+        const F4 w = at(G_PERSP);
+        const float iq = 1.0f / std::max(first(w), 1e-12f);
+        alignas(16) float head[4], tail[4];
+        store4(head, with_last(w, s.dq));
+        store4(tail, middle_with(w * f4(iq), iq, s.half));
+        std::memcpy(&pe.q, head, sizeof head);
         pe.duq = s.duq;
         pe.dvq = s.dvq;
-        pe.iq = 1.0f / std::max(pe.q, 1e-12f);
-        pe.u = pe.uq * pe.iq;
-        pe.v = pe.vq * pe.iq;
-        pe.half = s.half;
+        std::memcpy(&pe.u, tail, sizeof tail);
     }
     else
         pe = Persp{};
