@@ -345,6 +345,7 @@ struct Planes
     SpanCtx shared;
     float dq, duq, dvq, half;
 };
+static_assert(offsetof(Planes, dvq) == offsetof(Planes, duq) + 4, "duq and dvq copied as one");
 
 // A span's fields from z to pc are copied from the shared ones as one block,
 // and its start values written over them: the copy is a few wide moves where
@@ -524,8 +525,7 @@ inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb
         store4(head, with_last(w, s.dq));
         store4(tail, middle_with(w * f4(iq), iq, s.half));
         std::memcpy(&pe.q, head, sizeof head);
-        pe.duq = s.duq;
-        pe.dvq = s.dvq;
+        std::memcpy(&pe.duq, &s.duq, 2 * sizeof(float));
         std::memcpy(&pe.u, tail, sizeof tail);
     }
     else
@@ -583,7 +583,9 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
         SpanCtx c[k_batch];
         Persp pe[k_batch];
     } batch;
-    int count = 0;
+    // The next free place in the batch.
+    SpanCtx* c = batch.c;
+    Persp* pe = batch.pe;
     Planes s;
     bool planes = false;
     const F4 lo = f4(static_cast<float>(p.sx0)), hi = f4(static_cast<float>(p.sx1));
@@ -610,8 +612,6 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
         for (; m; m &= m - 1)
         {
             const int i = std::countr_zero(static_cast<unsigned>(m));
-            SpanCtx& c = batch.c[count];
-            Persp& pe = batch.pe[count];
             const Planes* planes_at = &s;
 #if defined(__GNUC__)
             // The planes are read from memory span by span: held across the
@@ -619,22 +619,26 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
             // stack would be made again at every row.
             __asm__("" : "+r"(planes_at));
 #endif
-            span_setup<Textured, Colour>(p, *planes_at, y + i, a[i], b[i], c, pe);
+            span_setup<Textured, Colour>(p, *planes_at, y + i, a[i], b[i], *c, *pe);
             if (p.fused_batch)
             {
-                if (++count == k_batch)
+                ++c;
+                ++pe;
+                if (c == batch.c + k_batch)
                 {
-                    *p.pixel_count += p.fused_batch(batch.c, batch.pe, count);
-                    count = 0;
+                    *p.pixel_count += p.fused_batch(batch.c, batch.pe, k_batch);
+                    c = batch.c;
+                    pe = batch.pe;
                 }
             }
             else if (p.fused)
-                *p.pixel_count += p.fused(c, pe);
+                *p.pixel_count += p.fused(*c, *pe);
             else
-                span_chunks(p, c, pe);
+                span_chunks(p, *c, *pe);
         }
     }
-    if (count) *p.pixel_count += p.fused_batch(batch.c, batch.pe, count);
+    if (c != batch.c)
+        *p.pixel_count += p.fused_batch(batch.c, batch.pe, static_cast<int>(c - batch.c));
 }
 } // namespace
 
