@@ -5,9 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace plat;
@@ -385,6 +388,61 @@ void BM_RaceFrame640x480(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(s.dev->stats().triangles);
 }
 BENCHMARK(BM_RaceFrame640x480)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
+    ->ArgNames({"bilinear", "fog", "modulate"})
+    ->Unit(benchmark::kMillisecond);
+
+// The same frame drawn in turn on each loop set the processor has, frame by
+// frame, so that a loaded machine slows every set alike: the median frame of
+// each set in ms (the arguments as above).
+void BM_RaceFrameLoopSets(benchmark::State& state)
+{
+    Screen s;
+    set_game_view(*s.dev);
+    s.dev->set_render_state(RS_TEXTUREMAG, state.range(0) ? FILTER_LINEAR : FILTER_NEAREST);
+    s.dev->set_render_state(RS_FOGENABLE, state.range(1) ? 1 : 0);
+    s.dev->set_render_state(RS_TEXTUREMAPBLEND, state.range(2)   ? TBLEND_MODULATE
+                                                : state.range(1) ? TBLEND_COPY
+                                                                 : TBLEND_DECAL);
+    s.dev->set_render_state(RS_FOGCOLOR, 0xC0C0D0);
+    s.dev->set_light_state(LS_FOGMODE, FOG_LINEAR);
+    s.dev->set_light_state_f(LS_FOGSTART, 3.25f);
+    s.dev->set_light_state_f(LS_FOGEND, 2000.0f);
+    const RasterSimd was = raster_simd();
+    struct Set
+    {
+        RasterSimd simd;
+        const char* name;
+        std::vector<double> ms;
+    };
+    std::vector<Set> sets;
+    for (auto [simd, name] :
+         {std::pair{RasterSimd::Baseline, "baseline_ms"}, std::pair{RasterSimd::Avx2, "avx2_ms"},
+          std::pair{RasterSimd::Avx512, "avx512_ms"}})
+        if (raster_set_simd(simd) == simd) sets.push_back(Set{simd, name, {}});
+    Frame f;
+    for (auto _ : state)
+        for (Set& set : sets)
+        {
+            raster_set_simd(set.simd);
+            const auto t0 = std::chrono::steady_clock::now();
+            f.draw(*s.dev);
+            benchmark::ClobberMemory();
+            set.ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
+        }
+    for (Set& set : sets)
+    {
+        std::nth_element(set.ms.begin(), set.ms.begin() + set.ms.size() / 2, set.ms.end());
+        state.counters[set.name] = set.ms.empty() ? 0.0 : set.ms[set.ms.size() / 2];
+    }
+    raster_set_simd(was);
+}
+BENCHMARK(BM_RaceFrameLoopSets)
     ->Args({0, 0, 0})
     ->Args({1, 0, 0})
     ->Args({0, 1, 0})

@@ -12,7 +12,8 @@
 
 namespace plat
 {
-void start_headless(const std::string& script_text, const std::string& script_name)
+void start_headless(const std::string& script_text, const std::string& script_name,
+                    bool keep_frames)
 {
     std::vector<ScriptEvent> script;
     std::string error;
@@ -22,7 +23,7 @@ void start_headless(const std::string& script_text, const std::string& script_na
         std::exit(2);
     }
     clock_set_virtual(true);
-    set_backend(make_headless_backend(std::move(script)));
+    set_backend(make_headless_backend(std::move(script), keep_frames));
 }
 
 namespace
@@ -72,7 +73,7 @@ int run_program(int argc, char** argv, const char* usage,
     {
         std::string text;
         if (!o.input_file.empty() && !read_script(o.input_file, text)) return 2;
-        start_headless(text, o.input_file);
+        start_headless(text, o.input_file, false);
         clock_set_time_limit(effective_time_limit());
     }
     else

@@ -22,6 +22,8 @@ int run_program(int argc, char** argv, const char* usage,
 
 // Sets up the headless backend and virtual clock as `--headless` would (tests).
 // A malformed script ends the process with code 2 and a message naming
-// `script_name`.
-void start_headless(const std::string& script_text = "", const std::string& script_name = "");
+// `script_name`. With `keep_frames` the shown frames are copied for
+// headless_last_frame (tests read them); a program run headless keeps none.
+void start_headless(const std::string& script_text = "", const std::string& script_name = "",
+                    bool keep_frames = true);
 } // namespace plat

@@ -70,7 +70,10 @@ bool parse_input_script(const std::string& text, std::vector<ScriptEvent>& out, 
     return true;
 }
 
-HeadlessBackend::HeadlessBackend(std::vector<ScriptEvent> script) : m_script(std::move(script)) {}
+HeadlessBackend::HeadlessBackend(std::vector<ScriptEvent> script, bool keep_frames)
+    : m_script(std::move(script)), m_keep_frames(keep_frames)
+{
+}
 
 void HeadlessBackend::pump_events()
 {
@@ -107,7 +110,7 @@ void HeadlessBackend::present(const FrameView& frame)
     const bool keep = m_picture_wanted;
     if (m_flipped) m_picture_wanted = !options().skip_unseen || picture_may_be_read();
     m_flipped = false;
-    if (!frame.pixels || !keep) return;
+    if (!frame.pixels || !keep || !m_keep_frames) return;
     const auto* src = static_cast<const std::uint8_t*>(frame.pixels);
     m_bytes.assign(src, src + static_cast<size_t>(frame.pitch) * frame.height);
     if (frame.palette) m_palette.assign(frame.palette, frame.palette + 256);
@@ -158,9 +161,9 @@ bool HeadlessBackend::picture_may_be_read() const
     return false;
 }
 
-std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script)
+std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script, bool keep_frames)
 {
-    return std::make_unique<HeadlessBackend>(std::move(script));
+    return std::make_unique<HeadlessBackend>(std::move(script), keep_frames);
 }
 
 const CapturedFrame* headless_last_frame()
@@ -175,7 +178,74 @@ std::uint32_t expand(std::uint32_t v, int bits)
 {
     return bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4);
 }
+
+// One row of each layout: the layout is chosen once per frame, not per pixel
+// (a desktop converts every frame it shows).
+void row_indexed8(const std::uint8_t* row, std::uint32_t* dst, int n, const std::uint32_t* pal)
+{
+    for (int x = 0; x < n; ++x)
+        dst[x] = pal ? pal[row[x]] & 0xFFFFFF : 0;
+}
+
+template <bool Rgb555> void row_16(const std::uint8_t* row, std::uint32_t* dst, int n)
+{
+    for (int x = 0; x < n; ++x)
+    {
+        std::uint16_t v;
+        std::memcpy(&v, row + 2 * x, 2);
+        if constexpr (Rgb555)
+            dst[x] =
+                expand((v >> 10) & 31, 5) << 16 | expand((v >> 5) & 31, 5) << 8 | expand(v & 31, 5);
+        else
+            dst[x] = expand(v >> 11, 5) << 16 | expand((v >> 5) & 63, 6) << 8 | expand(v & 31, 5);
+    }
+}
+
+void row_888(const std::uint8_t* row, std::uint32_t* dst, int n)
+{
+    for (int x = 0; x < n; ++x)
+        dst[x] = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+}
+
+void row_8888(const std::uint8_t* row, std::uint32_t* dst, int n)
+{
+    for (int x = 0; x < n; ++x)
+    {
+        std::uint32_t p;
+        std::memcpy(&p, row + 4 * x, 4);
+        dst[x] = p & 0xFFFFFF;
+    }
+}
 } // namespace
+
+void convert_frame_into(const FrameView& f, std::uint32_t* out, int out_pitch)
+{
+    for (int y = 0; y < f.height; ++y)
+    {
+        const auto* row =
+            static_cast<const std::uint8_t*>(f.pixels) + static_cast<size_t>(y) * f.pitch;
+        std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
+                                                              static_cast<size_t>(y) * out_pitch);
+        switch (f.layout)
+        {
+        case PixelLayout::Indexed8:
+            row_indexed8(row, dst, f.width, f.palette);
+            break;
+        case PixelLayout::RGB565:
+            row_16<false>(row, dst, f.width);
+            break;
+        case PixelLayout::RGB555:
+            row_16<true>(row, dst, f.width);
+            break;
+        case PixelLayout::RGB888:
+            row_888(row, dst, f.width);
+            break;
+        case PixelLayout::XRGB8888:
+            row_8888(row, dst, f.width);
+            break;
+        }
+    }
+}
 
 CapturedFrame convert_frame(const FrameView& f)
 {
@@ -183,45 +253,7 @@ CapturedFrame convert_frame(const FrameView& f)
     out.width = f.width;
     out.height = f.height;
     out.pixels.resize(static_cast<size_t>(f.width) * f.height);
-    for (int y = 0; y < f.height; ++y)
-    {
-        const auto* row =
-            static_cast<const std::uint8_t*>(f.pixels) + static_cast<size_t>(y) * f.pitch;
-        std::uint32_t* dst = &out.pixels[static_cast<size_t>(y) * f.width];
-        for (int x = 0; x < f.width; ++x)
-        {
-            std::uint32_t p = 0;
-            switch (f.layout)
-            {
-            case PixelLayout::Indexed8:
-                p = f.palette ? f.palette[row[x]] & 0xFFFFFF : 0;
-                break;
-            case PixelLayout::RGB565:
-            {
-                std::uint16_t v;
-                std::memcpy(&v, row + 2 * x, 2);
-                p = expand(v >> 11, 5) << 16 | expand((v >> 5) & 63, 6) << 8 | expand(v & 31, 5);
-                break;
-            }
-            case PixelLayout::RGB555:
-            {
-                std::uint16_t v;
-                std::memcpy(&v, row + 2 * x, 2);
-                p = expand((v >> 10) & 31, 5) << 16 | expand((v >> 5) & 31, 5) << 8 |
-                    expand(v & 31, 5);
-                break;
-            }
-            case PixelLayout::RGB888:
-                p = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
-                break;
-            case PixelLayout::XRGB8888:
-                std::memcpy(&p, row + 4 * x, 4);
-                p &= 0xFFFFFF;
-                break;
-            }
-            dst[x] = p;
-        }
-    }
+    if (!out.pixels.empty()) convert_frame_into(f, out.pixels.data(), f.width * 4);
     return out;
 }
 } // namespace plat

@@ -37,7 +37,10 @@ struct CapturedFrame
 class HeadlessBackend : public Backend
 {
   public:
-    explicit HeadlessBackend(std::vector<ScriptEvent> script = {});
+    // keep_frames: each shown frame is copied for last_frame(). A game run
+    // headless has nobody in its process to read its frames (its screenshots
+    // are written from the back screen), so it keeps none.
+    explicit HeadlessBackend(std::vector<ScriptEvent> script = {}, bool keep_frames = true);
     const char* name() const override { return "headless"; }
     bool has_display() const override { return false; }
     void pump_events() override;
@@ -52,7 +55,8 @@ class HeadlessBackend : public Backend
     bool picture_wanted() const override { return m_picture_wanted; }
 
     // Converted when asked for: a flip only copies the frame's bytes. With
-    // --skip-unseen only the frames drawn for a screenshot are copied.
+    // --skip-unseen only the frames drawn for a screenshot are copied; without
+    // keep_frames none is, and this stays the blank screen.
     const CapturedFrame& last_frame() const;
 
   private:
@@ -60,6 +64,7 @@ class HeadlessBackend : public Backend
 
     std::vector<ScriptEvent> m_script;
     size_t m_next = 0;
+    bool m_keep_frames;
     FrameView m_view; // the last frame, pointing into m_bytes
     std::vector<std::uint8_t> m_bytes;
     std::vector<std::uint32_t> m_palette;
@@ -69,9 +74,13 @@ class HeadlessBackend : public Backend
     bool m_flipped = false;       // a flip is being presented
 };
 
-std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script = {});
+std::unique_ptr<Backend> make_headless_backend(std::vector<ScriptEvent> script = {},
+                                               bool keep_frames = true);
 // The last frame of the current backend when it is the headless one, else null.
 const CapturedFrame* headless_last_frame();
 // Converts any frame to 0x00RRGGBB pixels.
 CapturedFrame convert_frame(const FrameView& frame);
+// The same into memory of the caller's (rows `out_pitch` bytes apart), such as
+// a locked texture: the frame is converted where it is shown.
+void convert_frame_into(const FrameView& frame, std::uint32_t* out, int out_pitch);
 } // namespace plat

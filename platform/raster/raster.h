@@ -303,18 +303,20 @@ int raster_threads_setting();
 void raster_finish_all();
 
 // The instruction set of the span loops: the baseline every x86-64 processor
-// has (SSE2), or AVX2 where the processor has it (the default). Both draw the
-// same pictures to the bit; tests draw with each and compare, and
-// RARA_RASTER_SIMD=baseline keeps a whole run on the baseline.
+// has (SSE2), AVX2, or AVX-512 (F, BW, VL, DQ; its loops where it has them,
+// the AVX2 ones elsewhere); the widest the processor has is the default. All
+// draw the same pictures to the bit; tests draw with each and compare, and
+// RARA_RASTER_SIMD=baseline or =avx2 keeps a whole run on that set.
 enum class RasterSimd
 {
     Baseline,
     Avx2,
+    Avx512,
 };
 // The set that draws set up from now on use.
 RasterSimd raster_simd();
-// Asks for a set; one the processor lacks gives the baseline. Answers the set
-// now in use.
+// Asks for a set; one the processor lacks gives the widest narrower one it
+// has. Answers the set now in use.
 RasterSimd raster_set_simd(RasterSimd want);
 
 class RasterDevice

@@ -5,6 +5,7 @@
 // SSE2 (sixteen in AVX2 where the processor has it, rs_avx2.h). This file
 // holds the nearest-texel loops and the choice.
 #include "platform/raster/rs_avx2.h"
+#include "platform/raster/rs_avx512.h"
 #include "platform/raster/rs_fused.h"
 
 namespace plat::rs
@@ -32,7 +33,8 @@ SpanBatchFn fused_batch_stage(PixelLayout target, int tex_layout, bool bilinear,
                               bool fog, BlendKind blend, std::uint32_t zfunc, bool zwrite)
 {
 #if defined(RS_HAVE_AVX2)
-    if (raster_simd() != RasterSimd::Avx2) return nullptr;
+    const RasterSimd simd = raster_simd();
+    if (simd == RasterSimd::Baseline) return nullptr;
     if (tex_layout != static_cast<int>(target)) return nullptr;
     if (blend != BK_NONE && blend != BK_SRCALPHA_INVSRCALPHA && blend != BK_SRCALPHA_ONE)
         return nullptr;
@@ -41,8 +43,12 @@ SpanBatchFn fused_batch_stage(PixelLayout target, int tex_layout, bool bilinear,
     const int b = blend == BK_SRCALPHA_INVSRCALPHA ? avx2::k_blend_over
                   : blend == BK_SRCALPHA_ONE       ? avx2::k_blend_add
                                                    : 0;
-    return bilinear ? avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite)
-                    : avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
+    if (bilinear) return avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite);
+#if defined(RS_HAVE_AVX512)
+    if (simd == RasterSimd::Avx512)
+        return avx512::select_nearest(target, modulate, fog, b, zmode, zwrite);
+#endif
+    return avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
 #else
     (void)target, (void)tex_layout, (void)bilinear, (void)modulate, (void)fog, (void)blend,
         (void)zfunc, (void)zwrite;

@@ -169,7 +169,8 @@ SpanFn plain_stage(PixelLayout target, bool fog, BlendKind blend, std::uint32_t 
     if (zmode < 0) return nullptr;
     const bool b = blend == BK_SRCALPHA_INVSRCALPHA;
 #if defined(RS_HAVE_AVX2)
-    if (raster_simd() == RasterSimd::Avx2) return avx2::select_plain(target, fog, b, zmode, zwrite);
+    if (raster_simd() != RasterSimd::Baseline)
+        return avx2::select_plain(target, fog, b, zmode, zwrite);
 #endif
     if (target == PixelLayout::RGB565) return pick<1>(fog, b, zmode, zwrite);
     if (target == PixelLayout::RGB555) return pick<2>(fog, b, zmode, zwrite);

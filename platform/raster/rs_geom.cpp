@@ -79,7 +79,10 @@ bool culled(std::uint32_t cull, float area2)
 
 namespace
 {
-float fog_factor(const GeoState& g, float d)
+// One compiled form for every transform: how a not-a-number depth keeps its
+// sign through the product below depends on the order the compiler gives its
+// operands, and the transforms must agree to the bit.
+[[gnu::noinline]] float fog_factor(const GeoState& g, float d)
 {
     float f;
     switch (g.fog_mode)
@@ -183,33 +186,85 @@ void transform_lit(const GeoXform& x, const std::uint8_t* src, GeoVertex& out)
     if ((c & C_CLIP) == 0) project_one(x, out);
 }
 
-// std::clamp(v, lo, hi) lane by lane, not-a-number and the sign of zero
-// included: v < lo ? lo : (hi < v ? hi : v).
-inline __m128 clamp4(__m128 v, __m128 lo, __m128 hi)
+// The vector operations of the lane-wise transform at two widths: four
+// lanes with SSE2 (every x86-64 processor) and eight with AVX2 (only where
+// the caller has asked the processor). Each is the IEEE operation lane by
+// lane with no fused multiply-add, so both widths give the values of the
+// one-at-a-time transform to the bit. A comparison answers all ones where it
+// holds, false with not-a-number. Both read a vertex's first eight floats
+// and write a GeoVertex as sixteen.
+static_assert(offsetof(GeoVertex, code) == 16 && offsetof(GeoVertex, s) == 20 &&
+              offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, a) == 28 &&
+              sizeof(GeoVertex) == 64);
+struct Lanes4
 {
-    const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
-    const __m128 in = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
-    return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, in));
-}
+    using F = __m128;
+    using I = __m128i;
+    static constexpr int width = 4;
+    static F set(float a) { return _mm_set1_ps(a); }
+    static I set_int(std::uint32_t a) { return _mm_set1_epi32(static_cast<int>(a)); }
+    static F add(F a, F b) { return _mm_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm_div_ps(a, b); }
+    static F lt(F a, F b) { return _mm_cmplt_ps(a, b); }
+    static F gt(F a, F b) { return _mm_cmpgt_ps(a, b); }
+    static F le(F a, F b) { return _mm_cmple_ps(a, b); }
+    static F either(F a, F b) { return _mm_or_ps(a, b); }
+    static F both(F a, F b) { return _mm_and_ps(a, b); }
+    // m ? a : b, lane by lane.
+    static F pick(F m, F a, F b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+    static I pick(I m, I a, I b)
+    {
+        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+    }
+    static I bits(F m, std::uint32_t bit)
+    {
+        return _mm_and_si128(_mm_castps_si128(m), set_int(bit));
+    }
+    static I either(I a, I b) { return _mm_or_si128(a, b); }
+    static I both(I a, I b) { return _mm_and_si128(a, b); }
+    static I same(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static I as_int(F a) { return _mm_castps_si128(a); }
+    static F as_float(I a) { return _mm_castsi128_ps(a); }
+    static I shift_right(I a, int n) { return _mm_srli_epi32(a, n); }
+    static F to_float(I a) { return _mm_cvtepi32_ps(a); }
+    static F load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, F a) { _mm_storeu_ps(p, a); }
+    // The first eight floats at each of four places, as eight columns.
+    static void columns(const float* const* s, F* col)
+    {
+        for (int h = 0; h < 8; h += 4)
+        {
+            __m128 a = load(s[0] + h), b = load(s[1] + h), c = load(s[2] + h), d = load(s[3] + h);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            col[h] = a;
+            col[h + 1] = b;
+            col[h + 2] = c;
+            col[h + 3] = d;
+        }
+    }
+    // Sixteen columns back into the rows of four vertices.
+    static void rows(F* col, GeoVertex* out, const std::uint32_t* id)
+    {
+        for (int h = 0; h < 16; h += 4)
+            _MM_TRANSPOSE4_PS(col[h], col[h + 1], col[h + 2], col[h + 3]);
+        for (int j = 0; j < 4; ++j)
+        {
+            float* d = reinterpret_cast<float*>(&out[id[j]]);
+            for (int h = 0; h < 16; h += 4)
+                store(d + h, col[h + j]);
+        }
+    }
+};
 
-// a * m[i] + b * m[i + 4] + c * m[i + 8] + m[i + 12], added in that order.
-inline __m128 row4(__m128 a, __m128 b, __m128 c, const float* m, int i)
+namespace lanes4
 {
-    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(m[i])),
-                                            _mm_mul_ps(b, _mm_set1_ps(m[i + 4]))),
-                                 _mm_mul_ps(c, _mm_set1_ps(m[i + 8]))),
-                      _mm_set1_ps(m[i + 12]));
-}
-
-inline __m128i bit4(__m128 mask, std::uint32_t bit)
-{
-    return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(static_cast<int>(bit)));
-}
-
-inline __m128 byte4(__m128i c, int shift)
-{
-    return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, shift), _mm_set1_epi32(255)));
-}
+using L = Lanes4;
+using F = L::F;
+using I = L::I;
+#include "platform/raster/rs_geom_lanes.h"
+} // namespace lanes4
 } // namespace
 
 void geo_transform_one(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
@@ -225,322 +280,120 @@ void geo_transform_one(const GeoXform& x, const std::uint32_t* list, std::uint32
     }
 }
 
-// Four vertices a lane each: read as four rows and turned into columns, and
-// the results turned back into rows. The tail of the list repeats its last
-// vertex, which only writes that vertex again with the same values.
 void geo_transform_four(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
                         GeoVertex* out)
 {
-    static_assert(offsetof(GeoVertex, code) == 16 && offsetof(GeoVertex, s) == 20 &&
-                  offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, a) == 28 &&
-                  sizeof(GeoVertex) == 64);
     if (x.type == VT_TLVERTEX)
-    {
         geo_transform_one(x, list, n, out);
-        return;
-    }
-    const GeoState& g = *x.g;
-    const RasterViewport& vp = g.vp;
-    const bool lit = x.type == VT_LVERTEX;
-    const bool fog = g.fog;
-    const bool linear = g.fog_mode == FOG_LINEAR;
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    for (std::uint32_t k = 0; k < n; k += 4)
-    {
-        std::uint32_t id[4];
-        for (std::uint32_t j = 0; j < 4; ++j)
-            id[j] = list[std::min(k + j, n - 1)];
-        const float* s[4];
-        for (int j = 0; j < 4; ++j)
-            s[j] = reinterpret_cast<const float*>(x.src + static_cast<std::size_t>(id[j]) * 32);
-        __m128 vx = _mm_loadu_ps(s[0]), vy = _mm_loadu_ps(s[1]), vz = _mm_loadu_ps(s[2]),
-               vw = _mm_loadu_ps(s[3]);
-        _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
-        __m128 col = _mm_loadu_ps(s[0] + 4), spec = _mm_loadu_ps(s[1] + 4),
-               tu = _mm_loadu_ps(s[2] + 4), tv = _mm_loadu_ps(s[3] + 4);
-        _MM_TRANSPOSE4_PS(col, spec, tu, tv);
-        if (!lit) col = _mm_castsi128_ps(_mm_set1_epi32(-1));
-
-        const float* m = g.wvp;
-        const __m128 cx = row4(vx, vy, vz, m, 0), cy = row4(vx, vy, vz, m, 1),
-                     cz = row4(vx, vy, vz, m, 2), cw = row4(vx, vy, vz, m, 3);
-
-        const __m128i ci = _mm_castps_si128(col);
-        const __m128 a = _mm_cvtepi32_ps(_mm_srli_epi32(ci, 24));
-        const __m128 r = byte4(ci, 16), gr = byte4(ci, 8), b = byte4(ci, 0);
-
-        __m128 f = _mm_set1_ps(255.0f);
-        if (fog)
-        {
-            const __m128 d = row4(vx, vy, vz, g.wv, 2);
-            if (linear)
-            {
-                __m128 lf;
-                if (g.fog_end == g.fog_start)
-                    lf = _mm_and_ps(_mm_cmplt_ps(d, _mm_set1_ps(g.fog_end)), one);
-                else
-                    lf = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(g.fog_end), d),
-                                    _mm_set1_ps(g.fog_end - g.fog_start));
-                f = _mm_mul_ps(clamp4(lf, zero, one), _mm_set1_ps(255.0f));
-            }
-            else
-            {
-                alignas(16) float dd[4], ff[4];
-                _mm_store_ps(dd, d);
-                for (int j = 0; j < 4; ++j)
-                    ff[j] = fog_factor(g, dd[j]);
-                f = _mm_load_ps(ff);
-            }
-        }
-
-        __m128i c = _mm_or_si128(
-            _mm_or_si128(bit4(_mm_cmplt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.xl), cw)), C_LEFT),
-                         bit4(_mm_cmpgt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.xr), cw)), C_RIGHT)),
-            _mm_or_si128(bit4(_mm_cmplt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.yb), cw)), C_BOTTOM),
-                         bit4(_mm_cmpgt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.yt), cw)), C_TOP)));
-        c = _mm_or_si128(
-            c, _mm_or_si128(bit4(_mm_or_ps(_mm_cmplt_ps(cz, zero), _mm_cmple_ps(cw, zero)), C_NEAR),
-                            bit4(_mm_cmpgt_ps(cz, cw), C_FAR)));
-        c = _mm_or_si128(
-            c,
-            _mm_or_si128(
-                _mm_or_si128(bit4(_mm_cmplt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.gxl), cw)), C_GLEFT),
-                             bit4(_mm_cmpgt_ps(cx, _mm_mul_ps(_mm_set1_ps(x.gxr), cw)), C_GRIGHT)),
-                _mm_or_si128(bit4(_mm_cmplt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.gyb), cw)), C_GBOTTOM),
-                             bit4(_mm_cmpgt_ps(cy, _mm_mul_ps(_mm_set1_ps(x.gyt), cw)), C_GTOP))));
-        // Not finite: the exponent of the sum is all ones.
-        const __m128i exp_mask = _mm_set1_epi32(0x7F800000);
-        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(cx, cy), cz), cw);
-        const __m128i bad =
-            _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(sum), exp_mask), exp_mask);
-        c = _mm_or_si128(_mm_andnot_si128(bad, c),
-                         _mm_and_si128(bad, _mm_set1_epi32(static_cast<int>(C_REJECT))));
-
-        // The screen position of every lane; lanes that a clip plane cuts
-        // keep a value nothing reads.
-        const __m128 iw = _mm_div_ps(one, cw);
-        const __m128 sx = _mm_add_ps(
-            _mm_set1_ps(static_cast<float>(vp.x)),
-            _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(cx, iw), _mm_set1_ps(vp.clip_x)), _mm_set1_ps(x.sx)));
-        const __m128 sy = _mm_add_ps(
-            _mm_set1_ps(static_cast<float>(vp.y)),
-            _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(vp.clip_y), _mm_mul_ps(cy, iw)), _mm_set1_ps(x.sy)));
-        const __m128 zn =
-            _mm_add_ps(_mm_set1_ps(vp.min_z),
-                       _mm_mul_ps(_mm_mul_ps(cz, iw), _mm_set1_ps(vp.max_z - vp.min_z)));
-        const __m128 sz = _mm_mul_ps(clamp4(zn, zero, one), _mm_set1_ps(65535.0f));
-
-        __m128 o0 = cx, o1 = cy, o2 = cz, o3 = cw;
-        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-        __m128 p0 = _mm_castsi128_ps(c), p1 = sx, p2 = sy, p3 = sz;
-        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-        __m128 q0 = iw, q1 = r, q2 = gr, q3 = b;
-        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-        __m128 t0 = a, t1 = f, t2 = tu, t3 = tv;
-        _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-        const __m128 rows[4][4] = {
-            {o0, p0, q0, t0}, {o1, p1, q1, t1}, {o2, p2, q2, t2}, {o3, p3, q3, t3}};
-        for (int j = 0; j < 4; ++j)
-        {
-            float* d = reinterpret_cast<float*>(&out[id[j]]);
-            _mm_storeu_ps(d, rows[j][0]);
-            _mm_storeu_ps(d + 4, rows[j][1]);
-            _mm_storeu_ps(d + 8, rows[j][2]);
-            _mm_storeu_ps(d + 12, rows[j][3]);
-        }
-    }
+    else
+        lanes4::transform_lanes(x, list, n, out);
 }
 
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#define RS_GEO_AVX2 __attribute__((target("avx2")))
-#define RS_GEO_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-
-namespace
-{
-// The comparisons of the four-lane form: ordered, false with not-a-number.
-RS_GEO_AVX2_INLINE __m256 cmplt8(__m256 a, __m256 b)
-{
-    return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
-}
-RS_GEO_AVX2_INLINE __m256 cmpgt8(__m256 a, __m256 b)
-{
-    return _mm256_cmp_ps(a, b, _CMP_GT_OQ);
-}
-RS_GEO_AVX2_INLINE __m256 cmple8(__m256 a, __m256 b)
-{
-    return _mm256_cmp_ps(a, b, _CMP_LE_OQ);
-}
-
-RS_GEO_AVX2_INLINE __m256 clamp8(__m256 v, __m256 lo, __m256 hi)
-{
-    const __m256 below = cmplt8(v, lo), above = cmplt8(hi, v);
-    return _mm256_blendv_ps(_mm256_blendv_ps(v, hi, above), lo, below);
-}
-
-RS_GEO_AVX2_INLINE __m256 row8(__m256 a, __m256 b, __m256 c, const float* m, int i)
-{
-    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(m[i])),
-                                                     _mm256_mul_ps(b, _mm256_set1_ps(m[i + 4]))),
-                                       _mm256_mul_ps(c, _mm256_set1_ps(m[i + 8]))),
-                         _mm256_set1_ps(m[i + 12]));
-}
-
-RS_GEO_AVX2_INLINE __m256i bit8(__m256 mask, std::uint32_t bit)
-{
-    return _mm256_and_si256(_mm256_castps_si256(mask), _mm256_set1_epi32(static_cast<int>(bit)));
-}
-
-RS_GEO_AVX2_INLINE __m256 byte8(__m256i c, int shift)
-{
-    return _mm256_cvtepi32_ps(
-        _mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(255)));
-}
-
-// Rows of eight into columns of eight.
-RS_GEO_AVX2_INLINE void transpose8(__m256* r)
-{
-    __m256 t[8], u[8];
-    for (int i = 0; i < 8; i += 2)
-    {
-        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
-        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
-    }
-    for (int i = 0; i < 8; i += 4)
-    {
-        u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
-        u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
-        u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
-        u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        r[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
-        r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
-    }
-}
-} // namespace
+// Everything from here to the end of the region is compiled for AVX2: the
+// caller has asked the processor before it calls in.
+#if defined(__clang__)
+#define RS_GEO_AVX2_BEGIN                                                                          \
+    _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define RS_GEO_AVX2_END _Pragma("clang attribute pop")
+#elif defined(__GNUC__)
+#define RS_GEO_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define RS_GEO_AVX2_END _Pragma("GCC pop_options")
 #endif
 
-// The same with eight vertices a lane each, for processors with AVX2 (the
-// caller has asked the processor): the same operations lane by lane, and no
-// fused multiply-add, so the same values to the bit.
-#if defined(RS_GEO_AVX2)
-RS_GEO_AVX2 void geo_transform_eight(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
-                                     GeoVertex* out)
+#if defined(RS_GEO_AVX2_BEGIN)
+RS_GEO_AVX2_BEGIN
+namespace
 {
-    static_assert(offsetof(GeoVertex, code) == 16 && offsetof(GeoVertex, s) == 20 &&
-                  offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, a) == 28 &&
-                  sizeof(GeoVertex) == 64);
-    if (x.type == VT_TLVERTEX)
+struct Lanes8
+{
+    using F = __m256;
+    using I = __m256i;
+    static constexpr int width = 8;
+    static F set(float a) { return _mm256_set1_ps(a); }
+    static I set_int(std::uint32_t a) { return _mm256_set1_epi32(static_cast<int>(a)); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm256_div_ps(a, b); }
+    static F lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static F gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static F le(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    static F either(F a, F b) { return _mm256_or_ps(a, b); }
+    static F both(F a, F b) { return _mm256_and_ps(a, b); }
+    static F pick(F m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
+    static I pick(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
+    static I bits(F m, std::uint32_t bit)
     {
-        geo_transform_one(x, list, n, out);
-        return;
+        return _mm256_and_si256(_mm256_castps_si256(m), set_int(bit));
     }
-    const GeoState& g = *x.g;
-    const RasterViewport& vp = g.vp;
-    const bool lit = x.type == VT_LVERTEX;
-    const bool fog = g.fog;
-    const bool linear = g.fog_mode == FOG_LINEAR;
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    for (std::uint32_t k = 0; k < n; k += 8)
+    static I either(I a, I b) { return _mm256_or_si256(a, b); }
+    static I both(I a, I b) { return _mm256_and_si256(a, b); }
+    static I same(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    static I as_int(F a) { return _mm256_castps_si256(a); }
+    static F as_float(I a) { return _mm256_castsi256_ps(a); }
+    static I shift_right(I a, int n) { return _mm256_srli_epi32(a, n); }
+    static F to_float(I a) { return _mm256_cvtepi32_ps(a); }
+    static F load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, F a) { _mm256_storeu_ps(p, a); }
+    // Rows of eight into columns of eight.
+    static void transpose(F* r)
     {
-        std::uint32_t id[8];
-        for (std::uint32_t j = 0; j < 8; ++j)
-            id[j] = list[std::min(k + j, n - 1)];
-        __m256 in[8];
-        for (int j = 0; j < 8; ++j)
-            in[j] = _mm256_loadu_ps(
-                reinterpret_cast<const float*>(x.src + static_cast<std::size_t>(id[j]) * 32));
-        transpose8(in);
-        const __m256 vx = in[0], vy = in[1], vz = in[2];
-        __m256 col = in[4];
-        const __m256 tu = in[6], tv = in[7];
-        if (!lit) col = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-
-        const float* m = g.wvp;
-        const __m256 cx = row8(vx, vy, vz, m, 0), cy = row8(vx, vy, vz, m, 1),
-                     cz = row8(vx, vy, vz, m, 2), cw = row8(vx, vy, vz, m, 3);
-
-        const __m256i ci = _mm256_castps_si256(col);
-        const __m256 a = _mm256_cvtepi32_ps(_mm256_srli_epi32(ci, 24));
-        const __m256 r = byte8(ci, 16), gr = byte8(ci, 8), b = byte8(ci, 0);
-
-        __m256 f = _mm256_set1_ps(255.0f);
-        if (fog)
+        F t[8], u[8];
+        for (int i = 0; i < 8; i += 2)
         {
-            const __m256 d = row8(vx, vy, vz, g.wv, 2);
-            if (linear)
-            {
-                __m256 lf;
-                if (g.fog_end == g.fog_start)
-                    lf = _mm256_and_ps(cmplt8(d, _mm256_set1_ps(g.fog_end)), one);
-                else
-                    lf = _mm256_div_ps(_mm256_sub_ps(_mm256_set1_ps(g.fog_end), d),
-                                       _mm256_set1_ps(g.fog_end - g.fog_start));
-                f = _mm256_mul_ps(clamp8(lf, zero, one), _mm256_set1_ps(255.0f));
-            }
-            else
-            {
-                alignas(32) float dd[8], ff[8];
-                _mm256_store_ps(dd, d);
-                for (int j = 0; j < 8; ++j)
-                    ff[j] = fog_factor(g, dd[j]);
-                f = _mm256_load_ps(ff);
-            }
+            t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+            t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
         }
-
-        __m256i c = _mm256_or_si256(
-            _mm256_or_si256(bit8(cmplt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.xl), cw)), C_LEFT),
-                            bit8(cmpgt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.xr), cw)), C_RIGHT)),
-            _mm256_or_si256(bit8(cmplt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.yb), cw)), C_BOTTOM),
-                            bit8(cmpgt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.yt), cw)), C_TOP)));
-        c = _mm256_or_si256(
-            c, _mm256_or_si256(bit8(_mm256_or_ps(cmplt8(cz, zero), cmple8(cw, zero)), C_NEAR),
-                               bit8(cmpgt8(cz, cw), C_FAR)));
-        c = _mm256_or_si256(
-            c, _mm256_or_si256(
-                   _mm256_or_si256(
-                       bit8(cmplt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.gxl), cw)), C_GLEFT),
-                       bit8(cmpgt8(cx, _mm256_mul_ps(_mm256_set1_ps(x.gxr), cw)), C_GRIGHT)),
-                   _mm256_or_si256(
-                       bit8(cmplt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.gyb), cw)), C_GBOTTOM),
-                       bit8(cmpgt8(cy, _mm256_mul_ps(_mm256_set1_ps(x.gyt), cw)), C_GTOP))));
-        // Not finite: the exponent of the sum is all ones.
-        const __m256i exp_mask = _mm256_set1_epi32(0x7F800000);
-        const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(cx, cy), cz), cw);
-        const __m256i bad =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_castps_si256(sum), exp_mask), exp_mask);
-        c = _mm256_or_si256(_mm256_andnot_si256(bad, c),
-                            _mm256_and_si256(bad, _mm256_set1_epi32(static_cast<int>(C_REJECT))));
-
-        // The screen position of every lane; lanes that a clip plane cuts
-        // keep a value nothing reads.
-        const __m256 iw = _mm256_div_ps(one, cw);
-        const __m256 sx = _mm256_add_ps(
-            _mm256_set1_ps(static_cast<float>(vp.x)),
-            _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cx, iw), _mm256_set1_ps(vp.clip_x)),
-                          _mm256_set1_ps(x.sx)));
-        const __m256 sy = _mm256_add_ps(
-            _mm256_set1_ps(static_cast<float>(vp.y)),
-            _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(vp.clip_y), _mm256_mul_ps(cy, iw)),
-                          _mm256_set1_ps(x.sy)));
-        const __m256 zn = _mm256_add_ps(
-            _mm256_set1_ps(vp.min_z),
-            _mm256_mul_ps(_mm256_mul_ps(cz, iw), _mm256_set1_ps(vp.max_z - vp.min_z)));
-        const __m256 sz = _mm256_mul_ps(clamp8(zn, zero, one), _mm256_set1_ps(65535.0f));
-
-        __m256 lo[8] = {cx, cy, cz, cw, _mm256_castsi256_ps(c), sx, sy, sz};
-        __m256 hi[8] = {iw, r, gr, b, a, f, tu, tv};
-        transpose8(lo);
-        transpose8(hi);
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+            u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+            u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+            u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            r[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+            r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+        }
+    }
+    static void columns(const float* const* s, F* col)
+    {
+        for (int j = 0; j < 8; ++j)
+            col[j] = load(s[j]);
+        transpose(col);
+    }
+    static void rows(F* col, GeoVertex* out, const std::uint32_t* id)
+    {
+        transpose(col);
+        transpose(col + 8);
         for (int j = 0; j < 8; ++j)
         {
             float* d = reinterpret_cast<float*>(&out[id[j]]);
-            _mm256_storeu_ps(d, lo[j]);
-            _mm256_storeu_ps(d + 8, hi[j]);
+            store(d, col[j]);
+            store(d + 8, col[j + 8]);
         }
     }
+};
+
+namespace lanes8
+{
+using L = Lanes8;
+using F = L::F;
+using I = L::I;
+#include "platform/raster/rs_geom_lanes.h"
+} // namespace lanes8
+} // namespace
+
+void geo_transform_eight(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
+                         GeoVertex* out)
+{
+    if (x.type == VT_TLVERTEX)
+        geo_transform_one(x, list, n, out);
+    else
+        lanes8::transform_lanes(x, list, n, out);
 }
+RS_GEO_AVX2_END
 #else
 void geo_transform_eight(const GeoXform& x, const std::uint32_t* list, std::uint32_t n,
                          GeoVertex* out)

@@ -1,7 +1,7 @@
-// Which span loops the software 3D device uses: AVX2 where the processor has
-// it, asked once; the SSE2 baseline otherwise, or when asked for.
+// Which span loops the software 3D device uses: the widest set the processor
+// has, asked once; a narrower one when asked for.
 #include "platform/raster/raster.h"
-#include "platform/raster/rs_avx2.h"
+#include "platform/raster/rs_avx512.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,26 +11,43 @@ namespace plat
 {
 namespace
 {
-bool processor_has_avx2()
+RasterSimd processor_best()
 {
 #if defined(RS_HAVE_AVX2)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
+        return RasterSimd::Baseline;
+#if defined(RS_HAVE_AVX512)
+    // The loops use BMI2's bit-field clear too: every processor with AVX-512
+    // has it, but ask all the same.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("bmi2"))
+        return RasterSimd::Avx512;
+#endif
+    return RasterSimd::Avx2;
 #else
-    return false;
+    return RasterSimd::Baseline;
 #endif
 }
 
 RasterSimd best()
 {
-    static const bool avx2 = processor_has_avx2();
-    return avx2 ? RasterSimd::Avx2 : RasterSimd::Baseline;
+    static const RasterSimd b = processor_best();
+    return b;
+}
+
+RasterSimd at_most(RasterSimd want)
+{
+    const RasterSimd b = best();
+    return static_cast<int>(want) < static_cast<int>(b) ? want : b;
 }
 
 RasterSimd initial()
 {
     const char* e = std::getenv("RARA_RASTER_SIMD");
     if (e && std::strcmp(e, "baseline") == 0) return RasterSimd::Baseline;
+    if (e && std::strcmp(e, "avx2") == 0) return at_most(RasterSimd::Avx2);
     return best();
 }
 
@@ -50,7 +67,7 @@ RasterSimd raster_simd()
 
 RasterSimd raster_set_simd(RasterSimd want)
 {
-    const RasterSimd got = want == RasterSimd::Avx2 ? best() : RasterSimd::Baseline;
+    const RasterSimd got = at_most(want);
     g_simd.store(static_cast<int>(got), std::memory_order_relaxed);
     return got;
 }

@@ -232,8 +232,9 @@ class SdlBackend : public Backend
         if (!m_renderer) return;
         if (frame.width != m_w || frame.height != m_h) set_logical_size(frame.width, frame.height);
         if (!m_texture) return;
-        CapturedFrame c = convert_frame(frame);
-        SDL_UpdateTexture(m_texture, nullptr, c.pixels.data(), c.width * 4);
+        // Converted straight into the texture's memory: one pass over the
+        // frame and no frame-sized buffer made for it every flip.
+        if (frame.pixels) show_frame_texels(frame);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
@@ -291,6 +292,15 @@ class SdlBackend : public Backend
             m_sticks[index] = nullptr;
         }
         return m_sticks[index];
+    }
+
+    void show_frame_texels(const FrameView& frame)
+    {
+        void* texels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_texture, nullptr, &texels, &pitch) != 0) return;
+        convert_frame_into(frame, static_cast<std::uint32_t*>(texels), pitch);
+        SDL_UnlockTexture(m_texture);
     }
 
     void clear_and_show()

@@ -28,7 +28,11 @@ namespace race_run
 class ObservedBackend : public plat::HeadlessBackend
 {
   public:
-    explicit ObservedBackend(std::function<void()> frame) : m_frame(std::move(frame)) {}
+    // As `rara --headless` runs: no copy of the shown frames.
+    explicit ObservedBackend(std::function<void()> frame)
+        : HeadlessBackend({}, false), m_frame(std::move(frame))
+    {
+    }
     void present(const plat::FrameView& frame) override
     {
         HeadlessBackend::present(frame);

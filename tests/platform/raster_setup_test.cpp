@@ -123,12 +123,13 @@ TEST(RasterSetup, EdgeCaseTrianglesDrawTheirRecordedPictures)
         16992085181989240164ull, 2377412720318977967ull,  11075581068236264205ull,
         13245424134909850787ull, 9210159305645033796ull,  10347124349348324965ull,
         7332530345662619010ull};
-    for (RasterSimd simd : {RasterSimd::Baseline, RasterSimd::Avx2})
+    const RasterSimd was = raster_simd();
+    for (RasterSimd simd : {RasterSimd::Baseline, RasterSimd::Avx2, RasterSimd::Avx512})
     {
         if (raster_set_simd(simd) != simd) continue;
         for (int state = 0; state < 16; ++state)
             EXPECT_EQ(draw_table(simd, state), expected[state])
-                << "state " << state << (simd == RasterSimd::Avx2 ? " avx2" : " baseline");
+                << "state " << state << " loop set " << static_cast<int>(simd);
     }
-    raster_set_simd(RasterSimd::Avx2);
+    raster_set_simd(was);
 }

@@ -1,4 +1,4 @@
-// The AVX2 span loops must draw what the SSE2 baseline loops draw, to the bit:
+// The AVX2 and AVX-512 span loops must draw what the SSE2 baseline loops draw, to the bit:
 // the same scenes drawn once with each (colour, depth and the pixel count),
 // on both 16-bit layouts, textured (nearest and bilinear, the colour key,
 // wrapping at the texture's edges) and untextured, with fog, blending and the
@@ -117,21 +117,13 @@ Picture draw_scene(RasterSimd simd, PixelLayout layout)
     EXPECT_EQ(outside, 0);
     return pic;
 }
-} // namespace
-
-TEST(RasterSimd, Avx2LoopsDrawTheBaselinePicture)
+void expect_baseline_picture(RasterSimd simd)
 {
-    const RasterSimd was = raster_simd();
-    if (raster_set_simd(RasterSimd::Avx2) != RasterSimd::Avx2)
-    {
-        raster_set_simd(was);
-        GTEST_SKIP() << "the processor has no AVX2";
-    }
     for (PixelLayout layout : {PixelLayout::RGB565, PixelLayout::RGB555})
     {
         const std::string what = layout == PixelLayout::RGB565 ? "5-6-5" : "5-5-5";
         const Picture base = draw_scene(RasterSimd::Baseline, layout);
-        const Picture wide = draw_scene(RasterSimd::Avx2, layout);
+        const Picture wide = draw_scene(simd, layout);
         EXPECT_GT(base.count, 20000u) << what;
         EXPECT_EQ(wide.count, base.count) << what;
         int colours = 0, depths = 0;
@@ -143,16 +135,46 @@ TEST(RasterSimd, Avx2LoopsDrawTheBaselinePicture)
         EXPECT_EQ(colours, 0) << what;
         EXPECT_EQ(depths, 0) << what;
     }
+}
+} // namespace
+
+TEST(RasterSimd, Avx2LoopsDrawTheBaselinePicture)
+{
+    const RasterSimd was = raster_simd();
+    if (raster_set_simd(RasterSimd::Avx2) != RasterSimd::Avx2)
+    {
+        raster_set_simd(was);
+        GTEST_SKIP() << "the processor has no AVX2";
+    }
+    expect_baseline_picture(RasterSimd::Avx2);
     raster_set_simd(was);
 }
 
-// Asking for the baseline always gets it; the default is the widest set the
-// processor has.
+TEST(RasterSimd, Avx512LoopsDrawTheBaselinePicture)
+{
+    const RasterSimd was = raster_simd();
+    if (raster_set_simd(RasterSimd::Avx512) != RasterSimd::Avx512)
+    {
+        raster_set_simd(was);
+        GTEST_SKIP() << "the processor has no AVX-512";
+    }
+    expect_baseline_picture(RasterSimd::Avx512);
+    raster_set_simd(was);
+}
+
+// Asking for the baseline always gets it; asking for a wider set gets at most
+// that set, and the widest set the processor has stays in reach.
 TEST(RasterSimd, BaselineCanAlwaysBeChosen)
 {
     const RasterSimd was = raster_simd();
     EXPECT_EQ(raster_set_simd(RasterSimd::Baseline), RasterSimd::Baseline);
     EXPECT_EQ(raster_simd(), RasterSimd::Baseline);
+    const RasterSimd widest = raster_set_simd(RasterSimd::Avx512);
+    EXPECT_NE(raster_set_simd(RasterSimd::Avx2), RasterSimd::Avx512);
+    if (widest != RasterSimd::Baseline)
+    {
+        EXPECT_EQ(raster_simd(), RasterSimd::Avx2);
+    }
     raster_set_simd(was);
     EXPECT_EQ(raster_simd(), was);
 }
