@@ -572,7 +572,7 @@ void Geometry::transform_reached(const std::uint16_t* indices, std::uint32_t cou
     m_stats->vertices_transformed += n;
     if (m_x.type == VT_TLVERTEX)
         geo_transform_one(m_x, list, n, m_verts.data());
-    else if (raster_simd() == RasterSimd::Avx2)
+    else if (raster_simd() != RasterSimd::Baseline) // AVX-512 processors have AVX2 too
         geo_transform_eight(m_x, list, n, m_verts.data());
     else
         geo_transform_four(m_x, list, n, m_verts.data());

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -311,9 +313,38 @@ struct Planes
     float ox, oy; // origin of the planes
     F4 c[3], dx[3], dy[3];
     I4 keep[2]; // the fixed-point lanes the pipeline reads (the others are 0)
-    std::int32_t dz, dr, dg, db, da, df;
+    // What every span of the triangle shares, in place: the steps, u and v
+    // at 0 and the draw's texture and constants.
+    SpanCtx shared;
     float dq, duq, dvq, half;
 };
+
+// A span's fields from z to pc are copied from the shared ones as one block,
+// and its start values written over them: the copy is a few wide moves where
+// field by field it was a load and a store each.
+constexpr std::size_t k_shared_from = offsetof(SpanCtx, z);
+constexpr std::size_t k_shared_to = offsetof(SpanCtx, pc) + sizeof(SpanCtx::pc);
+static_assert(offsetof(SpanCtx, dz) > k_shared_from && offsetof(SpanCtx, df) < k_shared_to &&
+                  offsetof(SpanCtx, tex) < k_shared_to,
+              "the shared block holds the steps, the texture and the constants");
+static_assert(offsetof(SpanCtx, g) == offsetof(SpanCtx, r) + 4 &&
+                  offsetof(SpanCtx, b) == offsetof(SpanCtx, r) + 8 &&
+                  offsetof(SpanCtx, a) == offsetof(SpanCtx, r) + 12,
+              "r, g, b and a are written as one vector");
+
+inline void copy_shared(SpanCtx& c, const SpanCtx& from)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(&c) + k_shared_from,
+                reinterpret_cast<const unsigned char*>(&from) + k_shared_from,
+                k_shared_to - k_shared_from);
+}
+
+inline void store_rgba(SpanCtx& c, I4 rgba)
+{
+    alignas(16) std::int32_t v[4];
+    store4(v, rgba);
+    std::memcpy(reinterpret_cast<unsigned char*>(&c) + offsetof(SpanCtx, r), v, sizeof v);
+}
 enum Group
 {
     G_RGBA,
@@ -358,11 +389,17 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     const int rgb = p.use_rgb ? -1 : 0;
     s.keep[G_RGBA] = i4(rgb, rgb, rgb, p.use_alpha ? -1 : 0);
     s.keep[G_ZF] = i4(-1, fog ? -1 : 0, 0, 0);
+    SpanCtx& sh = s.shared;
     alignas(16) std::int32_t d[4];
     store4(d, to_fix4(s.dx[G_ZF], f4(32768.0f, 65536.0f, 0.0f, 0.0f)) & s.keep[G_ZF]);
-    s.dz = d[0];
-    s.df = d[1];
-    s.dr = s.dg = s.db = s.da = 0;
+    sh.z = sh.r = sh.g = sh.b = sh.a = sh.f = 0; // each span's own
+    sh.dz = d[0];
+    sh.df = d[1];
+    sh.dr = sh.dg = sh.db = sh.da = 0;
+    sh.u = sh.v = 0;
+    sh.du = sh.dv = 0;
+    sh.tex = &p.tex;
+    sh.pc = &p.pc;
     if (p.flat)
     {
         // Flat shading takes the colour of the triangle's first vertex.
@@ -373,10 +410,10 @@ void set_up_planes(const Pipeline& p, const ScreenVertex& first, const ScreenVer
     {
         gr.make(G_RGBA, inner_rgba(*v0), inner_rgba(*v1), inner_rgba(*v2), s);
         store4(d, to_fix4(s.dx[G_RGBA], f4(65536.0f)) & s.keep[G_RGBA]);
-        s.dr = d[0];
-        s.dg = d[1];
-        s.db = d[2];
-        s.da = d[3];
+        sh.dr = d[0];
+        sh.dg = d[1];
+        sh.db = d[2];
+        sh.da = d[3];
     }
     else
         s.c[G_RGBA] = s.dx[G_RGBA] = s.dy[G_RGBA] = zero;
@@ -432,32 +469,19 @@ inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb
                                                     static_cast<std::ptrdiff_t>(y) * p.z_pitch) +
                        xa
                  : nullptr;
-    alignas(16) std::int32_t rgba[4], zf[4];
+    copy_shared(c, s.shared);
     if constexpr (Colour)
-        store4(rgba, trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) &
-                         s.keep[G_RGBA]);
+        store_rgba(c, trunc4(vmin(vmax(at(G_RGBA), f4(k_clo)), f4(k_chi)) * f4(65536.0f)) &
+                          s.keep[G_RGBA]);
     else
-        store4(rgba, i4(0));
+        store_rgba(c, i4(0));
+    alignas(16) std::int32_t zf[4];
     store4(zf, trunc4(vmin(vmax(at(G_ZF), f4(k_zlo, k_clo, k_clo, k_clo)),
                            f4(k_zhi, k_chi, k_chi, k_chi)) *
                       f4(32768.0f, 65536.0f, 65536.0f, 65536.0f)) &
                    s.keep[G_ZF]);
     c.z = zf[0];
-    c.dz = s.dz;
-    c.r = rgba[0];
-    c.g = rgba[1];
-    c.b = rgba[2];
-    c.a = rgba[3];
     c.f = zf[1];
-    c.dr = s.dr;
-    c.dg = s.dg;
-    c.db = s.db;
-    c.da = s.da;
-    c.df = s.df;
-    c.u = c.v = 0;
-    c.du = c.dv = 0;
-    c.tex = &p.tex;
-    c.pc = &p.pc;
 
     if constexpr (Textured)
     {

@@ -5,6 +5,7 @@
 // build time; without Xvfb or Xlib it is skipped, and so is the keyboard
 // test without xdotool.
 #include "tests/e2e/e2e_util.h"
+#include "tests/e2e/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -72,33 +73,16 @@ class Window : public ::testing::Test
     void SetUp() override
     {
         if (access("/usr/bin/Xvfb", X_OK) != 0 || !m_x.ok()) GTEST_SKIP() << "no Xvfb or no Xlib";
-        // The server picks a free display and writes its number to the pipe, so
-        // that parallel runs never share one. A white root makes the game's
-        // frame stand out.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        m_server = spawn("", "",
-                         {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                          "1024x768x24", "-wr", "-nolisten", "tcp"});
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        m_display = ":" + number;
+        // A white root makes the game's frame stand out.
+        m_display = m_server.start({"-wr"});
+        ASSERT_FALSE(m_display.empty()) << "Xvfb did not start";
         m_conn = m_x.open(m_display.c_str());
         ASSERT_NE(m_conn, nullptr) << "cannot reach Xvfb on " << m_display;
     }
     void TearDown() override
     {
         if (m_conn) m_x.close(m_conn);
-        if (m_server > 0)
-        {
-            kill(m_server, SIGTERM);
-            waitpid(m_server, nullptr, 0);
-        }
+        m_server.stop();
     }
 
     FrameArea look()
@@ -168,7 +152,7 @@ class Window : public ::testing::Test
 
     Xlib m_x;
     std::string m_display;
-    pid_t m_server = -1;
+    e2e::XvfbServer m_server;
     Display* m_conn = nullptr;
 };
 

@@ -4,6 +4,7 @@
 // for, the full-version dialog, and the movie window. Without Xvfb or
 // xdotool the tests are skipped.
 #include "tests/e2e/e2e_util.h"
+#include "tests/e2e/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +61,7 @@ class LauncherWindow : public ::testing::Test
     {
         if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
             GTEST_SKIP() << "no Xvfb or no xdotool";
-        // A server can name its display and still fail to listen on it (a
-        // socket left behind by another one): such a server is replaced.
-        for (int attempt = 0; attempt < 3 && m_display.empty(); ++attempt)
-        {
-            const std::string number = start_server();
-            if (!number.empty() && answers(":" + number))
-                m_display = ":" + number;
-            else
-                stop_server();
-        }
+        m_display = m_server.start();
         ASSERT_FALSE(m_display.empty()) << "Xvfb did not start";
         m_dir = e2e::fresh_demo_copy();
         // The note is switched off unless a test wants it.
@@ -82,44 +74,7 @@ class LauncherWindow : public ::testing::Test
             kill(m_launcher, SIGKILL);
             waitpid(m_launcher, nullptr, 0);
         }
-        stop_server();
-    }
-
-    // Starts Xvfb on a free display and answers its number ("" when it named none).
-    std::string start_server()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return "";
-        m_server = spawn("",
-                         {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                          "1024x768x24", "-nolisten", "tcp"},
-                         {});
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        return number;
-    }
-    void stop_server()
-    {
-        if (m_server <= 0) return;
-        kill(m_server, SIGTERM);
-        waitpid(m_server, nullptr, 0);
-        m_server = -1;
-    }
-    // Whether a client can open the display within a few seconds.
-    static bool answers(const std::string& display)
-    {
-        const std::string cmd =
-            "DISPLAY=" + display + " /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1";
-        for (int i = 0; i < 50; ++i)
-        {
-            if (std::system(cmd.c_str()) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        m_server.stop();
     }
 
     // The game started by the launcher runs headless for a short race.
@@ -229,7 +184,8 @@ class LauncherWindow : public ::testing::Test
     }
 
     std::string m_display, m_dir;
-    pid_t m_server = -1, m_launcher = -1;
+    e2e::XvfbServer m_server;
+    pid_t m_launcher = -1;
     int m_answered = 0;
 };
 
