@@ -1,8 +1,12 @@
 // The blits a frame makes: the buffer screen onto the back screen (render
 // focus 2), keyed sprites, a stretched picture and a colour fill, on 640 x 480
-// surfaces of 16 bits.
+// surfaces of 16 bits; and the conversion of a shown frame into the desktop's
+// 32-bit texture.
 #include "platform/core/app.h"
+#include "platform/headless/headless.h"
 #include "platform/surface/display.h"
+
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +76,19 @@ void BM_FillWholeScreen(benchmark::State& state)
         s.b->blt(nullptr, nullptr, nullptr, plat::DDBLT_WAIT | plat::DDBLT_COLORFILL, &fx);
 }
 BENCHMARK(BM_FillWholeScreen);
+
+void BM_ConvertShownFrame(benchmark::State& state)
+{
+    Surfaces s;
+    const plat::FrameView f{s.a->bits(), 640, 480, s.a->pitch(), plat::PixelLayout::RGB565};
+    std::vector<std::uint32_t> texels(640 * 480);
+    for (auto _ : state)
+    {
+        plat::convert_frame_into(f, texels.data(), 640 * 4);
+        benchmark::DoNotOptimize(texels.data());
+    }
+}
+BENCHMARK(BM_ConvertShownFrame);
 } // namespace
 
 BENCHMARK_MAIN();

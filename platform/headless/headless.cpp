@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat
 {
@@ -187,9 +190,42 @@ void row_indexed8(const std::uint8_t* row, std::uint32_t* dst, int n, const std:
         dst[x] = pal ? pal[row[x]] & 0xFFFFFF : 0;
 }
 
+#if defined(__SSE2__)
+// A channel of `bits` bits (in the low bits of each lane) widened to 8 by
+// repeating its top bits, as expand() does.
+inline __m128i widen(__m128i c, int bits)
+{
+    return _mm_or_si128(_mm_sll_epi16(c, _mm_cvtsi32_si128(8 - bits)),
+                        _mm_srl_epi16(c, _mm_cvtsi32_si128(2 * bits - 8)));
+}
+
+// Eight 16-bit pixels at a time: a desktop converts every frame it shows.
+template <bool Rgb555> int rows_16_sse2(const std::uint8_t* row, std::uint32_t* dst, int n)
+{
+    const __m128i five = _mm_set1_epi16(31);
+    const __m128i green_mask = _mm_set1_epi16(Rgb555 ? 31 : 63);
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x));
+        const __m128i r = widen(_mm_and_si128(_mm_srli_epi16(v, Rgb555 ? 10 : 11), five), 5);
+        const __m128i g = widen(_mm_and_si128(_mm_srli_epi16(v, 5), green_mask), Rgb555 ? 5 : 6);
+        const __m128i b = widen(_mm_and_si128(v, five), 5);
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_unpacklo_epi16(gb, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), _mm_unpackhi_epi16(gb, r));
+    }
+    return x;
+}
+#endif
+
 template <bool Rgb555> void row_16(const std::uint8_t* row, std::uint32_t* dst, int n)
 {
-    for (int x = 0; x < n; ++x)
+    int x = 0;
+#if defined(__SSE2__)
+    x = rows_16_sse2<Rgb555>(row, dst, n);
+#endif
+    for (; x < n; ++x)
     {
         std::uint16_t v;
         std::memcpy(&v, row + 2 * x, 2);

@@ -42,13 +42,6 @@ void write_pixel(std::uint8_t* p, int bytes, std::uint32_t v)
     std::memcpy(p, &v, static_cast<size_t>(bytes));
 }
 
-template <typename T> void fill_row(std::uint8_t* row, int n, std::uint32_t value)
-{
-    const T v = static_cast<T>(value);
-    for (int x = 0; x < n; ++x)
-        std::memcpy(row + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
-}
-
 // One row of a keyed copy at the same size: every key pixel keeps the
 // destination's value.
 template <typename T>
@@ -269,27 +262,25 @@ HRESULT Surface::blt(const Rect* dst_rect, Surface* src, const Rect* src_rect, s
 HRESULT Surface::fill(const Rect& r, std::uint32_t value)
 {
     const int bpp = bytes_per_pixel(m_format);
-    const int n = r.right - r.left;
-    for (int y = r.top; y < r.bottom; ++y)
+    const size_t n = static_cast<size_t>(r.right - r.left) * bpp;
+    std::uint8_t* first =
+        m_pixels.data() + static_cast<size_t>(r.top) * m_pitch + static_cast<size_t>(r.left) * bpp;
+    // The first row pixel by pixel only as far as a few pixels, then by
+    // doubling what is filled; every further row is a copy of the first.
+    // Whole-screen fills (the clears, the flash of the finish) stay at the
+    // speed of a memory copy in every pixel size.
+    if (bpp == 1)
+        std::memset(first, static_cast<int>(value & 0xFF), n);
+    else
     {
-        std::uint8_t* row =
-            m_pixels.data() + static_cast<size_t>(y) * m_pitch + static_cast<size_t>(r.left) * bpp;
-        switch (bpp)
-        {
-        case 1:
-            std::memset(row, static_cast<int>(value & 0xFF), static_cast<size_t>(n));
-            break;
-        case 2:
-            fill_row<std::uint16_t>(row, n, value);
-            break;
-        case 4:
-            fill_row<std::uint32_t>(row, n, value);
-            break;
-        default:
-            for (int x = 0; x < n; ++x)
-                write_pixel(row + static_cast<size_t>(x) * bpp, bpp, value);
-        }
+        size_t done = std::min(n, static_cast<size_t>(16 * bpp));
+        for (size_t x = 0; x < done; x += bpp)
+            write_pixel(first + x, bpp, value);
+        for (; done < n; done *= 2)
+            std::memcpy(first + done, first, std::min(done, n - done));
     }
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(first + static_cast<size_t>(y - r.top) * m_pitch, first, n);
     after_draw();
     return DD_OK;
 }

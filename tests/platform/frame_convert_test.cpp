@@ -67,6 +67,38 @@ TEST(FrameConvert, EveryLayoutShowsItsColoursWhateverThePitch)
     }
 }
 
+// A channel of `bits` bits widened to 8 by repeating its top bits.
+std::uint32_t widened(std::uint32_t c, int bits)
+{
+    return (c << (8 - bits) | c >> (2 * bits - 8)) & 0xFF;
+}
+
+// Every 16-bit value, in rows long enough for the eight-at-a-time path and
+// a tail of three.
+TEST(FrameConvert, EverySixteenBitValueShowsItsChannelsWidened)
+{
+    constexpr int w = 259, h = 254; // w * h covers all 65536 values
+    std::vector<std::uint16_t> bytes(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint16_t>(i);
+    for (PixelLayout l : {PixelLayout::RGB565, PixelLayout::RGB555})
+    {
+        const bool six = l == PixelLayout::RGB565;
+        const CapturedFrame out = convert_frame(FrameView{bytes.data(), w, h, 2 * w, l});
+        int wrong = 0;
+        for (size_t i = 0; i < bytes.size(); ++i)
+        {
+            const std::uint32_t v = bytes[i];
+            const std::uint32_t r = six ? v >> 11 : (v >> 10) & 31;
+            const std::uint32_t g = six ? (v >> 5) & 63 : (v >> 5) & 31;
+            const std::uint32_t want =
+                widened(r, 5) << 16 | widened(g, six ? 6 : 5) << 8 | widened(v & 31, 5);
+            wrong += out.pixels[i] != want;
+        }
+        EXPECT_EQ(wrong, 0) << (six ? "565" : "555");
+    }
+}
+
 TEST(FrameConvert, AnEightBitFrameWithoutPaletteIsBlack)
 {
     const std::uint8_t bytes[2] = {3, 200};

@@ -253,6 +253,45 @@ TEST_F(SurfaceTest, RightAndBottomEdgesAreExclusive)
     s->release();
 }
 
+// Fills wider than the few pixels written one by one, in every pixel size,
+// on rows with an odd padding: each pixel of the rectangle takes the value,
+// none around it changes.
+TEST_F(SurfaceTest, AWideFillCoversItsRectangleInEveryPixelSize)
+{
+    struct Case
+    {
+        PixelFormat format;
+        std::uint32_t value;
+    };
+    const Case cases[] = {{format_indexed8(), 0xA5},
+                          {format_rgb565(), 0x1234},
+                          {format_rgb888(), 0x123456},
+                          {format_xrgb8888(), 0x89ABCDEF}};
+    set_surface_pitch_padding(3);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format.bit_count);
+        Surface* s = make(101, 7, c.format);
+        std::memset(s->bits(), 0x5A, static_cast<size_t>(s->pitch()) * 7);
+        const std::uint32_t before = px(s, 0, 0);
+        BltFx fx;
+        fx.fill_color = c.value;
+        const Rect r{3, 1, 100, 6}; // 97 pixels wide
+        ASSERT_EQ(s->blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        int wrong = 0;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 101; ++x)
+            {
+                const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                wrong += px(s, x, y) != (inside ? c.value : before);
+            }
+        EXPECT_EQ(wrong, 0);
+        // The padding after each row stays as it was.
+        EXPECT_EQ(s->bits()[static_cast<size_t>(2) * s->pitch() - 1], 0x5A);
+        s->release();
+    }
+}
+
 TEST_F(SurfaceTest, PaddedPitchIsReportedAndRespected)
 {
     set_surface_pitch_padding(6);
