@@ -6,7 +6,7 @@
 // that mask, and the 32-bit lanes (depth, texture coordinates, addresses)
 // are sixteen wide. As with the AVX2 loops, only these functions carry the
 // wider target and the device asks the processor first (rs_simd.cpp); their
-// file is built without contracting multiplies and adds (AVX-512 brings
+// files are built without contracting multiplies and adds (AVX-512 brings
 // fused multiply-add), so the float walk rounds as the other loops' does
 // and every pixel is the same to the bit. Internal to raster/.
 #pragma once

@@ -1,11 +1,14 @@
-// The nearest-texel loops of the AVX-512 span path (see rs_avx512.h): what
-// avx2::fused_span draws, with the chunk's pixels chosen by a mask register.
+// The templates of the AVX-512 span loops (see rs_avx512.h), instantiated
+// for one target layout in each of rs_avx512_565.cpp and rs_avx512_555.cpp
+// so that they build in parallel. Those files are built without contracting
+// multiplies and adds. Internal to raster/.
+#pragma once
 #include "platform/raster/rs_avx512.h"
 
-namespace plat::rs::avx512
-{
+#include <cstdint>
+
 #if defined(RS_HAVE_AVX512)
-namespace
+namespace plat::rs::avx512
 {
 #define RS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,popcnt,bmi2")))
 #define RS_AVX512_INLINE                                                                           \
@@ -20,14 +23,14 @@ using avx2::k_blend_add;
 using avx2::k_blend_over;
 
 // What every span of a triangle shares: the texture's and the draw's
-// constants and the steps along x. With 32 vector registers they stay in
-// registers over the whole batch.
+// constants and the steps along x. Made inline at the batch's start, a
+// broadcast or two each: no cache of the draw's part would check cheaper.
 struct Consts
 {
     const std::uint8_t* base;
     __m256i x_mask, y_mask, madd;
     __m256i key;
-    __mmask16 key_on;
+    bool keyed;
     avx2::Channels fogc;
     __m256i dz_lanes, dz4, dz16; // lane x dz (avx2::Lanes32 order), 4 dz, 16 dz
     __m256i lr, lg, lb, la, lf;
@@ -46,7 +49,7 @@ RS_AVX512_INLINE Consts consts_of(const SpanCtx& c)
     k.y_mask = _mm256_set1_epi32(static_cast<int>(t.hmask << 16));
     k.madd = _mm256_set1_epi32((t.pitch << 16) | 2);
     k.key = _mm256_set1_epi16(static_cast<short>(t.key));
-    k.key_on = t.key <= 0xFFFFu ? 0xFFFF : 0;
+    k.keyed = t.key <= 0xFFFFu;
     const __m256i zero = _mm256_setzero_si256();
     k.fogc = avx2::Channels{zero, zero, zero};
     k.dz_lanes = k.dz4 = k.dz16 = zero;
@@ -154,7 +157,7 @@ RS_AVX512_INLINE std::uint32_t span(SpanCtx& c, Persp& pe, const Consts& k)
         const __m256i tex = avx2::gather(base, a_lo, a_hi, m);
 
         const __mmask16 in_span = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, m));
-        __mmask16 draw = in_span & ~(_mm256_cmpeq_epi16_mask(tex, k.key) & k.key_on);
+        __mmask16 draw = k.keyed ? _mm256_mask_cmpneq_epi16_mask(in_span, tex, k.key) : in_span;
         __m256i zu = _mm256_setzero_si256();
         if constexpr (ZMode != 0)
         {
@@ -314,14 +317,7 @@ template <int L> SpanBatchFn pick(bool modulate, bool fog, int blend, int zmode,
         return pick_z<L, true, true, k_blend_over>(zmode, zwrite);
     }
 }
-} // namespace
-
-SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
-                           bool zwrite)
-{
-    if (target == PixelLayout::RGB565) return pick<1>(modulate, fog, blend, zmode, zwrite);
-    if (target == PixelLayout::RGB555) return pick<2>(modulate, fog, blend, zmode, zwrite);
-    return nullptr;
-}
-#endif
+// The loops of the 5-5-5 layout (rs_avx512_555.cpp).
+SpanBatchFn select_555(bool modulate, bool fog, int blend, int zmode, bool zwrite);
 } // namespace plat::rs::avx512
+#endif
