@@ -159,6 +159,21 @@ inline int lanes(I4 m)
 {
     return _mm_movemask_ps(_mm_castsi128_ps(m.v));
 }
+inline float first(F4 a)
+{
+    return _mm_cvtss_f32(a.v);
+}
+// [a0, a1, a2, x]
+inline F4 with_last(F4 a, float x)
+{
+    const __m128 hi = _mm_unpackhi_ps(a.v, _mm_set1_ps(x));
+    return {_mm_shuffle_ps(a.v, hi, _MM_SHUFFLE(1, 0, 1, 0))};
+}
+// [a1, a2, x, y]
+inline F4 middle_with(F4 a, float x, float y)
+{
+    return {_mm_shuffle_ps(a.v, _mm_setr_ps(x, y, 0.0f, 0.0f), _MM_SHUFFLE(1, 0, 2, 1))};
+}
 // to_fix of four values: the truncation answers INT32_MIN beyond the range,
 // which becomes INT32_MAX at the top end and 0 for not-a-number.
 inline I4 to_fix4(F4 v, F4 scale)
@@ -287,6 +302,18 @@ inline int lanes(I4 m)
 {
     return (m.v[0] ? 1 : 0) | (m.v[1] ? 2 : 0) | (m.v[2] ? 4 : 0) | (m.v[3] ? 8 : 0);
 }
+inline float first(F4 a)
+{
+    return a.v[0];
+}
+inline F4 with_last(F4 a, float x)
+{
+    return {{a.v[0], a.v[1], a.v[2], x}};
+}
+inline F4 middle_with(F4 a, float x, float y)
+{
+    return {{a.v[1], a.v[2], x, y}};
+}
 inline I4 to_fix4(F4 v, F4 scale)
 {
     I4 r;
@@ -318,6 +345,7 @@ struct Planes
     SpanCtx shared;
     float dq, duq, dvq, half;
 };
+static_assert(offsetof(Planes, dvq) == offsetof(Planes, duq) + 4, "duq and dvq copied as one");
 
 // A span's fields from z to pc are copied from the shared ones as one block,
 // and its start values written over them: the copy is a few wide moves where
@@ -327,6 +355,10 @@ constexpr std::size_t k_shared_to = offsetof(SpanCtx, pc) + sizeof(SpanCtx::pc);
 static_assert(offsetof(SpanCtx, dz) > k_shared_from && offsetof(SpanCtx, df) < k_shared_to &&
                   offsetof(SpanCtx, tex) < k_shared_to,
               "the shared block holds the steps, the texture and the constants");
+static_assert(offsetof(Persp, uq) == 4 && offsetof(Persp, vq) == 8 && offsetof(Persp, dq) == 12 &&
+                  offsetof(Persp, u) == 24 && offsetof(Persp, v) == 28 &&
+                  offsetof(Persp, iq) == 32 && offsetof(Persp, half) == 36,
+              "the walk's start is written four floats at a time");
 static_assert(offsetof(SpanCtx, g) == offsetof(SpanCtx, r) + 4 &&
                   offsetof(SpanCtx, b) == offsetof(SpanCtx, r) + 8 &&
                   offsetof(SpanCtx, a) == offsetof(SpanCtx, r) + 12,
@@ -485,18 +517,16 @@ inline void span_setup(const Pipeline& p, const Planes& s, int y, int xa, int xb
 
     if constexpr (Textured)
     {
-        alignas(16) float q[4];
-        store4(q, at(G_PERSP));
-        pe.q = q[0];
-        pe.uq = q[1];
-        pe.vq = q[2];
-        pe.dq = s.dq;
-        pe.duq = s.duq;
-        pe.dvq = s.dvq;
-        pe.iq = 1.0f / std::max(pe.q, 1e-12f);
-        pe.u = pe.uq * pe.iq;
-        pe.v = pe.vq * pe.iq;
-        pe.half = s.half;
+        // [q, uq, vq, dq], [duq, dvq] and [u, v, iq, half], each written as
+        // one: u and v are uq and vq times iq, lane by lane.
+        const F4 w = at(G_PERSP);
+        const float iq = 1.0f / std::max(first(w), 1e-12f);
+        alignas(16) float head[4], tail[4];
+        store4(head, with_last(w, s.dq));
+        store4(tail, middle_with(w * f4(iq), iq, s.half));
+        std::memcpy(&pe.q, head, sizeof head);
+        std::memcpy(&pe.duq, &s.duq, 2 * sizeof(float));
+        std::memcpy(&pe.u, tail, sizeof tail);
     }
     else
         pe = Persp{};
@@ -553,7 +583,9 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
         SpanCtx c[k_batch];
         Persp pe[k_batch];
     } batch;
-    int count = 0;
+    // The next free place in the batch.
+    SpanCtx* c = batch.c;
+    Persp* pe = batch.pe;
     Planes s;
     bool planes = false;
     const F4 lo = f4(static_cast<float>(p.sx0)), hi = f4(static_cast<float>(p.sx1));
@@ -580,8 +612,6 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
         for (; m; m &= m - 1)
         {
             const int i = std::countr_zero(static_cast<unsigned>(m));
-            SpanCtx& c = batch.c[count];
-            Persp& pe = batch.pe[count];
             const Planes* planes_at = &s;
 #if defined(__GNUC__)
             // The planes are read from memory span by span: held across the
@@ -589,22 +619,26 @@ void draw_rows(const Pipeline& p, const Corners& k, int y_start, int y_end)
             // stack would be made again at every row.
             __asm__("" : "+r"(planes_at));
 #endif
-            span_setup<Textured, Colour>(p, *planes_at, y + i, a[i], b[i], c, pe);
+            span_setup<Textured, Colour>(p, *planes_at, y + i, a[i], b[i], *c, *pe);
             if (p.fused_batch)
             {
-                if (++count == k_batch)
+                ++c;
+                ++pe;
+                if (c == batch.c + k_batch)
                 {
-                    *p.pixel_count += p.fused_batch(batch.c, batch.pe, count);
-                    count = 0;
+                    *p.pixel_count += p.fused_batch(batch.c, batch.pe, k_batch);
+                    c = batch.c;
+                    pe = batch.pe;
                 }
             }
             else if (p.fused)
-                *p.pixel_count += p.fused(c, pe);
+                *p.pixel_count += p.fused(*c, *pe);
             else
-                span_chunks(p, c, pe);
+                span_chunks(p, *c, *pe);
         }
     }
-    if (count) *p.pixel_count += p.fused_batch(batch.c, batch.pe, count);
+    if (c != batch.c)
+        *p.pixel_count += p.fused_batch(batch.c, batch.pe, static_cast<int>(c - batch.c));
 }
 } // namespace
 
