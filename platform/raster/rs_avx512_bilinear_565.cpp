@@ -1,4 +1,4 @@
-// The AVX-512 bilinear loops of the 5-6-5 layout, and the choice.
+// The AVX-512 bilinear loops (of the 5-6-5 layout), and the choice.
 #include "platform/raster/rs_avx512_loops.h"
 
 namespace plat::rs::avx512
@@ -7,10 +7,10 @@ namespace plat::rs::avx512
 SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                             bool zwrite)
 {
+    // Only the common 5-6-5 layout: the 5-5-5 one keeps the AVX2 loops,
+    // which spares the builds another large set of them.
     if (target == PixelLayout::RGB565) return pick<1, true>(modulate, fog, blend, zmode, zwrite);
-    if (target == PixelLayout::RGB555)
-        return select_bilinear_555(modulate, fog, blend, zmode, zwrite);
-    return nullptr;
+    return avx2::select_bilinear(target, modulate, fog, blend, zmode, zwrite);
 }
 #endif
 } // namespace plat::rs::avx512

@@ -374,8 +374,7 @@ SpanBatchFn pick(bool modulate, bool fog, int blend, int zmode, bool zwrite)
         return pick_z<L, Bil, true, true, k_blend_over>(zmode, zwrite);
     }
 }
-// The loops of the 5-5-5 layout (rs_avx512_555.cpp, rs_avx512_bilinear_555.cpp).
+// The nearest-texel loops of the 5-5-5 layout (rs_avx512_555.cpp).
 SpanBatchFn select_555(bool modulate, bool fog, int blend, int zmode, bool zwrite);
-SpanBatchFn select_bilinear_555(bool modulate, bool fog, int blend, int zmode, bool zwrite);
 } // namespace plat::rs::avx512
 #endif
