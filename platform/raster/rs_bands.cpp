@@ -59,14 +59,18 @@ void SceneRecord::add(Kind kind, int count, const ScreenVertex* const* v)
 // come out as add() gives them, not-a-number included.
 void SceneRecord::triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
 {
+    const float lo = std::min(std::min(a.y, b.y), c.y);
+    const float hi = std::max(std::max(a.y, b.y), c.y);
+    // Most far and thin triangles have no row of pixel centres between their
+    // corners: the rasterizer would draw nothing of them in any band, so they
+    // are not kept (those of not-a-number rows are, and it drops them).
+    if (std::ceil(lo) >= std::ceil(hi)) return;
     Prim& pr = m_prims.push();
     pr.pipe = m_pipes.size() - 1;
     pr.kind = K_TRIANGLE;
     pr.v[0] = a;
     pr.v[1] = b;
     pr.v[2] = c;
-    const float lo = std::min(std::min(a.y, b.y), c.y);
-    const float hi = std::max(std::max(a.y, b.y), c.y);
     add_rows(lo - 1.0f, hi + 1.0f);
 }
 
