@@ -1,6 +1,6 @@
 // The templates of the AVX-512 span loops (see rs_avx512.h), instantiated
-// for one target layout in each of rs_avx512_565.cpp and rs_avx512_555.cpp
-// so that they build in parallel. Those files are built without contracting
+// for one target layout and filter in each rs_avx512_*.cpp, so that they
+// build in parallel. Those files are built without contracting
 // multiplies and adds. Internal to raster/.
 #pragma once
 #include "platform/raster/rs_avx512.h"
@@ -101,7 +101,7 @@ template <int L> RS_AVX512_INLINE __m256i pack(const avx2::Channels& c)
 }
 
 // One span, sixteen pixels (one perspective chunk) at a time.
-template <int L, bool Modulate, bool Fog, int Blend, int ZMode, bool ZWrite>
+template <int L, bool Bilinear, bool Modulate, bool Fog, int Blend, int ZMode, bool ZWrite>
 RS_AVX512_INLINE std::uint32_t span(SpanCtx& c, Persp& pe, const Consts& k)
 {
     const int n = c.n;
@@ -144,17 +144,73 @@ RS_AVX512_INLINE std::uint32_t span(SpanCtx& c, Persp& pe, const Consts& k)
         const int m = len;
         const avx2::Lanes32 ul = avx2::lanes32_of(st, sp);
         const avx2::Lanes32 vl = avx2::lanes32_of(_mm_srli_si128(st, 4), _mm_srli_si128(sp, 4));
-        // x | (v & y_mask), then x * 2 + y * pitch in one multiply-add.
+        // x | (v & y_mask), then x * 2 + y * pitch in one multiply-add;
+        // lanes past the end still address texels inside.
+        const __m256i x_mask = k.x_mask, y_mask = k.y_mask, madd = k.madd;
         constexpr int k_or_and = k_a | (k_b & k_c);
-        const __m256i a_lo = _mm256_madd_epi16(
-            _mm256_ternarylogic_epi32(_mm256_and_si256(_mm256_srli_epi32(ul.lo, 16), k.x_mask),
-                                      vl.lo, k.y_mask, k_or_and),
-            k.madd);
-        const __m256i a_hi = _mm256_madd_epi16(
-            _mm256_ternarylogic_epi32(_mm256_and_si256(_mm256_srli_epi32(ul.hi, 16), k.x_mask),
-                                      vl.hi, k.y_mask, k_or_and),
-            k.madd);
-        const __m256i tex = avx2::gather(base, a_lo, a_hi, m);
+        const __m256i x0_lo = _mm256_and_si256(_mm256_srli_epi32(ul.lo, 16), x_mask);
+        const __m256i x0_hi = _mm256_and_si256(_mm256_srli_epi32(ul.hi, 16), x_mask);
+        const __m256i a_lo =
+            _mm256_madd_epi16(_mm256_ternarylogic_epi32(x0_lo, vl.lo, y_mask, k_or_and), madd);
+        const __m256i a_hi =
+            _mm256_madd_epi16(_mm256_ternarylogic_epi32(x0_hi, vl.hi, y_mask, k_or_and), madd);
+        __m256i tex;
+        avx2::Channels filtered{};
+        if constexpr (!Bilinear)
+            tex = avx2::gather(base, a_lo, a_hi, m);
+        else
+        {
+            // As in avx2::fused_span: the four texels around the sample
+            // point, two by two from one load where no lane wraps a row.
+            const __m256i one = _mm256_set1_epi32(1);
+            const __m256i x1_lo = _mm256_and_si256(_mm256_add_epi32(x0_lo, one), x_mask);
+            const __m256i x1_hi = _mm256_and_si256(_mm256_add_epi32(x0_hi, one), x_mask);
+            const __m256i down = _mm256_set1_epi32(0x10000);
+            const __m256i y0_lo = _mm256_and_si256(vl.lo, y_mask);
+            const __m256i y0_hi = _mm256_and_si256(vl.hi, y_mask);
+            const __m256i y1_lo = _mm256_and_si256(_mm256_add_epi32(vl.lo, down), y_mask);
+            const __m256i y1_hi = _mm256_and_si256(_mm256_add_epi32(vl.hi, down), y_mask);
+            __m256i t00, t10, t01, t11;
+            const __m256i b_lo = _mm256_madd_epi16(_mm256_or_si256(x0_lo, y1_lo), madd);
+            const __m256i b_hi = _mm256_madd_epi16(_mm256_or_si256(x0_hi, y1_hi), madd);
+            const __m256i wraps = _mm256_or_si256(_mm256_cmpeq_epi32(x0_lo, x_mask),
+                                                  _mm256_cmpeq_epi32(x0_hi, x_mask));
+            if (_mm256_testz_si256(wraps, wraps))
+            {
+                avx2::gather_pairs(base, a_lo, a_hi, m, t00, t10);
+                avx2::gather_pairs(base, b_lo, b_hi, m, t01, t11);
+            }
+            else
+            {
+                t00 = avx2::gather(base, a_lo, a_hi, m);
+                t10 = avx2::gather(base, _mm256_madd_epi16(_mm256_or_si256(x1_lo, y0_lo), madd),
+                                   _mm256_madd_epi16(_mm256_or_si256(x1_hi, y0_hi), madd), m);
+                t01 = avx2::gather(base, b_lo, b_hi, m);
+                t11 = avx2::gather(base, _mm256_madd_epi16(_mm256_or_si256(x1_lo, y1_lo), madd),
+                                   _mm256_madd_epi16(_mm256_or_si256(x1_hi, y1_hi), madd), m);
+            }
+            const __m256i byte = _mm256_set1_epi32(0xFF);
+            const __m256i fx =
+                _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(ul.lo, 8), byte),
+                                   _mm256_and_si256(_mm256_srli_epi32(ul.hi, 8), byte));
+            const __m256i fy =
+                _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(vl.lo, 8), byte),
+                                   _mm256_and_si256(_mm256_srli_epi32(vl.hi, 8), byte));
+            // The key is the texel the sample point lies in.
+            const __m256i half127 = _mm256_set1_epi16(127);
+            const __mmask16 kx = _mm256_cmpgt_epi16_mask(fx, half127),
+                            ky = _mm256_cmpgt_epi16_mask(fy, half127);
+            const __m256i top = _mm256_mask_blend_epi16(kx, t00, t10);
+            const __m256i bottom = _mm256_mask_blend_epi16(kx, t01, t11);
+            tex = _mm256_mask_blend_epi16(ky, top, bottom);
+            using avx2::blue, avx2::green, avx2::lerp, avx2::red;
+            filtered.r = lerp(lerp(red<L>(t11, mk), red<L>(t01, mk), fx),
+                              lerp(red<L>(t10, mk), red<L>(t00, mk), fx), fy);
+            filtered.g = lerp(lerp(green<L>(t11, mk), green<L>(t01, mk), fx),
+                              lerp(green<L>(t10, mk), green<L>(t00, mk), fx), fy);
+            filtered.b = lerp(lerp(blue(t11, mk), blue(t01, mk), fx),
+                              lerp(blue(t10, mk), blue(t00, mk), fx), fy);
+        }
 
         const __mmask16 in_span = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, m));
         __mmask16 draw = k.keyed ? _mm256_mask_cmpneq_epi16_mask(in_span, tex, k.key) : in_span;
@@ -173,9 +229,9 @@ RS_AVX512_INLINE std::uint32_t span(SpanCtx& c, Persp& pe, const Consts& k)
         }
 
         __m256i out;
-        if constexpr (Modulate || Fog || Blend)
+        if constexpr (Bilinear || Modulate || Fog || Blend)
         {
-            avx2::Channels ch = avx2::channels<L>(tex, mk);
+            avx2::Channels ch = Bilinear ? filtered : avx2::channels<L>(tex, mk);
             if constexpr (Modulate)
             {
                 const std::uint32_t r = static_cast<std::uint32_t>(r16) >> 8,
@@ -255,7 +311,7 @@ RS_AVX512_INLINE std::uint32_t span(SpanCtx& c, Persp& pe, const Consts& k)
 }
 
 // A triangle's spans in row order, its constants set up once.
-template <int L, bool Modulate, bool Fog, int Blend, int ZMode, bool ZWrite>
+template <int L, bool Bilinear, bool Modulate, bool Fog, int Blend, int ZMode, bool ZWrite>
 RS_AVX512 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
 {
     const Consts k = consts_of<Modulate, Fog, Blend, ZMode != 0>(c[0]);
@@ -263,61 +319,62 @@ RS_AVX512 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
     for (int i = 0; i < count; ++i)
     {
         avx2::prefetch_next(c, i, count, ZMode != 0);
-        drawn += span<L, Modulate, Fog, Blend, ZMode, ZWrite>(c[i], pe[i], k);
+        drawn += span<L, Bilinear, Modulate, Fog, Blend, ZMode, ZWrite>(c[i], pe[i], k);
     }
     return drawn;
 }
 
-template <int L, bool Mod, bool Fog, int Blend> SpanBatchFn pick_z(int zmode, bool zwrite)
+template <int L, bool Bil, bool Mod, bool Fog, int Blend> SpanBatchFn pick_z(int zmode, bool zwrite)
 {
     switch (zmode * 2 + (zwrite ? 1 : 0))
     {
     case 0:
-        return &fused16<L, Mod, Fog, Blend, 0, false>;
+        return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
     case 2:
-        return &fused16<L, Mod, Fog, Blend, 1, false>;
+        return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
     case 3:
-        return &fused16<L, Mod, Fog, Blend, 1, true>;
+        return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
     case 4:
-        return &fused16<L, Mod, Fog, Blend, 2, false>;
+        return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
     case 5:
-        return &fused16<L, Mod, Fog, Blend, 2, true>;
+        return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
     case 6:
-        return &fused16<L, Mod, Fog, Blend, 3, false>;
+        return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
     case 7:
-        return &fused16<L, Mod, Fog, Blend, 3, true>;
+        return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
     default:
         return nullptr;
     }
 }
 
-template <int L> SpanBatchFn pick(bool modulate, bool fog, int blend, int zmode, bool zwrite)
+template <int L, bool Bil>
+SpanBatchFn pick(bool modulate, bool fog, int blend, int zmode, bool zwrite)
 {
     // As the AVX2 loops: added light only modulated and without fog.
     if (blend == k_blend_add)
-        return modulate && !fog ? pick_z<L, true, false, k_blend_add>(zmode, zwrite) : nullptr;
+        return modulate && !fog ? pick_z<L, Bil, true, false, k_blend_add>(zmode, zwrite) : nullptr;
     const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend == k_blend_over ? 1 : 0);
     switch (k)
     {
     case 0:
-        return pick_z<L, false, false, 0>(zmode, zwrite);
+        return pick_z<L, Bil, false, false, 0>(zmode, zwrite);
     case 1:
-        return pick_z<L, false, false, k_blend_over>(zmode, zwrite);
+        return pick_z<L, Bil, false, false, k_blend_over>(zmode, zwrite);
     case 2:
-        return pick_z<L, false, true, 0>(zmode, zwrite);
+        return pick_z<L, Bil, false, true, 0>(zmode, zwrite);
     case 3:
-        return pick_z<L, false, true, k_blend_over>(zmode, zwrite);
+        return pick_z<L, Bil, false, true, k_blend_over>(zmode, zwrite);
     case 4:
-        return pick_z<L, true, false, 0>(zmode, zwrite);
+        return pick_z<L, Bil, true, false, 0>(zmode, zwrite);
     case 5:
-        return pick_z<L, true, false, k_blend_over>(zmode, zwrite);
+        return pick_z<L, Bil, true, false, k_blend_over>(zmode, zwrite);
     case 6:
-        return pick_z<L, true, true, 0>(zmode, zwrite);
+        return pick_z<L, Bil, true, true, 0>(zmode, zwrite);
     default:
-        return pick_z<L, true, true, k_blend_over>(zmode, zwrite);
+        return pick_z<L, Bil, true, true, k_blend_over>(zmode, zwrite);
     }
 }
-// The loops of the 5-5-5 layout (rs_avx512_555.cpp).
+// The nearest-texel loops of the 5-5-5 layout (rs_avx512_555.cpp).
 SpanBatchFn select_555(bool modulate, bool fog, int blend, int zmode, bool zwrite);
 } // namespace plat::rs::avx512
 #endif

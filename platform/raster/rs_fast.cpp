@@ -43,12 +43,13 @@ SpanBatchFn fused_batch_stage(PixelLayout target, int tex_layout, bool bilinear,
     const int b = blend == BK_SRCALPHA_INVSRCALPHA ? avx2::k_blend_over
                   : blend == BK_SRCALPHA_ONE       ? avx2::k_blend_add
                                                    : 0;
-    if (bilinear) return avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite);
 #if defined(RS_HAVE_AVX512)
     if (simd == RasterSimd::Avx512)
-        return avx512::select_nearest(target, modulate, fog, b, zmode, zwrite);
+        return bilinear ? avx512::select_bilinear(target, modulate, fog, b, zmode, zwrite)
+                        : avx512::select_nearest(target, modulate, fog, b, zmode, zwrite);
 #endif
-    return avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
+    return bilinear ? avx2::select_bilinear(target, modulate, fog, b, zmode, zwrite)
+                    : avx2::select_nearest(target, modulate, fog, b, zmode, zwrite);
 #else
     (void)target, (void)tex_layout, (void)bilinear, (void)modulate, (void)fog, (void)blend,
         (void)zfunc, (void)zwrite;
