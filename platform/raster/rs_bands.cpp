@@ -99,11 +99,24 @@ void fill_rows(const Fill& f, int y0, int y1)
 {
     y0 = std::max(y0, f.top);
     y1 = std::min(y1, f.bottom);
-    for (int y = y0; y < y1 && f.pixels; ++y)
+    // The first row is filled by doubling what is written and the others are
+    // copies of it: a pixel at a time, the clear before every scene cost a
+    // fifth of a drawn race frame.
+    const std::size_t bytes =
+        static_cast<std::size_t>(std::max(f.right - f.left, 0)) * static_cast<std::size_t>(f.bpp);
+    const std::uint8_t* first = nullptr;
+    for (int y = y0; y < y1 && f.pixels && bytes > 0; ++y)
     {
         std::uint8_t* row = f.pixels + static_cast<std::ptrdiff_t>(y) * f.pitch + f.left * f.bpp;
-        for (int x = 0; x < f.right - f.left; ++x)
-            std::memcpy(row + x * f.bpp, &f.raw, static_cast<std::size_t>(f.bpp));
+        if (first)
+        {
+            std::memcpy(row, first, bytes);
+            continue;
+        }
+        std::memcpy(row, &f.raw, static_cast<std::size_t>(f.bpp));
+        for (std::size_t done = static_cast<std::size_t>(f.bpp); done < bytes; done *= 2)
+            std::memcpy(row + done, row, std::min(done, bytes - done));
+        first = row;
     }
     for (int y = y0; y < y1 && f.z; ++y)
     {

@@ -169,6 +169,38 @@ TEST(RasterPixel, ClearTouchesOnlyWhatItsFlagsName)
     EXPECT_NEAR(t.zat(3, 2), 16383, 1);
 }
 
+// Widths that are not a power of two pixels, on every pixel size: each pixel
+// inside the viewport takes the background's own form and none outside moves.
+TEST(RasterPixel, AClearFillsItsViewportOnEveryLayout)
+{
+    for (const PixelLayout layout :
+         {PixelLayout::RGB565, PixelLayout::RGB555, PixelLayout::RGB888, PixelLayout::XRGB8888})
+        for (const int width : {1, 2, 3, 7, 29})
+        {
+            Target t(33, 6, layout);
+            rect(*t.dev, 0, 0, 33, 6, 0xFF2468AC);
+            const std::uint32_t background = t.raw(0, 0);
+            rect(*t.dev, 0, 0, 33, 6, 0xFFF0E0D0);
+            const std::uint32_t drawn = t.raw(0, 0);
+            RasterViewport vp;
+            vp.x = 3;
+            vp.y = 1;
+            vp.width = width;
+            vp.height = 4;
+            t.dev->set_viewport(vp);
+            t.dev->set_background(0x2468AC);
+            ASSERT_EQ(t.dev->clear(CLEAR_TARGET), RS_OK);
+            for (int y = 0; y < t.h; ++y)
+                for (int x = 0; x < t.w; ++x)
+                {
+                    const bool inside = x >= 3 && x < 3 + width && y >= 1 && y < 5;
+                    ASSERT_EQ(t.raw(x, y), inside ? background : drawn)
+                        << static_cast<int>(layout) << " width " << width << " at " << x << ","
+                        << y;
+                }
+        }
+}
+
 TEST(RasterPixel, EveryTargetLayoutStoresItsOwnPixelForm)
 {
     struct Case
