@@ -25,7 +25,7 @@ bool answers(const std::string& display)
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 std::string XvfbServer::start(const std::vector<std::string>& extra)
 {
@@ -79,4 +79,4 @@ void XvfbServer::stop()
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
 }
-}  // namespace e2e
+} // namespace e2e

@@ -26,4 +26,4 @@ class XvfbServer
 
     pid_t m_pid = -1;
 };
-}  // namespace e2e
+} // namespace e2e
