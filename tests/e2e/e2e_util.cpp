@@ -167,6 +167,9 @@ std::string fresh_demo_copy_as(const std::string& tag, bool with_paths)
     fs::copy(fs::path(RARA_DEMO_DIR), dir,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove(dir / "debug.txt");
+    // The demo ships with the log off, as a player's copy would; the tests
+    // read what the game logs, so their copy switches it on.
+    replace_in_file((dir / "varno.ini").string(), "DEBUGON=0", "DEBUGON=1");
     if (!with_paths) fs::remove(dir / "etappe0.pth");
     g_copies.push_back(dir);
     return dir.string();

@@ -22,8 +22,8 @@ std::string fresh_demo_copy(bool with_paths = false);
 // The same with `tag` added to the name, for a test that runs the game in
 // several copies at once.
 std::string fresh_demo_copy_as(const std::string& tag, bool with_paths = false);
-// Runs `rara --headless <args>` in `dir` (the demo switches the log on with
-// varno.ini [helpdesk] DEBUGON); `script`
+// Runs `rara --headless <args>` in `dir` (the copy has the log switched on:
+// varno.ini [helpdesk] DEBUGON=1, where the demo ships it off); `script`
 // (when not empty) becomes the --input file.
 Run run_rara(const std::string& dir, const std::string& args, const std::string& script = "");
 std::string read_file(const std::string& path);

@@ -30,6 +30,20 @@ TEST(Startup, RunsAllStepsAndWritesTheResultsAtExit)
     EXPECT_NE(e2e::read_file(dir + "/varno.ini").find("LAST=0\n"), std::string::npos);
 }
 
+// The demo ships as a player's copy would: the log off, so a race writes no
+// debug.txt (with it on, a minute of racing writes some hundred megabytes).
+TEST(Startup, TheDemoShipsWithTheLogOffAndARaceWritesNoLog)
+{
+    EXPECT_NE(e2e::read_file(std::string(RARA_DEMO_DIR) + "/varno.ini").find("DEBUGON=0\n"),
+              std::string::npos);
+    const std::string dir = e2e::fresh_demo_copy();
+    e2e::replace_in_file(dir + "/varno.ini", "DEBUGON=1", "DEBUGON=0");
+    e2e::Run r = e2e::run_rara(dir, "--frames 300 --skip-unseen");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(r.log, "");
+    EXPECT_NE(e2e::read_file(dir + "/game.ini").find("lapcount=0\n"), std::string::npos);
+}
+
 // Without sound the music is never looked up, so a music name that is no
 // sound type cannot stop the shut-down before the results are saved.
 TEST(Startup, WithSoundOffAnUnknownMusicNameStillSavesTheResults)

@@ -132,7 +132,7 @@ std::string varno_ini()
          "SHOW=0\n"
          "etappe0=Pallow.pcx,Palhigh.pcx\n"
          "\n[helpdesk]\n"
-         "DEBUGON=1\n"
+         "DEBUGON=0\n"
          "tweak_mode=0\n"
          "\n[DIRECTX]\n"
          "INDEX=0\n"
