@@ -91,7 +91,6 @@ void grow_and_drift(t_cloud& c)
 // (it is at its largest then) and its depth would hide smoke behind it.
 bool adds_nothing(const t_cloud& c)
 {
-    if (!g_hardware_3d) return false; // drawn unblended: its texels show
     for (const D3DLVERTEX& v : c.m_vertices)
         if ((v.color >> 24) != 0) return false;
     return true;
@@ -131,7 +130,17 @@ void spawn(float x, float y, float z, float dx, float dz)
 void init_clouds()
 {
     log_printf("Entry init_clouds\n");
-    if (g_hardware_3d)
+    // The software renderer draws without alpha blending (and the 8-bit modes
+    // cannot blend at all): a puff would be an opaque patch, drawn as a flat
+    // square or, from its cell of the main texture, as a solid grey ball,
+    // and in a skid they hide the player's car. So the software renderer
+    // leaves the smoke out, as a device without the alpha modes does.
+    if (!g_hardware_3d)
+    {
+        log_printf("Clouds disabled: Software renderer doesn't support used alpha modes\n");
+        g_gfx_clouds = 0;
+        return;
+    }
     {
         const plat::RasterCaps& caps = d3d_device.m_desc.m_hardware;
         const bool src_alpha = (caps.src_blend_caps & (1u << (plat::BLEND_SRCALPHA - 1))) != 0;

@@ -164,6 +164,18 @@ TEST_F(Clouds, HardwareWithoutTheAdditiveBlendSwitchesThemOff)
     EXPECT_EQ(g_gfx_clouds, 0);
 }
 
+// Unblended, a puff is an opaque patch over the car: the software renderer
+// makes none, and so draws the race as with clouds switched off.
+TEST_F(Clouds, TheSoftwareRendererLeavesThemOut)
+{
+    g_hardware_3d = 0;
+    g_gfx_clouds = 1;
+    init_clouds();
+    EXPECT_EQ(g_gfx_clouds, 0);
+    add_cloud(0, 5, 0, 1, 0, 1);
+    EXPECT_EQ(active_puffs(), 0);
+}
+
 using MovingSky = Effects;
 
 TEST_F(MovingSky, AFullTurnScrollsOnceAndAScreenWidePictureSplitsOnlyWhenScrolled)
