@@ -89,11 +89,16 @@ void grow_and_drift(t_cloud& c)
 // alpha 0 adds nothing to any pixel: the centre has faded out, and the
 // corners are always clear. Drawing it anyway costs the most of all puffs
 // (it is at its largest then) and its depth would hide smoke behind it.
-bool adds_nothing(const t_cloud& c)
+// The software renderer cannot blend: there a puff would be an opaque patch
+// (a flat square, or from its cell of the main texture a solid grey ball)
+// that hides the player's car in a skid, so it draws none. The puffs still
+// live their lives, so the race runs the same with either renderer.
+bool drawn(const t_cloud& c)
 {
+    if (!g_hardware_3d) return false;
     for (const D3DLVERTEX& v : c.m_vertices)
-        if ((v.color >> 24) != 0) return false;
-    return true;
+        if ((v.color >> 24) != 0) return true;
+    return false;
 }
 
 float horizontal_distance2(const t_cloud& c, const D3DVECTOR& from)
@@ -130,17 +135,7 @@ void spawn(float x, float y, float z, float dx, float dz)
 void init_clouds()
 {
     log_printf("Entry init_clouds\n");
-    // The software renderer draws without alpha blending (and the 8-bit modes
-    // cannot blend at all): a puff would be an opaque patch, drawn as a flat
-    // square or, from its cell of the main texture, as a solid grey ball,
-    // and in a skid they hide the player's car. So the software renderer
-    // leaves the smoke out, as a device without the alpha modes does.
-    if (!g_hardware_3d)
-    {
-        log_printf("Clouds disabled: Software renderer doesn't support used alpha modes\n");
-        g_gfx_clouds = 0;
-        return;
-    }
+    if (g_hardware_3d)
     {
         const plat::RasterCaps& caps = d3d_device.m_desc.m_hardware;
         const bool src_alpha = (caps.src_blend_caps & (1u << (plat::BLEND_SRCALPHA - 1))) != 0;
@@ -183,9 +178,9 @@ void draw_clouds()
             c.m_active = 0;
         return;
     }
-    d3d_device.set_texture(g_cloud_texture);
     if (g_hardware_3d)
     {
+        d3d_device.set_texture(g_cloud_texture);
         d3d_device.set_alpha_blending(1);
         d3d_device.set_render_state(plat::RS_SRCBLEND, plat::BLEND_SRCALPHA);
         d3d_device.set_render_state(plat::RS_DESTBLEND, plat::BLEND_ONE);
@@ -199,7 +194,7 @@ void draw_clouds()
     for (t_cloud& c : g_clouds)
     {
         if (!c.m_active) continue;
-        if (!adds_nothing(c))
+        if (drawn(c))
         {
             d3d_device.set_world_transform(c.m_matrix);
             GFX_DRAW_LIT(plat::PT_TRIANGLEFAN, c.m_vertices, CLOUD_VERTICES);

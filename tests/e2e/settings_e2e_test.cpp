@@ -137,12 +137,13 @@ void expect_rewritten_whole(const std::string& before, const std::string& after)
 // --- the races ----------------------------------------------------------------
 
 // The throttle from before the lights; a screenshot at 2 s, while the grid
-// still stands; then a minute of racing with the camera keys (cockpit, back
+// still stands, and one at 4 s, while the wheels spin away from it; then a
+// minute of racing with the camera keys (cockpit, back
 // behind the car, the rear view held), the horn, the brake and a handbrake
 // turn; then Escape and Y.
 std::string minute_script()
 {
-    return "1000 down UP\n" + e2e::ctrl_f10_keys(2000) +
+    return "1000 down UP\n" + e2e::ctrl_f10_keys(2000) + e2e::ctrl_f10_keys(4000) +
            "10000 down 2\n10100 up 2\n14000 down 1\n14100 up 1\n18000 down 3\n19000 up 3\n"
            "22000 down H\n22200 up H\n26000 down DOWN\n27000 up DOWN\n"
            "30000 down LEFT\n30000 down SPACE\n30500 up SPACE\n30500 up LEFT\n"
@@ -190,8 +191,9 @@ constexpr Area k_whole{0, 0, 1, 1};
 constexpr Area k_sky{0.0f, 0.0f, 0.7f, 0.15f};
 constexpr Area k_road{0.2f, 0.55f, 0.7f, 0.95f}; // in front of the car and below it
 constexpr Area k_player_car{0.37f, 0.45f, 0.63f, 0.73f};
-constexpr Area k_grid{0.2f, 0.28f, 0.72f, 0.46f};    // the racers ahead on the grid
-constexpr Area k_hud_top{0.74f, 0.03f, 1.0f, 0.47f}; // time, lap times, position, laps
+constexpr Area k_behind_car{0.3f, 0.4f, 0.75f, 1.0f}; // where the tyre smoke rises
+constexpr Area k_grid{0.2f, 0.28f, 0.72f, 0.46f};     // the racers ahead on the grid
+constexpr Area k_hud_top{0.74f, 0.03f, 1.0f, 0.47f};  // time, lap times, position, laps
 constexpr Area k_laps{0.85f, 0.40f, 1.0f, 0.47f};
 constexpr Area k_damage_meter{0.83f, 0.71f, 0.93f, 0.78f};
 constexpr Area k_radar{0.03f, 0.76f, 0.2f, 0.95f};
@@ -237,6 +239,22 @@ double distance_from_fog(const e2e::Screenshot& s, const Area& a)
     return sum / (3.0 * b.w * b.h);
 }
 
+// Share of the area's pixels in the greys of an unblended smoke puff
+// (from 100, 100, 100 at its edge to 132, 132, 164 at its centre).
+double smoke_grey_share(const e2e::Screenshot& s, const Area& a)
+{
+    const Box b = box(s, a);
+    int n = 0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+        for (int x = b.x; x < b.x + b.w; ++x)
+        {
+            int r, g, bl;
+            s.rgb(x, y, r, g, bl);
+            n += std::abs(r - g) < 10 && bl - r >= 0 && bl - r <= 40 && r >= 90 && r <= 175;
+        }
+    return static_cast<double>(n) / (b.w * b.h);
+}
+
 int differing(const e2e::Screenshot& s, const e2e::Screenshot& t, const Area& a)
 {
     const Box b = box(s, a);
@@ -250,6 +268,7 @@ enum class Look
     differs,   // the area differs from the demo's own picture
     fog,       // the race runs in fog that the player sees through
     clear_sky, // a race without fog (which comes in about half of the races)
+    software,  // a software screen mode: no tyre smoke hides the car
 };
 
 struct Row
@@ -271,7 +290,9 @@ int width_of(const char* mode)
     return std::string(mode) == "0" || std::string(mode) == "5" ? 320 : 640;
 }
 
-void expect_look(const Row& row, const e2e::Screenshot& shot, const e2e::Screenshot& reference)
+// `shot` at the start line, `away` on the way from it.
+void expect_look(const Row& row, const e2e::Screenshot& shot, const e2e::Screenshot& away,
+                 const e2e::Screenshot& reference)
 {
     switch (row.look)
     {
@@ -294,6 +315,9 @@ void expect_look(const Row& row, const e2e::Screenshot& shot, const e2e::Screens
         EXPECT_LT(fog_share(shot, k_road), 0.1) << "the road shows through the fog";
         EXPECT_GT(distance_from_fog(shot, k_player_car), 40.0)
             << "the player's car keeps its colours";
+        break;
+    case Look::software:
+        EXPECT_LT(smoke_grey_share(away, k_behind_car), 0.02) << "grey patches of smoke";
         break;
     case Look::clear_sky:
     {
@@ -436,8 +460,9 @@ std::vector<Row> rows()
         t.push_back(row(k_league, league));
     // varno.ini: every screen mode the game accepts (2 is the demo's), the
     // buffer screen, the sound.
-    for (const char* mode : {"0", "1", "3", "5"})
-        t.push_back(row(k_resolution, mode));
+    for (const char* mode : {"0", "1", "5"})
+        t.push_back(row(k_resolution, mode, Look::software));
+    t.push_back(row(k_resolution, "3"));
     t.push_back(row(varno("PROGRAM", "FOCUS"), "1", Look::same));
     t.push_back(row(varno("SOUND", "ON"), "0"));
     return t;
@@ -500,20 +525,20 @@ TEST_P(Settings, AMinuteOfRacingEndsNormallyAndLeavesGameIniWhole)
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     expect_rewritten_whole(before, e2e::read_file(dir + "/game.ini"));
     const std::vector<e2e::Screenshot> shots = e2e::read_screenshots(dir);
-    ASSERT_FALSE(shots.empty());
+    ASSERT_GE(shots.size(), 2u);
     const e2e::Screenshot& shot = shots.front();
     EXPECT_EQ(shot.width, width_of(mode));
     EXPECT_EQ(shot.height, width_of(mode) == 320 ? 200 : 480);
     if (reference_dir.empty())
     {
-        expect_look(row, shot, shot);
+        expect_look(row, shot, shots.back(), shot);
         return;
     }
     ASSERT_EQ(reference.exit_code, 0) << reference.stderr_text;
     const std::vector<e2e::Screenshot> reference_shots = e2e::read_screenshots(reference_dir);
     ASSERT_FALSE(reference_shots.empty());
     ASSERT_EQ(reference_shots.front().width, shot.width);
-    expect_look(row, shot, reference_shots.front());
+    expect_look(row, shot, shots.back(), reference_shots.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Settings, testing::ValuesIn(rows()), row_name);
