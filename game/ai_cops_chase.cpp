@@ -192,7 +192,8 @@ void ai_cops_spot_speeders(int cop)
     for (int r = 0; r < FSM_RACER_ROWS; ++r)
     {
         const t_fsm_row& racer = g_fsm_table[r];
-        if (racer.m_object < 0) continue;
+        // A racer that has finished is out of the race: nobody chases it.
+        if (racer.m_object < 0 || racer.m_state == AI_STATE_FINISHED) continue;
         const c_obj_main& car = object(racer.m_object);
         if (car.m_chunk == c && car.m_velocity[2] >= racer.m_tracker.m_speed_limit)
         {
@@ -235,6 +236,13 @@ void ai_cops_run_tactic(int r)
         fatal_error("%s:%d Invalid entry in the FSM table %d", SRC_FILE, __LINE__, r);
     t_fsm_row& row = g_fsm_table[r];
     const t_tactic_stage& stage = row.m_tactic[row.m_tactic_stage];
+    // A tactic whose last stage ended while the car was reversing or turning
+    // round comes back here at its end mark: the tactic is over.
+    if (stage.m_type == AI_STAGE_END)
+    {
+        row.m_state = AI_STATE_GIVE_UP;
+        return;
+    }
     if (stage.m_type < 0 || stage.m_type >= AI_STAGE_TYPES)
         fatal_error("%s:%d Unknown tactic stage %d", SRC_FILE, __LINE__, stage.m_type);
     ai_cops_run_stage(r, stage.m_type);
@@ -279,7 +287,9 @@ void ai_state_arrest(int r)
     {
         const int racer = ai_racer_index(target);
         if (racer < 0) fatal_error("An illegal racer was arrested in %s %d", SRC_FILE, __LINE__);
-        g_fsm_table[racer].m_state = AI_STATE_ARRESTED;
+        // Caught up with after its finish, it stays finished; the chase ends.
+        if (g_fsm_table[racer].m_state != AI_STATE_FINISHED)
+            g_fsm_table[racer].m_state = AI_STATE_ARRESTED;
     }
     stop_chasers_of(target);
 }
