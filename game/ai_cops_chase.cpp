@@ -139,8 +139,16 @@ void take_over_car(int cop)
     m.m_alignment_handler = car_phys_corner_alignment;
 }
 
+void stop_chasers_of(int target)
+{
+    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+        if (g_fsm_table[r].m_object >= 0 && g_fsm_table[r].m_target == target)
+            g_fsm_table[r].m_state = AI_STATE_STOP_AFTER_ARREST;
+}
+} // namespace
+
 // A row that an earlier police car gave back starts from cleared fields.
-t_fsm_row& take_row(int r, int cop, int state, int target)
+t_fsm_row& ai_cops_take_row(int r, int cop, int state, int target)
 {
     t_fsm_row& row = g_fsm_table[r];
     ai_fsm_reset_row(row, state);
@@ -153,14 +161,6 @@ t_fsm_row& take_row(int r, int cop, int state, int target)
     row.m_stage_timer = 0;
     return row;
 }
-
-void stop_chasers_of(int target)
-{
-    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
-        if (g_fsm_table[r].m_object >= 0 && g_fsm_table[r].m_target == target)
-            g_fsm_table[r].m_state = AI_STATE_STOP_AFTER_ARREST;
-}
-} // namespace
 
 void ai_cop_handler(int o)
 {
@@ -217,7 +217,7 @@ int ai_cops_assign(int cop, int target)
     if (chase_gate_refuses(target)) return 0;
     const int r = first_free_police_row();
     if (r < 0 || cops_on(target) >= limit) return 0;
-    t_fsm_row& row = take_row(r, cop, AI_STATE_PURSUE, target);
+    t_fsm_row& row = ai_cops_take_row(r, cop, AI_STATE_PURSUE, target);
     row.m_control.m_corner_divisor = k_police_corner_divisor;
     log_printf("Cop %d chases object %d\n", cop, target);
     if (is_player(target)) g_cop_radio.post_event(RADIO_PURSUIT_START, target);
@@ -365,7 +365,7 @@ int ai_cops_join_from_path(int cop, int path)
 {
     const int r = first_free_police_row();
     if (r < 0) return 0;
-    t_fsm_row& row = take_row(r, cop, AI_STATE_FOLLOW_PATH, g_player_object);
+    t_fsm_row& row = ai_cops_take_row(r, cop, AI_STATE_FOLLOW_PATH, g_player_object);
     row.m_control.m_vehicle_record = 6;
     row.m_path = path;
     row.m_tracker.m_path_point = 0;

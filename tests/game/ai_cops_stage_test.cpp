@@ -220,4 +220,48 @@ TEST_F(TacticStages, AFinishedRacerIsNeitherSpottedNorArrested)
     }
     g_police = 0;
 }
+
+// The roadblock ahead of the player: a one-lane chunk before a two-lane one
+// takes a single car on its lane; the car is filed on the driving side, where
+// the traffic sees it, and its row keeps nothing of the row's last car.
+TEST_F(TacticStages, ARoadblockOnAOneLaneChunkIsOneCarOnTheDrivingSide)
+{
+    g_cop_radio.m_state = 10; // busy: the roadblock call only waits
+    const int player = add_car(30, 1, 1, 20);
+    g_player_object = player;
+    const int block = rceng_wrap_chunk(30 + 50);
+    c_chunk& narrow = g_chunks[g_road.m_chunks[block]];
+    const int lanes = narrow.m_right_count;
+    ASSERT_GE(chunk(rceng_wrap_chunk(block + 1)).m_right_count, 2);
+    narrow.m_right_count = 1;
+    for (int& car : g_roadblock_cars)
+    {
+        car = add_car(5, 0, 1);
+        main_objects[car].m_active = 0;
+        main_objects[car].m_side = 0;
+        g_driver_map[main_objects[car].m_obstacle_waypoint].remove_obstacle(car);
+    }
+    // The row the roadblock car takes last held a racer's chase.
+    t_fsm_row& stale = g_fsm_table[6];
+    stale.m_control.m_vehicle_record = 3;
+    stale.m_control.m_throttle = 77;
+    stale.m_tracker.m_last_lap_trigger = 15;
+    ai_cops_find_roadblock_chunk(main_objects[player].m_chunk);
+    narrow.m_right_count = lanes;
+    const c_obj_main& first = main_objects[g_roadblock_cars[0]];
+    EXPECT_EQ(first.m_active, 1);
+    EXPECT_EQ(first.m_chunk, block);
+    EXPECT_EQ(first.m_obstacle_waypoint, lane_waypoint(block, 0, 1));
+    EXPECT_EQ(first.m_side, 1);
+    EXPECT_EQ(main_objects[g_roadblock_cars[1]].m_active, 0);
+    const t_fsm_row& r = g_fsm_table[ai_fsm_find_row(g_roadblock_cars[0])];
+    EXPECT_EQ(r.m_state, AI_STATE_ROADBLOCK_WAIT);
+    EXPECT_EQ(r.m_target, player);
+    EXPECT_EQ(r.m_control.m_throttle, 0);
+    EXPECT_EQ(r.m_control.m_vehicle_record, 6) << "a police car's record";
+    EXPECT_EQ(r.m_tracker.m_last_lap_trigger, 0);
+    for (int& car : g_roadblock_cars)
+        car = -1;
+    g_player_object = -1;
+}
 } // namespace
