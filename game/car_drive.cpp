@@ -107,6 +107,28 @@ void steer_slide(int car, t_car_control& c, float s, float steering, int row)
     vx -= loss * vx;
     vz -= loss * vz;
 }
+// What a computer car can have in a field the race reads (the second
+// acceleration and speed sets and the gear-down moment are only kept): a top
+// speed of 0 divides by zero, NaN passes every comparison, and values near
+// the float range overflow the speeds and the conversions to int.
+t_table_range drive_range(int f)
+{
+    if (f >= DRV_ACCELERATION && f < DRV_ACCELERATION + 6) return {0, 10};
+    if (f >= DRV_MAX_SPEED && f < DRV_MAX_SPEED + 6) return {0.1f, 500}; // m/s
+    if (f == DRV_GEAR_UP) return {0, 10};
+    if (f == DRV_BRAKE || f == DRV_ROLL) return {-100, 100};
+    if (f == DRV_FRICTION) return {0, 1000}; // m/s per second
+    if (f == DRV_STEER_SPEED) return {-1000, 1000};
+    return {0, 0, false};
+}
+
+const t_table_range* drive_ranges()
+{
+    static t_table_range ranges[DRV_FIELDS];
+    for (int f = 0; f < DRV_FIELDS; ++f)
+        ranges[f] = drive_range(f);
+    return ranges;
+}
 } // namespace
 
 void car_drive_load_params(int league)
@@ -120,6 +142,15 @@ void car_drive_load_params(int league)
     if (r == CAR_TABLE_SHORT)
         fatal_error("(init_player_car) %s(%d) : File %s holds fewer than %d records", SRC_FILE,
                     __LINE__, name, DRIVE_TABLE_RECORDS);
+    const float* values = &g_drive_params[0].m_values[0];
+    const t_table_range* ranges = drive_ranges();
+    const int bad = car_table_find_bad(values, DRIVE_TABLE_RECORDS, DRV_FIELDS, ranges);
+    if (bad >= 0)
+        fatal_error("(init_player_car) %s(%d) : Bad number %g in record %d, field %d of file %s "
+                    "(allowed %g to %g)",
+                    SRC_FILE, __LINE__, static_cast<double>(values[bad]), bad / DRV_FIELDS,
+                    bad % DRV_FIELDS, name, static_cast<double>(ranges[bad % DRV_FIELDS].m_low),
+                    static_cast<double>(ranges[bad % DRV_FIELDS].m_high));
 }
 
 const t_drive_params& car_drive_params(int record)

@@ -25,6 +25,10 @@
 
 namespace
 {
+// A wheel or light lies on the car: 100 m (in tenths of a metre) from its
+// centre is far beyond any body.
+constexpr float k_max_part_offset = 1000;
+
 // The waypoint marker, made once however many cars get wheels.
 int g_waypoint_marker = -1;
 int g_draw_waypoints = 0;
@@ -73,7 +77,17 @@ t_car_positions read_positions(int car_type, const char* section, const char* co
     if (get_ini_arguments_online(value) != 6) fatal_error(count_text, SRC_FILE, __LINE__, car_type);
     float f[6];
     for (int i = 0; i < 6; ++i)
+    {
         read_float_arg(i, &f[i]);
+        // "%f" takes "nan", "inf" and 1e38 too: a wheel there puts the car at
+        // NaN height and its sub-objects' matrices beyond every conversion.
+        if (!(std::fabs(f[i]) <= k_max_part_offset))
+            fatal_error("(car_cfg.ini) %s(%d) : Bad number %g in [%s] for cartype %d (allowed "
+                        "-%g to %g)",
+                        SRC_FILE, __LINE__, static_cast<double>(f[i]), section, car_type,
+                        static_cast<double>(k_max_part_offset),
+                        static_cast<double>(k_max_part_offset));
+    }
     return {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}};
 }
 
