@@ -147,11 +147,19 @@ void input_script_seeds()
 // of its target, so that every run tries them again.
 void regression_seeds(const fs::path& fixtures)
 {
-    const std::pair<const char*, const char*> targets[] = {
-        {".tga", "fuzz_tga"},       {".msh", "fuzz_mesh"},      {".pcx", "fuzz_pcx"},
-        {".fnt", "fuzz_font"},      {".wav", "fuzz_wav"},       {".cmp", "fuzz_stage_cmp"},
-        {".dmp", "fuzz_stage_dmp"}, {".pmp", "fuzz_stage_pmp"}, {".rmp", "fuzz_stage_rmp"},
-        {".omp", "fuzz_stage_omp"}, {".pth", "fuzz_path"},      {".ini", "fuzz_profile"}};
+    const std::pair<const char*, const char*> targets[] = {{".tga", "fuzz_tga"},
+                                                           {".msh", "fuzz_mesh"},
+                                                           {".pcx", "fuzz_pcx"},
+                                                           {".fnt", "fuzz_font"},
+                                                           {".wav", "fuzz_wav"},
+                                                           {".cmp", "fuzz_stage_cmp"},
+                                                           {".dmp", "fuzz_stage_dmp"},
+                                                           {".pmp", "fuzz_stage_pmp"},
+                                                           {".rmp", "fuzz_stage_rmp"},
+                                                           {".omp", "fuzz_stage_omp"},
+                                                           {".pth", "fuzz_path"},
+                                                           {".ini", "fuzz_profile"},
+                                                           {".bmp", "fuzz_launcher_bitmap"}};
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(fixtures, ec))
         for (const auto& [ext, target] : targets)
@@ -177,6 +185,7 @@ int main(int argc, char** argv)
     copy_files("fuzz_font", ".fnt", 6);
     copy_files("fuzz_wav", ".wav", 8);
     copy_files("fuzz_path", ".pth");
+    copy_files("fuzz_launcher_bitmap", ".bmp");
     write("fuzz_sound_ini", "SOUND.INI", read(g_demo / "SOUND.INI"));
     write("fuzz_path", "etappe0.pth", read(g_demo / "etappe0.pth"));
     for (const char* anim : {"anim_gen.ini", "anim_lg.ini", "anim_trk.ini"})
