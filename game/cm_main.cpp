@@ -5,6 +5,7 @@
 #include "engine/cam_main.h"
 #include "engine/obj_main.h"
 #include "engine/rd_main.h"
+#include "game/car_light.h"
 #include "game/gfx_sky.h"
 #include "game/gm_settings.h"
 #include "game/input.h"
@@ -138,13 +139,13 @@ void read_cams_line(const char* key, char* line)
     fatal_error("%s(%d) : Not the right number of args for cameras", SRC_FILE, line);
 }
 
-// A row holds exactly its fields: extra ones are as wrong as missing ones.
-int field_count(const char* line)
+// A row holds exactly `n` numbers, split at its commas: extra fields are as
+// wrong as missing ones, and so is a field that is no number.
+void read_cams_floats(const char* line, int n, float* out, int src_line)
 {
-    int n = 1;
-    for (const char* p = line; *p; ++p)
-        n += *p == ',';
-    return n;
+    if (get_ini_arguments_online(line, ",") != n) wrong_count(src_line);
+    for (int i = 0; i < n; ++i)
+        if (!read_float_arg(i, &out[i])) wrong_count(src_line);
 }
 
 float read_cams_step(int step)
@@ -152,7 +153,7 @@ float read_cams_step(int step)
     char key[2] = {static_cast<char>('0' + step), 0}, line[k_line];
     read_cams_line(key, line);
     float v = 0;
-    if (field_count(line) != 1 || std::sscanf(line, "%f", &v) != 1) wrong_count(__LINE__);
+    read_cams_floats(line, 1, &v, __LINE__);
     return v;
 }
 
@@ -160,10 +161,9 @@ D3DVECTOR read_cams_offset()
 {
     char line[k_line];
     read_cams_line("4", line);
-    D3DVECTOR v;
-    if (field_count(line) != 3 || std::sscanf(line, "%f,%f,%f", &v.x, &v.y, &v.z) != 3)
-        wrong_count(__LINE__);
-    return v;
+    float f[3];
+    read_cams_floats(line, 3, f, __LINE__);
+    return {f[0], f[1], f[2]};
 }
 
 void write_cams_offset(const D3DVECTOR& v)
@@ -183,9 +183,7 @@ D3DMATRIX read_cams_free_camera()
     {
         char key[2] = {static_cast<char>('5' + r), 0}, line[k_line];
         read_cams_line(key, line);
-        float* row = m.m[r];
-        const int n = std::sscanf(line, "%f,%f,%f,%f", &row[0], &row[1], &row[2], &row[3]);
-        if (n != 4 || field_count(line) != 4) wrong_count(__LINE__);
+        read_cams_floats(line, 4, m.m[r], __LINE__);
     }
     return m;
 }

@@ -14,6 +14,7 @@ namespace
 {
 constexpr int k_header_fields = 6;
 constexpr int k_point_bytes = 16;
+constexpr int PATH_MAX_TIME = 3600000;
 
 [[noreturn]] void cut_short(const char* name, int path)
 {
@@ -60,6 +61,12 @@ void read_path(c_le_file& in, const char* name, int i)
         &p.m_activation_chunk, &p.m_end_chunk, &p.m_type, &p.m_lap, &p.m_time, &p.m_point_count};
     for (int* f : fields)
         *f = read_int(in, name, i);
+    // One pass of a mover or of the fly-by: its step count is the time over
+    // the frame time, and the fly-by adds a second. Up to an hour; 0 is a
+    // path that must not be started.
+    if (p.m_time < 0 || p.m_time > PATH_MAX_TIME)
+        fatal_error("%s (%d) Bad time %d in path file %s.\nPath nr: %d (allowed 0 to %d ms)",
+                    SRC_FILE, __LINE__, p.m_time, name, i, PATH_MAX_TIME);
     read_points(in, name, i);
 }
 

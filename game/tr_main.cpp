@@ -342,7 +342,6 @@ void lap_completed()
     }
     else if (g_laps_done == g_nr_laps - 1)
         g_hud_message = 45;
-    g_time_check_count = g_lap_split_count;
     g_lap_split_count = 0;
     gm_start_timer(LAP_CLOCK);
 }

@@ -19,7 +19,6 @@ namespace mkdemo
 {
 namespace
 {
-constexpr float k_two_pi = 6.2831855f;
 
 class Problems
 {
@@ -131,7 +130,7 @@ void check_frames(Problems& p)
                                                 next.m_position.z - c.m_position.z) +
                                      std::hypot(after.m_position.x - next.m_position.x,
                                                 after.m_position.z - next.m_position.z));
-        const float max_turn = length / 600.0f * table_entries_float / k_two_pi + 1.0f;
+        const float max_turn = length / 600.0f * table_entries_float / k_math_two_pi + 1.0f;
         bool ok = c.m_loaded == 1 && finite(c.m_side) && finite(c.m_up) && finite(c.m_direction) &&
                   std::isfinite(c.m_base_distance);
         for (const auto& row : c.m_matrix.m)
@@ -218,7 +217,7 @@ void check_rails(Problems& p)
             if (!(r.m_length > 0) || !std::isfinite(r.m_heading))
                 p.add("rail %d has no direction", c.m_rails[i]);
             // The slab lies on the rail's left, (-cos h, -sin h): away from the road.
-            const float h = r.m_heading * k_two_pi / table_entries_float;
+            const float h = r.m_heading * k_math_two_pi / table_entries_float;
             const float mx = r.m_start.x + r.m_extent.x / 2, mz = r.m_start.z + r.m_extent.z / 2;
             const float w = lateral(k, mx, mz);
             const float w_slab = lateral(k, mx - 5 * std::cos(h), mz - 5 * std::sin(h));
