@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -150,7 +152,7 @@ std::string minute_script()
            "34000 down RIGHT\n34400 up RIGHT\n"
            "60000 down ESCAPE\n60100 up ESCAPE\n60200 down Y\n60300 up Y\n";
 }
-constexpr const char* k_minute_args = "--frames 4000 --skip-unseen";
+constexpr const char* k_minute_args = "--frames 4000 --skip-unseen --audio-out out.wav";
 
 // The same start and screenshot, then at once the quit question.
 std::string start_script()
@@ -283,6 +285,7 @@ struct Row
     const char* reference_value = nullptr;
     // Why the row cannot pass yet; it is skipped with this reason.
     const char* waits_for = nullptr;
+    bool heard = true; // the race's sound reaches the speakers
 };
 
 int width_of(const char* mode)
@@ -326,6 +329,19 @@ void expect_look(const Row& row, const e2e::Screenshot& shot, const e2e::Screens
         break;
     }
     }
+}
+
+// The loudest sample of the race's sound as written with --audio-out.
+int loudest(const std::string& wav)
+{
+    int peak = 0;
+    for (size_t at = 44; at + 2 <= wav.size(); at += 2)
+    {
+        std::int16_t v = 0;
+        std::memcpy(&v, wav.data() + at, 2);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
 }
 
 bool needs_reference(const Row& row)
@@ -377,6 +393,11 @@ Row with_seed(Row r, unsigned seed)
 Row against(Row r, const char* reference_value)
 {
     r.reference_value = reference_value;
+    return r;
+}
+Row unheard(Row r)
+{
+    r.heard = false;
     return r;
 }
 Row waiting(Row r, const char* reason)
@@ -464,7 +485,7 @@ std::vector<Row> rows()
         t.push_back(row(k_resolution, mode, Look::software));
     t.push_back(row(k_resolution, "3"));
     t.push_back(row(varno("PROGRAM", "FOCUS"), "1", Look::same));
-    t.push_back(row(varno("SOUND", "ON"), "0"));
+    t.push_back(unheard(row(varno("SOUND", "ON"), "0")));
     return t;
 }
 
@@ -479,7 +500,10 @@ void PrintTo(const Setting& s, const char* value, std::ostream* out)
 void PrintTo(const Row& r, std::ostream* out)
 {
     PrintTo(r.setting, r.value, out);
-    *out << ", screen mode " << r.mode << ", seed " << r.seed;
+    if (!r.setting.key || std::string(r.setting.key) != "RESOLUTION")
+        *out << ", screen mode " << r.mode;
+    *out << ", seed " << r.seed;
+    if (r.reference_value) *out << ", against " << r.reference_value;
 }
 
 std::string row_name(const testing::TestParamInfo<Row>& info)
@@ -524,6 +548,11 @@ TEST_P(Settings, AMinuteOfRacingEndsNormallyAndLeavesGameIniWhole)
 
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     expect_rewritten_whole(before, e2e::read_file(dir + "/game.ini"));
+    const int peak = loudest(e2e::read_file(dir + "/out.wav"));
+    if (row.heard)
+        EXPECT_GT(peak, 500) << "the engine, the music, the horn";
+    else
+        EXPECT_EQ(peak, 0) << "sound off: silence";
     const std::vector<e2e::Screenshot> shots = e2e::read_screenshots(dir);
     ASSERT_GE(shots.size(), 2u);
     const e2e::Screenshot& shot = shots.front();
