@@ -410,11 +410,20 @@ void set_view(const c_camera& cam)
     d3d_device.set_view_transform(view);
 }
 
-// A full turn of the camera scrolls the sky once.
 void set_sky_heading(const c_camera& cam)
 {
     if (!cos_table) return;
-    const float dx = cam.m_target.x - cam.m_position.x, dz = cam.m_target.z - cam.m_position.z;
+    set_moving_sky_heading(camera_sky_heading(cam.m_position, cam.m_target));
+}
+} // namespace
+
+// The camera's heading in table units, 0 looking along +z, laid onto -1..1
+// along the turn: a steady turn scrolls the sky steadily, and a full turn
+// scrolls it once. (The cosine of the heading would give looking left and
+// right of a direction the same scroll, and slide the sky back and forth.)
+float camera_sky_heading(const D3DVECTOR& position, const D3DVECTOR& target)
+{
+    const float dx = target.x - position.x, dz = target.z - position.z;
     const float h = std::sqrt(dx * dx + dz * dz);
     int angle = 0; // straight up or down: no heading
     if (h > 0.0f)
@@ -422,9 +431,8 @@ void set_sky_heading(const c_camera& cam)
         const float a = std::atan2(dz / h, dx / h) - k_math_pi / 2.0f;
         angle = static_cast<int>(a * table_entries_float / (2.0f * k_math_pi)) & table_mask;
     }
-    set_moving_sky_heading(table_cos(angle));
+    return static_cast<float>(angle) / (table_entries_float / 2.0f) - 1.0f;
 }
-} // namespace
 
 void init_player_camera(int slot)
 {
