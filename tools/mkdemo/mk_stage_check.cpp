@@ -152,7 +152,7 @@ void check_frames(Problems& p)
             p.add("chunk %d is not on the straight of chunk 0", i);
 }
 
-void check_planes(Problems& p)
+void check_planes(Problems& p, const RoadSpan& span)
 {
     const int n = chunk_count();
     for (t_plane_kind kind : {PLANE_ROAD, PLANE_LAND, PLANE_RAIL, PLANE_EXTRA})
@@ -168,13 +168,13 @@ void check_planes(Problems& p)
                 p.add("vertex %d of buffer %d lies outside +-2500", i, kind);
         }
     }
-    const float road[2] = {RoadLayout::left_edge, RoadLayout::right_edge};
+    const float road[2] = {span.road_left, span.road_right};
     for (int k = 0; k < n; ++k)
     {
         const c_chunk& c = chunk(k);
         const c_chunk& next = chunk((k + 1) % n);
         // Samples across the slice, between its two boundary lines.
-        for (float w = RoadLayout::land_left + 2; w < RoadLayout::land_right - 1; w += 11.5f)
+        for (float w = span.land_left + 2; w < span.land_right - 1; w += 11.5f)
             for (float t : {0.02f, 0.5f, 0.98f})
             {
                 const float x0 = c.m_position.x + c.m_side.x * w,
@@ -354,6 +354,7 @@ bool blocks_the_road(int type)
 
 void check_objects(Problems& p, const Stage& s)
 {
+    const RoadSpan span = road_span(s);
     for (const StageObject& o : s.objects)
     {
         if (o.name.empty() || o.name.size() >= 32)
@@ -367,8 +368,7 @@ void check_objects(Problems& p, const Stage& s)
             p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k,
                   o.chunk);
         else if (const float w = lateral(k, o.position[0], o.position[2]);
-                 blocks_the_road(o.type) && w > RoadLayout::left_edge - 20 &&
-                 w < RoadLayout::right_edge + 20)
+                 blocks_the_road(o.type) && w > span.road_left - 20 && w < span.road_right + 20)
             p.add("object <%s> stands on the road", o.name.c_str());
     }
 }
@@ -395,7 +395,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
         return p.list;
     }
     check_frames(p);
-    check_planes(p);
+    check_planes(p, road_span(stage));
     check_rails(p);
     check_lanes(p);
     check_triggers(p);
