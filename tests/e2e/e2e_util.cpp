@@ -100,13 +100,14 @@ Screenshot read_screenshot(const std::string& path)
     return s;
 }
 
-std::vector<Screenshot> read_screenshots(const std::string& dir)
+std::vector<Screenshot> read_screenshots(const std::string& dir, int track)
 {
     std::vector<Screenshot> shots;
     for (;;)
     {
         char name[32];
-        std::snprintf(name, sizeof name, "/lvl00_%2.2d.bmp", static_cast<int>(shots.size()));
+        std::snprintf(name, sizeof name, "/lvl%2.2d_%2.2d.bmp", track,
+                      static_cast<int>(shots.size()));
         Screenshot s = read_screenshot(dir + name);
         if (!s.loaded()) return shots;
         shots.push_back(std::move(s));

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -116,14 +118,20 @@ void expect_rewritten_whole(const std::string& before, const std::string& after)
 {
     std::vector<std::string> malformed;
     const Ini b = parse_ini(before), a = parse_ini(after, &malformed);
-    EXPECT_TRUE(malformed.empty()) << "a line that is no setting: " << malformed.front();
+    for (const std::string& line : malformed)
+        ADD_FAILURE() << "a line that is no setting: " << line;
     for (const auto& [key, value] : b)
     {
         const auto it = a.find(key);
         if (it == a.end())
+        {
             ADD_FAILURE() << key << " is gone from game.ini";
-        else if (!is_result_of_unfinished_race(key))
+            continue;
+        }
+        if (!is_result_of_unfinished_race(key))
+        {
             EXPECT_EQ(it->second, value) << key;
+        }
     }
     const auto finished = a.find("player]finished");
     ASSERT_NE(finished, a.end());
@@ -150,7 +158,7 @@ std::string minute_script()
            "34000 down RIGHT\n34400 up RIGHT\n"
            "60000 down ESCAPE\n60100 up ESCAPE\n60200 down Y\n60300 up Y\n";
 }
-constexpr const char* k_minute_args = "--frames 4000 --skip-unseen";
+constexpr const char* k_minute_args = "--frames 4000 --skip-unseen --audio-out out.wav";
 
 // The same start and screenshot, then at once the quit question.
 std::string start_script()
@@ -170,13 +178,14 @@ struct Setting
 // A demo copy with the log off (a race runs many times faster), in screen
 // mode `mode`, with `setting` at `value` when given.
 std::string race_copy(const std::string& tag, const char* mode, const Setting& setting,
-                      const char* value)
+                      const char* value, const Setting& also = {}, const char* also_value = nullptr)
 {
     const std::string dir = e2e::fresh_demo_copy_as(tag);
     e2e::replace_in_file(dir + "/varno.ini", "DEBUGON=1", "DEBUGON=0");
     set_ini(dir + "/varno.ini", "PROGRAM", "RESOLUTION", mode);
     if (setting.file && value)
         set_ini(dir + "/" + setting.file, setting.section, setting.key, value);
+    if (also.file) set_ini(dir + "/" + also.file, also.section, also.key, also_value);
     return dir;
 }
 
@@ -281,8 +290,11 @@ struct Row
     unsigned seed = 1;
     // The value that the picture is compared with, when not the demo's own.
     const char* reference_value = nullptr;
-    // Why the row cannot pass yet; it is skipped with this reason.
-    const char* waits_for = nullptr;
+    bool heard = true; // the race's sound reaches the speakers
+    // A second setting that the row's value needs (both in the race and in
+    // its reference race).
+    Setting also;
+    const char* also_value = nullptr;
 };
 
 int width_of(const char* mode)
@@ -328,6 +340,19 @@ void expect_look(const Row& row, const e2e::Screenshot& shot, const e2e::Screens
     }
 }
 
+// The loudest sample of the race's sound as written with --audio-out.
+int loudest(const std::string& wav)
+{
+    int peak = 0;
+    for (size_t at = 44; at + 2 <= wav.size(); at += 2)
+    {
+        std::int16_t v = 0;
+        std::memcpy(&v, wav.data() + at, 2);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
+}
+
 bool needs_reference(const Row& row)
 {
     return row.look == Look::same || row.look == Look::differs;
@@ -342,10 +367,8 @@ constexpr Setting varno(const char* section, const char* key)
     return {"varno.ini", section, key};
 }
 
-constexpr const char* k_waits_for_stage =
-    "the demo stage does not support it yet (another direction, British roads, the police car)";
-
 const Setting k_direction = game("ETAPPE", "DIRECTION"), k_british = game("ETAPPE", "british");
+const Setting k_etappe = game("ETAPPE", "ETAPPE");
 const Setting k_fog = game("OPTIONS", "FOG"), k_filter = game("OPTIONS", "filter");
 const Setting k_background = game("OPTIONS", "BACKGROUND");
 const Setting k_nr_laps = game("OPTIONS", "NRLAPS"), k_start = game("OPTIONS", "STARTCHUNK");
@@ -379,9 +402,15 @@ Row against(Row r, const char* reference_value)
     r.reference_value = reference_value;
     return r;
 }
-Row waiting(Row r, const char* reason)
+Row with(Row r, Setting also, const char* value)
 {
-    r.waits_for = reason;
+    r.also = also;
+    r.also_value = value;
+    return r;
+}
+Row unheard(Row r)
+{
+    r.heard = false;
     return r;
 }
 
@@ -390,8 +419,12 @@ std::vector<Row> rows()
     std::vector<Row> t;
     t.push_back(Row{}); // the demo as it ships
     // [ETAPPE]
-    t.push_back(waiting(row(k_direction, "1"), k_waits_for_stage));
-    t.push_back(waiting(row(k_british, "1"), k_waits_for_stage));
+    // One driving side a stage: the left lanes (the other direction, or
+    // British roads) on the demo circuit's mirror image, track 1; both
+    // together drive the right lanes of track 0 again.
+    t.push_back(with(row(k_direction, "1"), k_etappe, "1"));
+    t.push_back(with(row(k_british, "1"), k_etappe, "1"));
+    t.push_back(with(row(k_direction, "1"), k_british, "1"));
     // [OPTIONS]
     t.push_back(row(game("OPTIONS", "Police"), "0"));
     t.push_back(row(game("OPTIONS", "traffic"), "0"));
@@ -449,7 +482,7 @@ std::vector<Row> rows()
     // [PLAYER]: every car of the league but the demo's own 6.
     for (const char* car : {"0", "1", "2", "3", "4", "5", "7"})
         t.push_back(row(k_car, car, Look::differs, k_player_car));
-    t.push_back(waiting(row(game("PLAYER", "copland"), "1"), k_waits_for_stage));
+    t.push_back(row(game("PLAYER", "copland"), "1"));
     t.push_back(row(k_damage, "50", Look::differs, k_damage_meter));
     t.push_back(row(k_damage, "100"));
     for (const char* upgrade : {"motor", "banden", "abs", "versnellingsbak", "injectie"})
@@ -464,7 +497,7 @@ std::vector<Row> rows()
         t.push_back(row(k_resolution, mode, Look::software));
     t.push_back(row(k_resolution, "3"));
     t.push_back(row(varno("PROGRAM", "FOCUS"), "1", Look::same));
-    t.push_back(row(varno("SOUND", "ON"), "0"));
+    t.push_back(unheard(row(varno("SOUND", "ON"), "0")));
     return t;
 }
 
@@ -479,7 +512,11 @@ void PrintTo(const Setting& s, const char* value, std::ostream* out)
 void PrintTo(const Row& r, std::ostream* out)
 {
     PrintTo(r.setting, r.value, out);
-    *out << ", screen mode " << r.mode << ", seed " << r.seed;
+    if (!r.setting.key || std::string(r.setting.key) != "RESOLUTION")
+        *out << ", screen mode " << r.mode;
+    *out << ", seed " << r.seed;
+    if (r.reference_value) *out << ", against " << r.reference_value;
+    if (r.also.key) *out << ", with " << r.also.key << "=" << r.also_value;
 }
 
 std::string row_name(const testing::TestParamInfo<Row>& info)
@@ -491,6 +528,7 @@ std::string row_name(const testing::TestParamInfo<Row>& info)
         name += std::string("_in_mode_") + r.mode;
     if (r.seed != 1) name += "_seed_" + std::to_string(r.seed);
     if (r.reference_value) name += std::string("_against_") + r.reference_value;
+    if (r.also.key) name += std::string("_with_") + r.also.key + "_" + r.also_value;
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
@@ -503,13 +541,15 @@ class Settings : public testing::TestWithParam<Row>
 TEST_P(Settings, AMinuteOfRacingEndsNormallyAndLeavesGameIniWhole)
 {
     const Row& row = GetParam();
-    if (row.waits_for) GTEST_SKIP() << row.waits_for;
     const bool resolution = row.setting.key && std::string(row.setting.key) == "RESOLUTION";
     const char* mode = resolution ? row.value : row.mode;
-    const std::string dir = race_copy("", mode, row.setting, row.value);
+    const std::string dir = race_copy("", mode, row.setting, row.value, row.also, row.also_value);
     std::string reference_dir;
     if (needs_reference(row))
-        reference_dir = race_copy("_reference", mode, row.setting, row.reference_value);
+        reference_dir = race_copy("_reference", mode, row.setting, row.reference_value, row.also,
+                                  row.also_value);
+    const bool on_track = row.also.key && std::string(row.also.key) == "ETAPPE";
+    const int track = on_track ? std::atoi(row.also_value) : 0;
     ASSERT_FALSE(HasFailure());
     const std::string before = e2e::read_file(dir + "/game.ini");
     const std::string seed = " --seed " + std::to_string(row.seed);
@@ -524,7 +564,12 @@ TEST_P(Settings, AMinuteOfRacingEndsNormallyAndLeavesGameIniWhole)
 
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     expect_rewritten_whole(before, e2e::read_file(dir + "/game.ini"));
-    const std::vector<e2e::Screenshot> shots = e2e::read_screenshots(dir);
+    const int peak = loudest(e2e::read_file(dir + "/out.wav"));
+    if (row.heard)
+        EXPECT_GT(peak, 500) << "the engine, the music, the horn";
+    else
+        EXPECT_EQ(peak, 0) << "sound off: silence";
+    const std::vector<e2e::Screenshot> shots = e2e::read_screenshots(dir, track);
     ASSERT_GE(shots.size(), 2u);
     const e2e::Screenshot& shot = shots.front();
     EXPECT_EQ(shot.width, width_of(mode));
@@ -535,7 +580,8 @@ TEST_P(Settings, AMinuteOfRacingEndsNormallyAndLeavesGameIniWhole)
         return;
     }
     ASSERT_EQ(reference.exit_code, 0) << reference.stderr_text;
-    const std::vector<e2e::Screenshot> reference_shots = e2e::read_screenshots(reference_dir);
+    const std::vector<e2e::Screenshot> reference_shots =
+        e2e::read_screenshots(reference_dir, track);
     ASSERT_FALSE(reference_shots.empty());
     ASSERT_EQ(reference_shots.front().width, shot.width);
     expect_look(row, shot, shots.back(), reference_shots.front());
