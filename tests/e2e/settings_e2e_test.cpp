@@ -483,6 +483,8 @@ std::vector<Row> rows()
     // [PLAYER]: every car of the league but the demo's own 6.
     for (const char* car : {"0", "1", "2", "3", "4", "5", "7"})
         t.push_back(row(k_car, car, Look::differs, k_player_car));
+    // The launcher's second car: car 1 of league 2.
+    t.push_back(with(row(k_car, "1", Look::differs, k_player_car), k_league, "2"));
     t.push_back(row(game("PLAYER", "copland"), "1", Look::differs, k_player_car));
     t.push_back(row(k_damage, "50", Look::differs, k_damage_meter));
     t.push_back(row(k_damage, "100"));
