@@ -21,7 +21,6 @@ t_clip_hit g_clip_hit;
 
 namespace
 {
-constexpr float k_two_pi = 6.2831855f;
 constexpr int k_player_steps = 8;
 constexpr int k_box_chunks = 10; // objects nearer than this many chunks are tested
 
@@ -74,7 +73,7 @@ int round_away(float heading)
 
 float turn_units(float dt, float rate)
 {
-    return dt * rate * table_entries_float / k_two_pi;
+    return dt * rate * table_entries_float / k_math_two_pi;
 }
 
 D3DVECTOR turned(const D3DVECTOR& v, int angle)

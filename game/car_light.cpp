@@ -197,12 +197,12 @@ void reflect_uv(V* vertices, int n, const D3DMATRIX& m, float mx, float mz, floa
 }
 } // namespace
 
-void read_float_arg(int i, float* out)
+bool read_float_arg(int i, float* out)
 {
     char text[200] = {};
     get_ini_argument_string(i, text, 200);
     *out = 0;
-    std::sscanf(text, "%f", out);
+    return std::sscanf(text, "%f", out) == 1;
 }
 
 t_car_positions car_read_wheel_positions(int car_type)
@@ -414,9 +414,8 @@ void draw_waypoints()
 
 namespace
 {
-void draw_waypoint(int index)
+void draw_waypoint(int index, int pilon)
 {
-    static const int pilon = g_anim_system.find_anim_name_index("TEST_PILON");
     const c_waypoint& w = g_driver_map[index];
     D3DMATRIX m = identity_matrix;
     m._41 = w.m_position.x, m._42 = w.m_position.y, m._43 = w.m_position.z;
@@ -452,8 +451,12 @@ void draw_waypoint(int index)
 void draw_chunk_waypoints(int chunk)
 {
     const c_chunk& c = g_chunks[g_road.m_chunks[chunk]];
+    if (c.m_left_count + c.m_right_count == 0) return;
+    // Looked up each time: the animation system may have been set up again
+    // since the last frame, with the marker's animation at another index.
+    const int pilon = g_anim_system.find_anim_name_index("TEST_PILON");
     for (int i = 0; i < c.m_left_count; ++i)
-        draw_waypoint(c.m_left_waypoints[i]);
+        draw_waypoint(c.m_left_waypoints[i], pilon);
     for (int i = 0; i < c.m_right_count; ++i)
-        draw_waypoint(c.m_right_waypoints[i]);
+        draw_waypoint(c.m_right_waypoints[i], pilon);
 }

@@ -41,7 +41,6 @@ char g_wait_screen_names[MAX_TRACKS][WAIT_SCREEN_NAME_SIZE] = {};
 int g_lap_record = NO_RECORD, g_race_record = NO_RECORD;
 int g_best_split_times[MAX_TIME_CHECKS] = {};
 int g_best_split_count = 0;
-int g_time_check_count = 0;
 t_intel_general g_intel_general;
 t_violation_limits g_violation_limits;
 

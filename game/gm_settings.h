@@ -91,7 +91,6 @@ extern int g_best_split_times[MAX_TIME_CHECKS];
 // Splits held in g_best_split_times: set by the loader and by whoever copies a
 // new lap record's splits in; it is the count written back at the end.
 extern int g_best_split_count;
-extern int g_time_check_count; // splits of the last completed lap
 extern t_intel_general g_intel_general;
 extern t_violation_limits g_violation_limits;
 

@@ -7,6 +7,7 @@
 #include "game/car_twk.h"
 #include "game/gm_settings.h"
 #include "game/winmain.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/keyboard.h"
 #include "libraries/dxdraw/msg.h"
@@ -25,7 +26,6 @@ const float g_gear_rpm_ratios[6] = {8.7f, 4.9f, 3.7f, 2.5f, 2.0f, 1.6f};
 
 namespace
 {
-constexpr float k_pi = 3.14159265358979f;
 constexpr float k_min_rpm = 800;
 constexpr float k_reverse_limit = -15;
 
@@ -283,7 +283,7 @@ void plr_drive_select_gear(int car)
         g_gear = 0;
         return;
     }
-    const float w = vz * 3600 / 60 / (2 * k_pi * field(PHY_WHEEL_RADIUS)) * 3.07f;
+    const float w = vz * 3600 / 60 / (2 * k_math_pi * field(PHY_WHEEL_RADIUS)) * 3.07f;
     const float max_rpm = field(PHY_MAX_RPM + (g_upgrade_motor ? 1 : 0));
     g_gear = n - 1;
     g_engine_rpm = w * g_gear_rpm_ratios[n - 1] * 0.666f;

@@ -259,7 +259,7 @@ void CLauncherDlg::RunProgram(const char* program)
 {
     // The game takes the screen now: the dialog is drawn as it is first.
     Fl::flush();
-    const int error = ld::spawn_and_wait(ld::current_dir_file(program));
+    const int error = ld::spawn_and_wait(ld::current_dir_file(program), program);
     if (const char* text = error ? ld::start_error_text(error) : nullptr)
         ld::message_box(ld::k_app_name, text);
 }
@@ -283,8 +283,15 @@ void CLauncherDlg::PlayMovie(const char* movie)
                         ld::MessageIcon::hand);
         return;
     }
-    if (!ld::start_movie_player(ld::current_dir_file(movie)))
-        ld::message_box(ld::k_app_name, std::string("Could not play ") + movie);
+    // The movie window cannot be made for a file that is no movie; that is
+    // known from its headers, before any window opens.
+    const std::string path = ld::current_dir_file(movie);
+    const std::string failed = std::string("Could not play ") + movie;
+    mv::c_movie_decoder probe;
+    std::string error;
+    if (!probe.open(path, error) ||
+        !ld::start_movie_player(path, [failed] { ld::message_box(ld::k_app_name, failed); }))
+        ld::message_box(ld::k_app_name, failed);
 }
 
 void CLauncherDlg::OnCancel()

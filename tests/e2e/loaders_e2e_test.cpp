@@ -1,18 +1,20 @@
 // Hostile data as a player would meet it: a damaged file in the game's folder
 // ends the start in the loader's fatal text (exit 1), a full disk under a
-// screenshot is reported while the race goes on, and a bad input script is
-// refused by name before the game starts.
+// screenshot is reported while the race goes on, and a bad input script (or one
+// without --headless) is refused by name before the game starts.
 #include "tests/e2e/e2e_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -201,5 +203,27 @@ TEST(HostileData, ABadInputScriptIsRefusedByName)
               std::string::npos)
         << r.stderr_text;
     EXPECT_EQ(r.log.find("init_game"), std::string::npos); // refused before the game starts
+}
+
+// A script plays on the virtual clock of a headless run: with a window it is
+// refused by name before anything opens, display or not.
+TEST(HostileData, AnInputScriptWithoutHeadlessIsRefused)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    std::ofstream(dir + "/keys.txt") << "100 down SPACE\n";
+    for (const char* form : {"--input keys.txt", "", "--windowed --input=keys.txt"})
+    {
+        const std::string env = *form ? "" : "RARA_INPUT=keys.txt ";
+        const std::string cmd = "cd '" + dir + "' && " + env + "'" + RARA_BINARY_DIR +
+                                "/rara' --frames 10 " + form + " 2> stderr.txt";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << form;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << form;
+        EXPECT_EQ(e2e::read_file(dir + "/stderr.txt"),
+                  "--input needs --headless: the scripted input runs on the virtual clock of a "
+                  "headless run\n")
+            << form;
+        EXPECT_FALSE(fs::exists(dir + "/debug.txt")) << form;
+    }
 }
 } // namespace

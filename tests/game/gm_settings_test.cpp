@@ -202,7 +202,6 @@ void end_race(bool finished, int laps)
     g_best_split_count = 2;
     g_best_split_times[0] = 20000;
     g_best_split_times[1] = 40000;
-    g_time_check_count = 0; // the last lap passed no time check
     g_checkpoint_speed = 50;
     g_checkpoint_duration = 2500;
 }
