@@ -44,6 +44,11 @@ int g_best_split_count = 0;
 t_intel_general g_intel_general;
 t_violation_limits g_violation_limits;
 
+int track_driving_side()
+{
+    return (g_direction == 0) != (g_british == 1) ? 1 : 0;
+}
+
 namespace
 {
 constexpr int k_line_size = 200; // list values: at most 199 characters
