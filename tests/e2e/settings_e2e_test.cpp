@@ -1,9 +1,10 @@
 // Every setting of "game.ini" and "varno.ini" that a player or the launcher
 // can change, raced one at a time over its values: a minute of a race with a
 // scripted player (throttle, camera keys, horn, brake, a handbrake turn),
-// ended by the quit question. Each race must end normally and leave
-// "game.ini" whole; where the setting changes the picture, a screenshot at
-// the start line must differ from the demo's own race as the setting says.
+// ended by the quit question. Each race must end normally, leave "game.ini"
+// whole and be heard (silent with the sound off); where the setting changes
+// the picture, a screenshot at the start line must differ from the demo's
+// own race as the setting says.
 // A second table gives each value that the game refuses, with its message.
 // Each row is a test of its own, so ctest runs them side by side.
 #include "tests/e2e/e2e_util.h"
