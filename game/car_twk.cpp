@@ -479,7 +479,7 @@ bool twk_save_table(const char* name_format, const void* data, unsigned long byt
     std::snprintf(name, sizeof name, name_format, g_league);
     const std::string path = plat::resolve_path(name);
     const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = plat::open_file(temp.c_str(), "wb");
     if (!f) fatal_error("(%s):%d Could not save %s file", SRC_FILE, __LINE__, name);
     bool ok = std::fwrite(data, 1, bytes, f) == bytes;
     ok = std::fclose(f) == 0 && ok;

@@ -2,6 +2,7 @@
 #include "engine/rd_file.h"
 #include "game/gm_settings.h"
 #include "game/pth_main.h"
+#include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/files.h"
@@ -96,6 +97,8 @@ void pth_read_path_file()
     std::snprintf(name, sizeof name, "etappe%d.pth", g_etappe);
     // Read only: the game never writes its path file.
     std::FILE* f = plat::open_file(name, "rb");
+    // A missing file means no paths; one that is there but no file is refused.
+    if (!f) rc_refuse_irregular_file(name);
     if (!f) return;
     c_le_file in(f);
     read_paths(in, name);

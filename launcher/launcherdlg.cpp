@@ -2,6 +2,7 @@
 #include "launcher/controlsdlg.h"
 #include "launcher/fullverdlg.h"
 #include "launcher/hyperlink.h"
+#include "launcher/ld_dialog.h"
 #include "launcher/ld_program.h"
 #include "launcher/ld_resources.h"
 #include "launcher/mv_decode.h"
@@ -10,7 +11,7 @@
 #include "platform/core/profile.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_BMP_Image.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -155,11 +156,8 @@ void c_car_box::fill_menu()
 
 CLauncherDlg::CLauncherDlg()
 {
-    auto* icon = new Fl_BMP_Image(ld::current_dir_file(ld::k_icon_128).c_str());
-    if (icon->w() > 0 && icon->h() > 0)
-        m_icon = icon;
-    else
-        delete icon;
+    // A missing or broken icon leaves the window manager's own.
+    m_icon = ld::load_picture(ld::current_dir_file(ld::k_icon_128)).release();
 }
 
 CLauncherDlg::~CLauncherDlg()

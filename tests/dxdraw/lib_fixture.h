@@ -4,6 +4,7 @@
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/app.h"
+#include "platform/core/msg.h"
 #include "platform/surface/surface.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,10 @@ class LibDisplay : public ::testing::Test
     void TearDown() override
     {
         if (xvga_dd) exit_xvga_lib();
+        // The window's end leaves its quit message queued (the program ends
+        // right after); the next test's library exit would take it and end
+        // the test program.
+        plat::clear_message_queue();
         plat::set_surface_pitch_padding(0);
     }
 

@@ -88,10 +88,7 @@ TEST(HostileData, NumbersBeyondWhatTheGameCanUseEndInTheirLoadersText)
         const char* what;
         std::function<void(const std::string&)> damage;
         const char* message;
-        int exit_code = 1;
     };
-    // The animated-object types check through the engine's assertion.
-    constexpr int k_assertion_exit = 0;
     auto edit = [](const char* file, const char* from, const char* to)
     { return [=](const std::string& dir) { e2e::replace_in_file(dir + "/" + file, from, to); }; };
     // The findings of mutating the demo data one file at a time.
@@ -117,9 +114,9 @@ TEST(HostileData, NumbersBeyondWhatTheGameCanUseEndInTheirLoadersText)
          "Illegal number of frames for animation CAR_0 in INI anim_gen.ini!\nCOUNT=2147483647, at "
          "most 200"},
         {"two billion animation types", edit("anmtypes.ini", "NrAnims=4", "NrAnims=2147483647"),
-         "Too many anim types in anmtypes.ini: NrAnims=2147483647, at most 200", k_assertion_exit},
+         "Too many anim types in anmtypes.ini: NrAnims=2147483647, at most 200"},
         {"a type of two billion frames", edit("anmtypes.ini", "NrFrames=4", "NrFrames=2147483647"),
-         "Too many frames for animtype 0: NrFrames=2147483647, at most 1000", k_assertion_exit},
+         "Too many frames for animtype 0: NrFrames=2147483647, at most 1000"},
         {"two billion traffic cars",
          edit("ETAPPE0.INI", "MAX_TRAFFIC_RIGHT=8", "MAX_TRAFFIC_RIGHT=2147483647"),
          "MAX_TRAFFIC_LEFT 6 and MAX_TRAFFIC_RIGHT 2147483647: 0 to 44 traffic cars in all"},
@@ -146,7 +143,7 @@ TEST(HostileData, NumbersBeyondWhatTheGameCanUseEndInTheirLoadersText)
         const std::string dir = e2e::fresh_demo_copy(true);
         c.damage(dir);
         const e2e::Run r = e2e::run_rara(dir, "--frames 60");
-        EXPECT_EQ(r.exit_code, c.exit_code) << r.stderr_text;
+        EXPECT_EQ(r.exit_code, 1) << r.stderr_text;
         EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;
     }
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #define EXPECT_ASSERTION(statement, text)                                                          \
-    EXPECT_EXIT(statement, testing::ExitedWithCode(0), "Assertion failure: .*" + literal(text))
+    EXPECT_EXIT(statement, testing::ExitedWithCode(1), "Assertion failure: .*" + literal(text))
 
 namespace
 {

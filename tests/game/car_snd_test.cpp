@@ -64,12 +64,12 @@ TEST_F(CarSoundFile, BadGearCountsAndMissingRecordsEndTheProgram)
 {
     write_file("CAR_SND.INI", "[Car1]\nNrGears=7\n[Car2]\nNrGears=0\n");
     CCarSound s;
-    EXPECT_EXIT(s.Load(1, "CAR_SND.INI"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(s.Load(1, "CAR_SND.INI"), testing::ExitedWithCode(1),
                 "Incorrect value for nr of Gears!\nFilename:CAR_SND.INI, Car:1, NrGears: 7, "
                 "header:Car1");
-    EXPECT_EXIT(s.Load(2, "CAR_SND.INI"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(s.Load(2, "CAR_SND.INI"), testing::ExitedWithCode(1),
                 "Can't find car sound settings.\n Header: Car2, Field: Motor");
-    EXPECT_EXIT(s.Load(3, "CAR_SND.INI"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(s.Load(3, "CAR_SND.INI"), testing::ExitedWithCode(1),
                 "Can't find car sound settings.\n Header: Car3, Field: Motor");
 }
 

@@ -289,28 +289,3 @@ TEST_F(Launcher, PlayIntroDoesNotWaitForTheMovieWindowAndTheLauncherEndsThePlaye
     ld::set_movie_player_path("");
 }
 } // namespace
-
-#include "launcher/ld_resources.h"
-
-#include <FL/Fl_BMP_Image.H>
-
-namespace
-{
-// The dialogs' pictures of the demo data, read by the loader the dialogs use.
-TEST(LauncherPictures, TheBitmapsAndTheIconLoad)
-{
-    struct Case
-    {
-        const char* file;
-        int w, h;
-    } cases[] = {
-        {ld::k_bitmap_132, 254, 101}, {ld::k_bitmap_143, 400, 250}, {ld::k_icon_128, 32, 32}};
-    for (const Case& c : cases)
-    {
-        Fl_BMP_Image image((std::string(RARA_DEMO_DIR) + "/" + c.file).c_str());
-        EXPECT_EQ(image.w(), c.w) << c.file;
-        EXPECT_EQ(image.h(), c.h) << c.file;
-        EXPECT_EQ(image.d(), 3) << c.file;
-    }
-}
-} // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/ld_resources.h"
 #include "platform/core/profile.h"
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -243,6 +245,24 @@ TEST_F(LauncherWindow, TheControlsNoteShowsUntilItsBoxIsTicked)
     expect_message("File or path is not found");
     EXPECT_TRUE(xdotool("search --onlyvisible --name '^Controls$'").empty());
     EXPECT_EQ(e2e::count(output(), "File or path is not found"), 2);
+    quit();
+}
+
+// Damaged pictures once ended the launcher inside the picture reader: now
+// each is shown as none and the dialogs work as before.
+TEST_F(LauncherWindow, BrokenPicturesAreShownAsNone)
+{
+    // The regression inputs: bitmap 132 cut to 2 bytes, the icon 0x40000000 pixels wide.
+    const std::string fixtures = std::string(RARA_FIXTURES_DIR) + "/loaders/";
+    fs::copy_file(fixtures + "launcher-bitmap-cut-to-2-bytes.bmp", m_dir + "/" + ld::k_bitmap_132,
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fixtures + "launcher-bitmap-width-0x40000000.bmp", m_dir + "/" + ld::k_icon_128,
+                  fs::copy_options::overwrite_existing);
+    // The full-version dialog's picture: a FIFO, which nothing writes.
+    const std::string full = m_dir + "/" + ld::k_bitmap_143;
+    fs::remove(full);
+    ASSERT_EQ(mkfifo(full.c_str(), 0644), 0);
+    start();
     quit();
 }
 
