@@ -35,7 +35,8 @@ constexpr int k_top_gear_speed = DRV_MAX_SPEED + 5; // field 23: the car's top s
 // Developer keys of the freeze: toggle, and the saved forward speeds 0..80.
 constexpr int k_freeze_key = plat::vk::F11;
 constexpr int k_freeze_speed_keys = 9;
-constexpr long k_longest_boost = 3600; // seconds
+constexpr long k_longest_boost = 3600;     // seconds
+constexpr float k_lowest_top_speed = 0.1f; // m/s, as the drive tables allow
 
 struct t_racer_keyword
 {
@@ -116,6 +117,12 @@ void read_racer_type(int racer)
         else
             ai_racer_apply_type(racer, word);
     }
+    // Each SLOW_START takes 5 m/s off the top speed, which the motion model
+    // divides by: a line of them would leave a car no speed to drive at.
+    if (!(top_gear_speed(racer) >= k_lowest_top_speed))
+        fatal_error("(%s):%d RACER TYPES %d leaves a top speed of %g m/s (at least %g)", SRC_FILE,
+                    __LINE__, racer, static_cast<double>(top_gear_speed(racer)),
+                    static_cast<double>(k_lowest_top_speed));
 }
 
 void read_racer_distances()
