@@ -670,7 +670,59 @@ TEST(DemoStage, PlacesEveryKindOfTrackObject)
     }
     EXPECT_EQ(play_samples, 1);
     for (int t = 0; t < 25; ++t)
-        if (t != 11) EXPECT_EQ(types.count(t), 1u) << "type " << t; // a set: 0 or 1
+    {
+        if (t == 11) continue;
+        EXPECT_EQ(types.count(t), 1u) << "type " << t;
+    }
+}
+
+// The ground as the engine reads it: one hill with its crest, one banked
+// curve, everything else flat; the figures are printed for the record.
+TEST(DemoStage, HasAHillAndABankedCurve)
+{
+    const std::string dir = fresh_dir("hills");
+    const Stage s = make_demo_stage(150);
+    ASSERT_TRUE(write_stage_files(dir, k_stage_base_name, s));
+    ASSERT_TRUE(check_stage(dir, k_stage_base_name, s).empty());
+    const int n = g_road.m_chunks.m_size;
+    auto at = [](int k) -> const c_chunk& { return g_chunks[g_road.m_chunks[k]]; };
+    int high = 0, low = 0, steep = 0, banked = 0, crests = 0;
+    float slope = 0, bank = 0;
+    for (int k = 0; k < n; ++k)
+    {
+        const c_chunk &c = at(k), &next = at((k + 1) % n), &prev = at((k + n - 1) % n);
+        if (c.m_position.y > at(high).m_position.y) high = k;
+        if (c.m_position.y < at(low).m_position.y) low = k;
+        const float run =
+            std::hypot(next.m_position.x - c.m_position.x, next.m_position.z - c.m_position.z);
+        const float grade = (next.m_position.y - c.m_position.y) / run;
+        if (std::fabs(grade) > std::fabs(slope)) slope = grade, steep = k;
+        if (c.m_position.y > prev.m_position.y + 0.01f &&
+            c.m_position.y > next.m_position.y + 0.01f)
+            ++crests;
+        for (int t = 0; t < (c.m_road_indices[1] - c.m_road_indices[0]) / 3; ++t)
+        {
+            const D3DVECTOR& nrm = c.m_road_normals[t];
+            const float across = std::fabs(nrm.x * c.m_side.x + nrm.z * c.m_side.z);
+            if (across > bank) bank = across, banked = k;
+        }
+    }
+    const float bank_degrees = std::asin(bank) * 180 / 3.14159265f;
+    std::printf("highest chunk point %.2f at chunk %d, lowest %.2f at chunk %d, steepest slope "
+                "%.1f%% from chunk %d, largest bank %.2f degrees at chunk %d\n",
+                at(high).m_position.y, high, at(low).m_position.y, low, 100 * slope, steep,
+                bank_degrees, banked);
+    EXPECT_NEAR(at(high).m_position.y, 20.0f, 0.01f);
+    EXPECT_EQ(high, 125);
+    EXPECT_EQ(at(low).m_position.y, 0.0f);
+    EXPECT_EQ(crests, 1);
+    EXPECT_GT(std::fabs(slope), 0.04f);
+    EXPECT_LT(std::fabs(slope), 0.06f);
+    EXPECT_GT(bank_degrees, 4.0f);
+    EXPECT_LT(bank_degrees, 5.0f);
+    // The start, its grid and the finish lie on the flat.
+    for (int k = 0; k <= 10; ++k)
+        EXPECT_EQ(at(k).m_position.y, 0.0f) << k;
 }
 
 // The computer drivers see speed sections of 60, 80 and 120 and a stretch

@@ -52,7 +52,7 @@ Vec3 at(const Stage& s, int chunk, float lateral, float height)
     float sx, sz;
     chunk_side(s, chunk, sx, sz);
     const StageChunk& c = s.chunks[chunk];
-    return {c.x + sx * lateral, c.y + height, c.z + sz * lateral};
+    return {c.x + sx * lateral, ground_height(s, chunk, lateral) + height, c.z + sz * lateral};
 }
 
 // The player's grid chunk: the player starts behind the six racers, whose

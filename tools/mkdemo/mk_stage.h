@@ -22,6 +22,9 @@ struct StagePlane
 struct StageChunk
 {
     float x = 0, y = 0, z = 0;
+    // The rise of the ground across the chunk per unit of offset to the
+    // right (a banked curve); not in the stage files, which hold the heights.
+    float bank = 0;
     std::int32_t triggers[2] = {0, 0};
     std::vector<std::int32_t> rails, left, right; // lane 0 first
     std::vector<StagePlane> road, land, extra, rail;
@@ -113,6 +116,9 @@ void add_track_objects(Stage& s);
 // Everything is reflected across x = 0, so the lanes that drive with the
 // chunk order lie left of it; the lane triggers swap sides.
 Stage mirror_stage(const Stage& s);
+
+// The height of the ground of chunk i (wrapped) at lateral offset w.
+float ground_height(const Stage& stage, int i, float w);
 
 // The side vector of chunk i as the engine computes it from the neighbours
 // (the last chunk takes the one of the chunk before it).

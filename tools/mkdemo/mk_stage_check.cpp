@@ -152,6 +152,25 @@ void check_frames(Problems& p)
             p.add("chunk %d is not on the straight of chunk 0", i);
 }
 
+// What the ground contact handles: a road a car can stand on (the
+// corner-aligned cars keep their tilt past an up vector of 0.8; the stage
+// stays well inside, at 0.95), and no step between the ends of a slice that
+// the wheels' look-ahead would take for a wall (25 units).
+void check_slopes(Problems& p)
+{
+    const int n = chunk_count();
+    for (int k = 0; k < n; ++k)
+    {
+        const c_chunk& c = chunk(k);
+        for (int t = 0; t < (c.m_road_indices[1] - c.m_road_indices[0]) / 3; ++t)
+            if (c.m_road_normals[t].y < 0.95f)
+                p.add("chunk %d: road triangle %d tilts to an up vector of %.2f", k, t,
+                      c.m_road_normals[t].y);
+        const float step = std::fabs(chunk((k + 1) % n).m_position.y - c.m_position.y);
+        if (step > 12.5f) p.add("chunk %d: a step of %.1f to the next chunk", k, step);
+    }
+}
+
 void check_planes(Problems& p, const RoadSpan& span)
 {
     const int n = chunk_count();
@@ -396,6 +415,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
     }
     check_frames(p);
     check_planes(p, road_span(stage));
+    check_slopes(p);
     check_rails(p);
     check_lanes(p);
     check_triggers(p);

@@ -3,7 +3,8 @@
 // chunks of a curve lie about 220 units apart and those of the straights
 // about 60: a computer racer looks six waypoints ahead, and only that far
 // into a curve does the curve bend enough for the racers' skill to show in
-// their corner speed.
+// their corner speed. The fourth straight has a hill and the last curve
+// before the start is banked.
 #include "tools/mkdemo/mk_objects.h"
 #include "tools/mkdemo/mk_stage.h"
 
@@ -104,6 +105,51 @@ Pt boundary(const Stage& s, int i, float w)
     return {s.chunks[i].x + sx * w, s.chunks[i].z + sz * w};
 }
 
+// The banked curve: the last one before the start, its outside up by 8
+// units in 100 across (4.6 degrees), reached over two chunks either side.
+constexpr float k_bank = 0.08f;
+float bank_share(int i, int chunks)
+{
+    const int pair = chunks / 2 - 2 * k_curve_chunks;
+    const int first = 2 * pair + 3 * k_curve_chunks - 3, last = first + k_curve_chunks - 1;
+    if (i >= first && i <= last) return 1.0f;
+    if (i == first - 1 || i == last + 1) return 0.5f;
+    if (i == first - 2 || i == last + 2) return 0.25f;
+    return 0.0f;
+}
+
+// The hill on the fourth straight: a smooth climb and drop of 20 units
+// (2 m) over 20 chunks, its crest at the middle, round enough that a racer
+// at full speed goes light over it without leaving the road for long.
+constexpr float k_hill_height = 20.0f;
+constexpr int k_hill_chunks = 20;
+float hill_height(int i, int chunks)
+{
+    const int from = static_cast<int>(0.76f * chunks) + 1;
+    if (i <= from || i >= from + k_hill_chunks) return 0.0f;
+    const double a = 2 * k_pi * (i - from) / k_hill_chunks;
+    return static_cast<float>(k_hill_height / 2 * (1 - std::cos(a)));
+}
+
+void add_heights(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    for (int i = 0; i < n; ++i)
+        s.chunks[i].y = hill_height(i, n);
+    // The outside of the curve lies away from where the road bends to.
+    for (int i = 0; i < n; ++i)
+    {
+        const float share = bank_share(i, n);
+        if (share == 0.0f) continue;
+        const StageChunk &p = s.chunks[(i + n - 1) % n], &c = s.chunks[i],
+                         &q = s.chunks[(i + 1) % n];
+        float sx, sz;
+        chunk_side(s, i, sx, sz);
+        const float inward = (q.x - 2 * c.x + p.x) * sx + (q.z - 2 * c.z + p.z) * sz;
+        s.chunks[i].bank = (inward < 0 ? k_bank : -k_bank) * share;
+    }
+}
+
 StageVertex vertex(Pt p, float y, float tu, float tv, const unsigned char rgb[3])
 {
     StageVertex v;
@@ -118,10 +164,10 @@ StageVertex vertex(Pt p, float y, float tu, float tv, const unsigned char rgb[3]
 StagePlane ground(const Stage& s, int i, float w0, float w1, const unsigned char rgb[3])
 {
     StagePlane p;
-    p.v[0] = vertex(boundary(s, i, w0), 0, 0, 0, rgb);
-    p.v[1] = vertex(boundary(s, i + 1, w0), 0, 0, 1, rgb);
-    p.v[2] = vertex(boundary(s, i + 1, w1), 0, 1, 1, rgb);
-    p.v[3] = vertex(boundary(s, i, w1), 0, 1, 0, rgb);
+    p.v[0] = vertex(boundary(s, i, w0), ground_height(s, i, w0), 0, 0, rgb);
+    p.v[1] = vertex(boundary(s, i + 1, w0), ground_height(s, i + 1, w0), 0, 1, rgb);
+    p.v[2] = vertex(boundary(s, i + 1, w1), ground_height(s, i + 1, w1), 1, 1, rgb);
+    p.v[3] = vertex(boundary(s, i, w1), ground_height(s, i, w1), 1, 0, rgb);
     return p;
 }
 
@@ -130,26 +176,32 @@ StagePlane rail_face(const Stage& s, int i, float w, bool right, const unsigned 
 {
     const Pt near = boundary(s, i, w), far = boundary(s, i + 1, w);
     const float h = RoadLayout::rail_height;
+    const float y0 = ground_height(s, i, w), y1 = ground_height(s, i + 1, w);
     StagePlane p;
     if (right)
     {
-        p.v[0] = vertex(near, 0, 0, 1, rgb), p.v[1] = vertex(far, 0, 1, 1, rgb);
-        p.v[2] = vertex(far, h, 1, 0, rgb), p.v[3] = vertex(near, h, 0, 0, rgb);
+        p.v[0] = vertex(near, y0, 0, 1, rgb), p.v[1] = vertex(far, y1, 1, 1, rgb);
+        p.v[2] = vertex(far, y1 + h, 1, 0, rgb), p.v[3] = vertex(near, y0 + h, 0, 0, rgb);
     }
     else
     {
-        p.v[0] = vertex(near, 0, 0, 1, rgb), p.v[1] = vertex(near, h, 0, 0, rgb);
-        p.v[2] = vertex(far, h, 1, 0, rgb), p.v[3] = vertex(far, 0, 1, 1, rgb);
+        p.v[0] = vertex(near, y0, 0, 1, rgb), p.v[1] = vertex(near, y0 + h, 0, 0, rgb);
+        p.v[2] = vertex(far, y1 + h, 1, 0, rgb), p.v[3] = vertex(far, y1, 1, 1, rgb);
     }
     return p;
 }
 
-StageRail rail(Pt from, Pt to)
+// The rail along offset w from chunk a's boundary to chunk b's, on the ground.
+StageRail rail(const Stage& s, int a, int b, float w)
 {
+    const Pt from = boundary(s, a, w), to = boundary(s, b, w);
+    const float y0 = ground_height(s, a, w), y1 = ground_height(s, b, w);
     StageRail r;
     r.start[0] = static_cast<float>(from.x), r.start[2] = static_cast<float>(from.z);
+    r.start[1] = y0;
     r.extent[0] = static_cast<float>(to.x - from.x),
     r.extent[2] = static_cast<float>(to.z - from.z);
+    r.extent[1] = y1 - y0;
     return r;
 }
 
@@ -168,10 +220,8 @@ void add_geometry(Stage& s)
         c.rail.push_back(rail_face(s, i, RoadLayout::right_edge, true, rail_rgb));
         // The slab of a rail lies on its left: the left rail runs with the
         // traffic, the right one against it.
-        s.rails.push_back(
-            rail(boundary(s, i, RoadLayout::left_edge), boundary(s, i + 1, RoadLayout::left_edge)));
-        s.rails.push_back(rail(boundary(s, i + 1, RoadLayout::right_edge),
-                               boundary(s, i, RoadLayout::right_edge)));
+        s.rails.push_back(rail(s, i, i + 1, RoadLayout::left_edge));
+        s.rails.push_back(rail(s, i + 1, i, RoadLayout::right_edge));
         for (int k : {i + n - 1, i, i + 1})
             c.rails.push_back(2 * (k % n)), c.rails.push_back(2 * (k % n) + 1);
     }
@@ -196,6 +246,7 @@ void add_lanes(Stage& s)
             const Pt p = boundary(s, i, offset);
             StageWaypoint w;
             w.x = static_cast<float>(p.x), w.z = static_cast<float>(p.z);
+            w.y = ground_height(s, i, offset);
             w.next = per_chunk * (right ? ahead : behind) + j;
             w.previous = per_chunk * (right ? behind : ahead) + j;
             w.side_a = lane + 1 < lanes ? per_chunk * i + j + 1 : -1;
@@ -277,7 +328,33 @@ void add_objects(Stage& s)
     }
     add_track_objects(s);
 }
+
+// Every object stands on the ground under it: the heights of its chunk's
+// two boundary lines, shared by how far along the slice it stands.
+void lift_objects(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    for (StageObject& o : s.objects)
+    {
+        const StageChunk &a = s.chunks[o.chunk % n], &b = s.chunks[(o.chunk + 1) % n];
+        const float dx = b.x - a.x, dz = b.z - a.z, l2 = dx * dx + dz * dz;
+        float t = ((o.position[0] - a.x) * dx + (o.position[2] - a.z) * dz) / l2;
+        t = std::fmin(std::fmax(t, 0.0f), 1.0f);
+        float sx, sz;
+        chunk_side(s, o.chunk % n, sx, sz);
+        const float w = (o.position[0] - a.x) * sx + (o.position[2] - a.z) * sz;
+        o.position[1] +=
+            (1 - t) * ground_height(s, o.chunk, w) + t * ground_height(s, o.chunk + 1, w);
+    }
+}
 } // namespace
+
+float ground_height(const Stage& stage, int i, float w)
+{
+    const int n = static_cast<int>(stage.chunks.size());
+    const StageChunk& c = stage.chunks[(i % n + n) % n];
+    return c.y + c.bank * w;
+}
 
 void chunk_side(const Stage& stage, int i, float& sx, float& sz)
 {
@@ -304,6 +381,7 @@ Stage make_demo_stage(int chunks)
         c.z = static_cast<float>(p.z);
         s.chunks.push_back(c);
     }
+    add_heights(s);
     add_geometry(s);
     add_lanes(s);
     add_triggers(s);
@@ -312,6 +390,7 @@ Stage make_demo_stage(int chunks)
     add_stop_lines(s);
     add_start_objects(s);
     add_police_cars(s);
+    lift_objects(s);
     return s;
 }
 } // namespace mkdemo
