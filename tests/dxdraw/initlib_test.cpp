@@ -144,6 +144,7 @@ TEST(DdErrorName, KnownAndUnknownCodes)
 
 TEST_F(InitLib, DriverChoiceFallsBackToThePrimaryDisplay)
 {
+    reset_dd_driver_list();
     alloc_dd_driver_list(100);
     const plat::Guid g{7, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
     add_dd_driver(&g, "user", "mydriver");
@@ -192,6 +193,7 @@ namespace
 {
 TEST(DriverList, BoardAndSecondaryDriversAreRecognisedByName)
 {
+    reset_dd_driver_list();
     plat::set_test_display_drivers({{"Voodoo", "3dfxvgl.vxd"}, {"Other", "card.drv"}});
     enumerate_dd_drivers();
     plat::set_test_display_drivers({});

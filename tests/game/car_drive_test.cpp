@@ -175,9 +175,9 @@ TEST_F(RacerModel, APoliceRecordOutsideTheTableIsFatal)
 class RacerOnCircuit : public RaceTest
 {
   protected:
-    void SetUp() override
+    // In the test's own process: a started race cannot be started again.
+    void start()
     {
-        RaceTest::SetUp();
         start_race();
         car().m_object_handler = drive_handler;
         s_control = t_car_control{};
@@ -252,32 +252,37 @@ class RacerOnCircuit : public RaceTest
 
 TEST_F(RacerOnCircuit, HoldsALaneOnBothSidesAndDrivesAWholeLap)
 {
-    const int chunks = g_road.m_chunks.m_size;
-    int frames_off_road = 0;
-    for (int side : {1, 0})
-    {
-        s_side = side;
-        s_lane = side == 1 ? 2 : 1;
-        float worst = 0;
-        for (int i = 0; i < 600; ++i) // 10 s to settle into the lane
-            frame(1 / 60.0f);
-        for (int i = 0; i < 600; ++i)
+    race_run::in_own_process(
+        [&]
         {
-            frame(1 / 60.0f);
-            worst = std::max(worst, std::fabs(off_lane()));
-            frames_off_road += on_road() ? 0 : 1;
-        }
-        EXPECT_LT(worst, 20.0f) << "side " << side; // 2 m, cutting the curves a little
-    }
-    s_side = 1, s_lane = 1;
-    s_progress = 0;
-    for (int i = 0; i < 60 * 200 && s_progress < chunks; ++i)
-    {
-        frame(1 / 60.0f);
-        frames_off_road += on_road() ? 0 : 1;
-        ASSERT_TRUE(std::isfinite(body().m_position.x));
-    }
-    EXPECT_GE(s_progress, chunks) << "a whole lap";
-    EXPECT_EQ(frames_off_road, 0);
+            start();
+            const int chunks = g_road.m_chunks.m_size;
+            int frames_off_road = 0;
+            for (int side : {1, 0})
+            {
+                s_side = side;
+                s_lane = side == 1 ? 2 : 1;
+                float worst = 0;
+                for (int i = 0; i < 600; ++i) // 10 s to settle into the lane
+                    frame(1 / 60.0f);
+                for (int i = 0; i < 600; ++i)
+                {
+                    frame(1 / 60.0f);
+                    worst = std::max(worst, std::fabs(off_lane()));
+                    frames_off_road += on_road() ? 0 : 1;
+                }
+                EXPECT_LT(worst, 20.0f) << "side " << side; // 2 m, cutting the curves a little
+            }
+            s_side = 1, s_lane = 1;
+            s_progress = 0;
+            for (int i = 0; i < 60 * 200 && s_progress < chunks; ++i)
+            {
+                frame(1 / 60.0f);
+                frames_off_road += on_road() ? 0 : 1;
+                ASSERT_TRUE(std::isfinite(body().m_position.x));
+            }
+            EXPECT_GE(s_progress, chunks) << "a whole lap";
+            EXPECT_EQ(frames_off_road, 0);
+        });
 }
 } // namespace

@@ -15,9 +15,9 @@ namespace
 class PlayerCar : public RaceTest
 {
   protected:
-    void SetUp() override
+    // In the test's own process: a started race cannot be started again.
+    void start()
     {
-        RaceTest::SetUp();
         start_race();
         g_input_device = INPUT_KEYBOARD;
     }
@@ -38,48 +38,63 @@ class PlayerCar : public RaceTest
 
 TEST_F(PlayerCar, ATestDriverOnTheKeysCompletesALap)
 {
-    const int chunks = g_road.m_chunks.m_size;
-    g_player_distance = 0;
-    float t = 0;
-    while (t < 150 && g_player_distance < chunks)
-    {
-        drive_by_keys();
-        frame(1 / 60.0f);
-        t += 1 / 60.0f;
-        ASSERT_TRUE(std::isfinite(body().m_position.x));
-    }
-    EXPECT_GE(g_player_distance, chunks) << "after " << t << " s";
-    EXPECT_GT(g_player_lights, 0) << "the keyboard scheme switches the lights on";
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            const int chunks = g_road.m_chunks.m_size;
+            g_player_distance = 0;
+            float t = 0;
+            while (t < 150 && g_player_distance < chunks)
+            {
+                drive_by_keys();
+                frame(1 / 60.0f);
+                t += 1 / 60.0f;
+                ASSERT_TRUE(std::isfinite(body().m_position.x));
+            }
+            EXPECT_GE(g_player_distance, chunks) << "after " << t << " s";
+            EXPECT_GT(g_player_lights, 0) << "the keyboard scheme switches the lights on";
+        });
 }
 
 TEST_F(PlayerCar, KeyboardSteeringLimitsAndSnaps)
 {
-    car().m_velocity[2] = 30;
-    g_player_steer = 20;
-    press(0, true);
-    plr_input_keyboard(g_player_object);
-    EXPECT_EQ(g_player_steer, 0.0f) << "left while steering right snaps to 0 first";
-    for (int i = 0; i < 200; ++i)
-        plr_input_keyboard(g_player_object);
-    EXPECT_FLOAT_EQ(g_player_steer, -50.0f) << "at 30 m/s the limit is 50";
-    car().m_velocity[2] = 10;
-    for (int i = 0; i < 200; ++i)
-        plr_input_keyboard(g_player_object);
-    EXPECT_FLOAT_EQ(g_player_steer, -80.0f) << "at 10 m/s it is 80";
-    press(0, false);
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            car().m_velocity[2] = 30;
+            g_player_steer = 20;
+            press(0, true);
+            plr_input_keyboard(g_player_object);
+            EXPECT_EQ(g_player_steer, 0.0f) << "left while steering right snaps to 0 first";
+            for (int i = 0; i < 200; ++i)
+                plr_input_keyboard(g_player_object);
+            EXPECT_FLOAT_EQ(g_player_steer, -50.0f) << "at 30 m/s the limit is 50";
+            car().m_velocity[2] = 10;
+            for (int i = 0; i < 200; ++i)
+                plr_input_keyboard(g_player_object);
+            EXPECT_FLOAT_EQ(g_player_steer, -80.0f) << "at 10 m/s it is 80";
+            press(0, false);
+        });
 }
 
 TEST_F(PlayerCar, TheBrakeGrowsAtAnyFrameRate)
 {
-    // 320 per second is below one whole step per frame above 320 frames per
-    // second; 40 per second (the joystick's) already at 60.
-    g_timer.m_elapsed = 0.002f;
-    press(3, true);
-    for (int i = 0; i < 50; ++i)
-        plr_input_keyboard(g_player_object);
-    EXPECT_NEAR(g_player_brake, 32, 1);
-    press(3, false);
-    plr_input_keyboard(g_player_object);
-    EXPECT_EQ(g_player_brake, 0);
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            // 320 per second is below one whole step per frame above 320 frames per
+            // second; 40 per second (the joystick's) already at 60.
+            g_timer.m_elapsed = 0.002f;
+            press(3, true);
+            for (int i = 0; i < 50; ++i)
+                plr_input_keyboard(g_player_object);
+            EXPECT_NEAR(g_player_brake, 32, 1);
+            press(3, false);
+            plr_input_keyboard(g_player_object);
+            EXPECT_EQ(g_player_brake, 0);
+        });
 }
 } // namespace

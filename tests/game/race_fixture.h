@@ -17,6 +17,7 @@
 #include "libraries/dxdraw/initlib.h"
 #include "platform/core/profile.h"
 #include "platform/core/app.h"
+#include "tests/common/own_process.h"
 #include "tests/common/temp_dir.h"
 
 #include <filesystem>

@@ -1,0 +1,50 @@
+// A test run in a process of its own: for tests that start the whole game,
+// whose globals no later test could start from again.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace race_run
+{
+// Runs a test's body in a fresh run of this test program that runs only
+// this test. A whole game starts from the globals a program starts with and
+// leaves them as a finished race left them (locked settings, an initialised
+// mouse, the race's counters): sharing the process with other tests, in
+// either direction, changes the race. The child's output goes to the same
+// place; the test fails when the child does or ends in any other way.
+inline void in_own_process(const std::function<void()>& body)
+{
+    static const char* const k_child = "RARA_TEST_OWN_PROCESS";
+    if (std::getenv(k_child))
+    {
+        body();
+        return;
+    }
+    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + t->test_suite_name() + "." + t->name();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv(k_child, "1", 1);
+        // The parent's run owns these files.
+        unsetenv("GTEST_PREMATURE_EXIT_FILE");
+        unsetenv("GTEST_OUTPUT");
+        execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0) << "no child process for the race";
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the test's own process failed (its output is above): status " << status;
+}
+
+} // namespace race_run
