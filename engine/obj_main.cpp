@@ -469,7 +469,7 @@ void c_obj_main::draw()
     }
 }
 
-void rceng_draw_objects(int first_chunk, int chunk_count, int, int)
+void rceng_draw_objects(int first_chunk, int chunk_count)
 {
     g_drawn_triangles = 0;
     g_drawn_vertices = 0;

@@ -113,9 +113,8 @@ int rceng_get_damage_levels(int object);
 // Writes level `level` of region `region` (0..7) into the object's own mesh.
 void rceng_apply_damage(int object, int region, int level);
 
-// Draws the objects of the visible chunks; the last two values are the
-// game's (shadow object, pass flag) and are not needed here.
-void rceng_draw_objects(int first_chunk, int chunk_count, int shadow_object = -1, int flag = 1);
+// Draws the objects of the visible chunks.
+void rceng_draw_objects(int first_chunk, int chunk_count);
 // Orders the alpha list back to front for that view (the farthest first).
 void rceng_sort_alpha_list(const D3DMATRIX& view);
 int rceng_get_drawn_triangles();

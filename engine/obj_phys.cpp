@@ -21,7 +21,6 @@ t_clip_hit g_clip_hit;
 
 namespace
 {
-constexpr float k_two_pi = 6.2831855f;
 constexpr int k_player_steps = 8;
 constexpr int k_box_chunks = 10; // objects nearer than this many chunks are tested
 
@@ -57,14 +56,24 @@ float truncate4(float v)
     return std::trunc(v * 10000.0f) / 10000.0f;
 }
 
+// A whole number of sine-table units as an int, brought into one turn: the
+// tables take every angle modulo a turn, and a heading that has turned for a
+// whole race (or a rate beyond any car) would leave the int range, and so
+// would the sums of the box test taken from it.
+int table_units(float whole)
+{
+    if (!std::isfinite(whole)) return 0;
+    return static_cast<int>(std::fmod(whole, table_entries_float));
+}
+
 int round_away(float heading)
 {
-    return static_cast<int>(heading > 0 ? std::ceil(heading) : std::floor(heading));
+    return table_units(heading > 0 ? std::ceil(heading) : std::floor(heading));
 }
 
 float turn_units(float dt, float rate)
 {
-    return dt * rate * table_entries_float / k_two_pi;
+    return dt * rate * table_entries_float / k_math_two_pi;
 }
 
 D3DVECTOR turned(const D3DVECTOR& v, int angle)
@@ -521,7 +530,7 @@ void c_obj_main::integrate(float dt, float t, int no_turn, int use_vector, const
 {
     if (dt < 0) fatal_error("%s[%d] : Illegal dt [%f] while integrating\n", SRC_FILE, __LINE__, dt);
     c_3dobject& d = _d3d_objects[m_object3d];
-    const int h = static_cast<int>(std::floor(d.m_rotation[1]));
+    const int h = table_units(std::floor(d.m_rotation[1]));
     const float c = table_cos(h), s = table_sin(h);
     D3DVECTOR local;
     if (use_vector)
@@ -535,7 +544,7 @@ void c_obj_main::integrate(float dt, float t, int no_turn, int use_vector, const
     if (!no_turn) d.m_rotation[1] += a;
     // The velocity keeps its world direction: it turns back by the turn,
     // both components from their old values.
-    const int k = static_cast<int>(a);
+    const int k = table_units(std::trunc(a));
     const float cb = table_cos(-k), sb = table_sin(-k);
     const float vx = m_velocity[0], vz = m_velocity[2];
     m_velocity[0] = cb * vx - sb * vz;

@@ -313,5 +313,8 @@ void rceng_assert(int condition, const char* format, ...)
     }
     plat::message_box("Assertion failure", text);
     exit_xvga_lib();
-    plat::exit_process(0);
+    // A failed check is a failure: the code is fatal_error's, so that a
+    // launcher, a script or a test waiting for the game does not take it for
+    // a race that ended normally.
+    plat::exit_process(1);
 }

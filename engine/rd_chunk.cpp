@@ -16,7 +16,6 @@ T_ARRAY<c_plane> g_planes("g_planes", "c_plane");
 
 namespace
 {
-constexpr float k_two_pi = 6.2831855f;
 constexpr int k_max_vertices = t_road_buffer::k_max_vertices;
 
 // Reads a count and refuses what does not fit the record.
@@ -219,9 +218,9 @@ void c_chunk::calc_matrix()
     const float x = m_direction.x, y = m_direction.y, z = m_direction.z;
     const float l = std::sqrt(x * x + z * z);
     m_heading = static_cast<std::int32_t>((std::atan2(z / l, x / l) - k_math_pi / 2) *
-                                          table_entries_float / k_two_pi);
+                                          table_entries_float / k_math_two_pi);
     const float pitch = std::atan2(y, l);
-    m_pitch = static_cast<std::int32_t>(pitch * table_entries_float / k_two_pi);
+    m_pitch = static_cast<std::int32_t>(pitch * table_entries_float / k_math_two_pi);
     const float f = std::atan2(x / l, z / l);
     D3DMATRIX turn, tilt, back;
     matrix_rotate_y(turn, f);

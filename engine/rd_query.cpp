@@ -126,6 +126,30 @@ int calc_chunk_range(int centre, int half, int& from1, int& to1, int& from2, int
     return 0;
 }
 
+void nearest_waypoint_in_list(const std::int32_t* list, int count, const D3DVECTOR& p, int& best,
+                              float& closest)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        log_printf("Checking index %d.\n", i);
+        const int wp = list[i];
+        log_printf("Waypoint %d found.\n", wp);
+        const D3DVECTOR w = g_driver_map[wp].m_position;
+        log_printf("WP Position = (%f,%f,%f).\n", w.x, w.y, w.z);
+        const float dx = w.x - p.x, dy = w.y - p.y, dz = w.z - p.z;
+        log_printf("Difference = (%f,%f,%f).\n", dx, dy, dz);
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        log_printf("Distance = %f.\n", d);
+        log_printf("Closest = %f.\n", closest);
+        if (best == -1 || d < closest)
+        {
+            best = wp;
+            closest = d;
+            log_printf("Setting closest wp index to %d, and distance to %f.\n", wp, d);
+        }
+    }
+}
+
 int find_nearest_waypoint(int object, int side)
 {
     if (side < -1 || side > 1) fatal_error("%s(%d): Illegal side %d.\n", SRC_FILE, __LINE__, side);
@@ -136,37 +160,15 @@ int find_nearest_waypoint(int object, int side)
     log_printf("Chunk = %d, Position = (%f,%f,%f).\n", o.m_chunk, p.x, p.y, p.z);
     int best = -1;
     float closest = 0;
-    auto check = [&](const std::int32_t* list, int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            log_printf("Checking index %d.\n", i);
-            const int wp = list[i];
-            log_printf("Waypoint %d found.\n", wp);
-            const D3DVECTOR w = g_driver_map[wp].m_position;
-            log_printf("WP Position = (%f,%f,%f).\n", w.x, w.y, w.z);
-            const float dx = w.x - p.x, dy = w.y - p.y, dz = w.z - p.z;
-            log_printf("Difference = (%f,%f,%f).\n", dx, dy, dz);
-            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            log_printf("Distance = %f.\n", d);
-            log_printf("Closest = %f.\n", closest);
-            if (best == -1 || d < closest)
-            {
-                best = wp;
-                closest = d;
-                log_printf("Setting closest wp index to %d, and distance to %f.\n", wp, d);
-            }
-        }
-    };
     if (side != 0)
     {
         log_printf("%d waypoints on the RIGHT.\n", c.m_right_count);
-        check(c.m_right_waypoints, c.m_right_count);
+        nearest_waypoint_in_list(c.m_right_waypoints, c.m_right_count, p, best, closest);
     }
     if (side != 1)
     {
         log_printf("%d waypoints on the LEFT.\n", c.m_left_count);
-        check(c.m_left_waypoints, c.m_left_count);
+        nearest_waypoint_in_list(c.m_left_waypoints, c.m_left_count, p, best, closest);
     }
     log_printf("Return WP index %d.\n", best);
     return best;

@@ -117,7 +117,9 @@ void ai_nwtrf_load_traffic_types()
     g_traffic_count = read_ini_value_setting("TRAFFIC TYPES", "COUNT");
     g_max_traffic_right = read_ini_value_setting("TRAFFIC TYPES", "MAX_TRAFFIC_RIGHT");
     g_max_traffic_left = read_ini_value_setting("TRAFFIC TYPES", "MAX_TRAFFIC_LEFT");
-    if (g_max_traffic_left < 0 || g_max_traffic_right < 0 ||
+    // Each side on its own first: the sum of two counts near the int limit overflows.
+    if (g_max_traffic_left < 0 || g_max_traffic_right < 0 || g_max_traffic_left > AI_MAX_TRAFFIC ||
+        g_max_traffic_right > AI_MAX_TRAFFIC ||
         g_max_traffic_left + g_max_traffic_right > AI_MAX_TRAFFIC)
         fatal_error("(%s):%d MAX_TRAFFIC_LEFT %d and MAX_TRAFFIC_RIGHT %d: 0 to %d traffic cars "
                     "in all",

@@ -42,6 +42,12 @@ void read_anim(const char* file, int i)
     const int count = read_ini_value_setting(name, "COUNT");
     // An animation without frames is skipped: nothing could show it.
     if (count <= 0) return;
+    // Every frame takes a slot of the system's frame table: more than it
+    // holds could never load, and the frame index table is sized from it.
+    if (count > g_anim_system.m_frames)
+        fatal_error("%s (%d) Illegal number of frames for animation %s in INI %s!\nCOUNT=%d, at "
+                    "most %d",
+                    SRC_FILE, __LINE__, name, file, count, g_anim_system.m_frames);
     const int anim = g_anim_system.animsys_add_anim(name, count);
     for (int f = 0; f < count; ++f)
         read_anim_frame(file, name, anim, f);

@@ -16,7 +16,9 @@ c_anim_type_manager g_anim_type_manager;
 
 namespace
 {
-constexpr int ANM_TEXT_SIZE = 64; // 63 characters and the terminator
+constexpr int ANM_TEXT_SIZE = 64;       // 63 characters and the terminator
+constexpr int k_max_anim_types = 200;   // the animations of the animation system
+constexpr int k_max_type_frames = 1000; // a sequence of minutes at 0.1 s a frame
 
 void type_key(char (&out)[24], const char* word, int number)
 {
@@ -49,6 +51,10 @@ void c_anim_type_manager::anm_load_anim_types(const char* file)
     const int n = read_ini_value_setting("General", "NrAnims");
     // A negative count would ask for an array of negative size.
     rceng_assert(n >= 0, "%s (%d) Illegal number of anim types: %d", SRC_FILE, __LINE__, n);
+    // An object takes the first type one of whose names is its animation, so
+    // no more types can be in use than the animation system holds animations.
+    rceng_assert(n <= k_max_anim_types, "%s (%d) Too many anim types in %s: NrAnims=%d, at most %d",
+                 SRC_FILE, __LINE__, file, n, k_max_anim_types);
     if (n < 1) return;
     m_anim_types = new (std::nothrow) c_anim_type[n];
     rceng_assert(m_anim_types != nullptr, "%s (%d) Could not allocate %d anim types!", SRC_FILE,
@@ -83,6 +89,10 @@ void c_anim_type_manager::read_type(int type)
     // Stepping wraps at the frame count: a type without frames could never be shown.
     rceng_assert(frames > 0, "%s (%d) No frames for animtype %d: NrFrames %d", SRC_FILE, __LINE__,
                  type, frames);
+    // A longer sequence than a type can use is a damaged file, not gigabytes to ask for.
+    rceng_assert(frames <= k_max_type_frames,
+                 "%s (%d) Too many frames for animtype %d: NrFrames=%d, at most %d", SRC_FILE,
+                 __LINE__, type, frames, k_max_type_frames);
     t.m_frames = new (std::nothrow) t_anim_type_frame[frames];
     rceng_assert(t.m_frames != nullptr, "%s (%d) Could not allocate %d frame types!", SRC_FILE,
                  __LINE__, frames);

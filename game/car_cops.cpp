@@ -99,7 +99,7 @@ void car_cops_make_cop_car(int car)
 {
     c_obj_main& m = main_objects[car];
     m.m_previous_chunk = m.m_chunk;
-    m.m_side = (g_direction == 0) != (g_british == 1) ? 1 : 0;
+    m.m_side = track_driving_side();
     m.m_obstacle_waypoint = find_nearest_waypoint(car, m.m_side);
     m.m_object_handler = ai_cop_handler;
     ai_cops_check_cop_names(2);

@@ -10,6 +10,7 @@ c_vehicle_data_list g_vehicle_data;
 namespace
 {
 constexpr int k_value_size = 255;
+constexpr int k_max_mass = 100000; // kg
 
 std::string argument(int i)
 {
@@ -46,6 +47,12 @@ t_vehicle_data read_entry(const char* file_name, const char* section, int i)
     d.DriverName = argument(2);
     d.SoundType = argument(3);
     d.Mass = decimal(4);
+    // The physics takes the mass as a float and its inverse: beyond the
+    // heaviest vehicle the impulses of a collision leave the int range; a
+    // mass of 0 makes a car that does not move.
+    if (d.Mass < 0 || d.Mass > k_max_mass)
+        fatal_error("%s (%d) Incorrect mass %d for vehicle %d, header %s (allowed 0 to %d)",
+                    SRC_FILE, __LINE__, d.Mass, i, section, k_max_mass);
     d.CarType = decimal(5);
     d.Price = decimal(6);
     return d;

@@ -4,6 +4,7 @@
 #include "game/car_phys.h"
 #include "game/gm_settings.h"
 #include "game/plr_drive.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/process.h"
@@ -16,8 +17,6 @@ t_drive_params g_drive_params[DRIVE_TABLE_RECORDS];
 
 namespace
 {
-constexpr float k_pi = 3.14159265358979f;
-constexpr float k_two_pi = 2 * k_pi;
 constexpr float k_reverse_limit = -13.333f;
 
 c_obj_main& obj(int car)
@@ -44,11 +43,11 @@ float acceleration_of(const t_drive_params& r, int gear, float vz, float* ratio)
 // one side stays small instead of becoming almost a whole turn.
 float wrap_step(float d)
 {
-    d = std::fmod(d, k_two_pi);
-    if (d > k_pi)
-        d -= k_two_pi;
-    else if (d <= -k_pi)
-        d += k_two_pi;
+    d = std::fmod(d, k_math_two_pi);
+    if (d > k_math_pi)
+        d -= k_math_two_pi;
+    else if (d <= -k_math_pi)
+        d += k_math_two_pi;
     return d;
 }
 
@@ -91,7 +90,7 @@ void steer_slide(int car, t_car_control& c, float s, float steering, int row)
     float& yaw = o.m_angular_velocity[1];
     const float dt = elapsed();
     if (c.m_slide_heading == 0)
-        c.m_slide_heading = body(car).m_rotation[1] * k_two_pi / table_entries_float;
+        c.m_slide_heading = body(car).m_rotation[1] * k_math_two_pi / table_entries_float;
     c.m_slide_time = std::min(1.0f, c.m_slide_time + dt);
     const float v = std::sqrt(vx * vx + vz * vz);
     if (v <= 1)
@@ -100,12 +99,34 @@ void steer_slide(int car, t_car_control& c, float s, float steering, int row)
         return;
     }
     const float m = row < 6 ? 0.5f : 1.25f;
-    const float amount = std::sin(v * k_pi * 0.004f) * c.m_slide_time * s * 0.18f * m;
+    const float amount = std::sin(v * k_math_pi * 0.004f) * c.m_slide_time * s * 0.18f * m;
     yaw = -amount;
     c.m_slide_angle += dt * amount;
     const float loss = row >= 6 ? 3 * dt : (steering != 0 ? dt : 2 * dt);
     vx -= loss * vx;
     vz -= loss * vz;
+}
+// What a computer car can have in a field the race reads (the second
+// acceleration and speed sets and the gear-down moment are only kept): a top
+// speed of 0 divides by zero, NaN passes every comparison, and values near
+// the float range overflow the speeds and the conversions to int.
+t_table_range drive_range(int f)
+{
+    if (f >= DRV_ACCELERATION && f < DRV_ACCELERATION + 6) return {0, 10};
+    if (f >= DRV_MAX_SPEED && f < DRV_MAX_SPEED + 6) return {0.1f, 500}; // m/s
+    if (f == DRV_GEAR_UP) return {0, 10};
+    if (f == DRV_BRAKE || f == DRV_ROLL) return {-100, 100};
+    if (f == DRV_FRICTION) return {0, 1000}; // m/s per second
+    if (f == DRV_STEER_SPEED) return {-1000, 1000};
+    return {0, 0, false};
+}
+
+const t_table_range* drive_ranges()
+{
+    static t_table_range ranges[DRV_FIELDS];
+    for (int f = 0; f < DRV_FIELDS; ++f)
+        ranges[f] = drive_range(f);
+    return ranges;
 }
 } // namespace
 
@@ -120,6 +141,15 @@ void car_drive_load_params(int league)
     if (r == CAR_TABLE_SHORT)
         fatal_error("(init_player_car) %s(%d) : File %s holds fewer than %d records", SRC_FILE,
                     __LINE__, name, DRIVE_TABLE_RECORDS);
+    const float* values = &g_drive_params[0].m_values[0];
+    const t_table_range* ranges = drive_ranges();
+    const int bad = car_table_find_bad(values, DRIVE_TABLE_RECORDS, DRV_FIELDS, ranges);
+    if (bad >= 0)
+        fatal_error("(init_player_car) %s(%d) : Bad number %g in record %d, field %d of file %s "
+                    "(allowed %g to %g)",
+                    SRC_FILE, __LINE__, static_cast<double>(values[bad]), bad / DRV_FIELDS,
+                    bad % DRV_FIELDS, name, static_cast<double>(ranges[bad % DRV_FIELDS].m_low),
+                    static_cast<double>(ranges[bad % DRV_FIELDS].m_high));
 }
 
 const t_drive_params& car_drive_params(int record)
@@ -191,9 +221,9 @@ void car_drive_racer_steer(int car, t_car_control& c, int row)
         vx -= (g_upgrade_tyres ? 10.0f : 5.0f) * dt * vx;
     }
     float y = r[DRV_STEER_SPEED];
-    if (std::fabs(vz) < 2 && std::fabs(vx) < 2) y *= std::fabs(std::sin(k_pi * vz * 0.25f));
-    const float d =
-        wrap_step(dt * (k_two_pi / 4096) * (50 * vz * std::sin(s * 0.5f * k_two_pi / 360) + s * y));
+    if (std::fabs(vz) < 2 && std::fabs(vx) < 2) y *= std::fabs(std::sin(k_math_pi * vz * 0.25f));
+    const float d = wrap_step(dt * (k_math_two_pi / 4096) *
+                              (50 * vz * std::sin(s * 0.5f * k_math_two_pi / 360) + s * y));
     if (!c.m_handbrake)
         steer_grip(car, c, s, d, vx_before);
     else
@@ -255,7 +285,7 @@ int car_drive_angle_to_point(int car, float x, float, float z)
     else
     {
         if (dx > -0.1f && dx < 0.1f) dx = dx < 0 ? -0.1f : 0.1f;
-        a = std::atan(dz / dx) / k_two_pi * 4096 + (dx > 0 ? 3072 : 1024);
+        a = std::atan(dz / dx) / k_math_two_pi * 4096 + (dx > 0 ? 3072 : 1024);
     }
     // The heading grows without bound as a car laps the circuit: wrap it whole.
     a = std::fmod(a - b.m_rotation[1], 4096.0f);

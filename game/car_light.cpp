@@ -25,6 +25,10 @@
 
 namespace
 {
+// A wheel or light lies on the car: 100 m (in tenths of a metre) from its
+// centre is far beyond any body.
+constexpr float k_max_part_offset = 1000;
+
 // The waypoint marker, made once however many cars get wheels.
 int g_waypoint_marker = -1;
 int g_draw_waypoints = 0;
@@ -73,7 +77,17 @@ t_car_positions read_positions(int car_type, const char* section, const char* co
     if (get_ini_arguments_online(value) != 6) fatal_error(count_text, SRC_FILE, __LINE__, car_type);
     float f[6];
     for (int i = 0; i < 6; ++i)
+    {
         read_float_arg(i, &f[i]);
+        // "%f" takes "nan", "inf" and 1e38 too: a wheel there puts the car at
+        // NaN height and its sub-objects' matrices beyond every conversion.
+        if (!(std::fabs(f[i]) <= k_max_part_offset))
+            fatal_error("(car_cfg.ini) %s(%d) : Bad number %g in [%s] for cartype %d (allowed "
+                        "-%g to %g)",
+                        SRC_FILE, __LINE__, static_cast<double>(f[i]), section, car_type,
+                        static_cast<double>(k_max_part_offset),
+                        static_cast<double>(k_max_part_offset));
+    }
     return {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}};
 }
 
@@ -183,12 +197,12 @@ void reflect_uv(V* vertices, int n, const D3DMATRIX& m, float mx, float mz, floa
 }
 } // namespace
 
-void read_float_arg(int i, float* out)
+bool read_float_arg(int i, float* out)
 {
     char text[200] = {};
     get_ini_argument_string(i, text, 200);
     *out = 0;
-    std::sscanf(text, "%f", out);
+    return std::sscanf(text, "%f", out) == 1;
 }
 
 t_car_positions car_read_wheel_positions(int car_type)
@@ -400,9 +414,8 @@ void draw_waypoints()
 
 namespace
 {
-void draw_waypoint(int index)
+void draw_waypoint(int index, int pilon)
 {
-    static const int pilon = g_anim_system.find_anim_name_index("TEST_PILON");
     const c_waypoint& w = g_driver_map[index];
     D3DMATRIX m = identity_matrix;
     m._41 = w.m_position.x, m._42 = w.m_position.y, m._43 = w.m_position.z;
@@ -438,8 +451,12 @@ void draw_waypoint(int index)
 void draw_chunk_waypoints(int chunk)
 {
     const c_chunk& c = g_chunks[g_road.m_chunks[chunk]];
+    if (c.m_left_count + c.m_right_count == 0) return;
+    // Looked up each time: the animation system may have been set up again
+    // since the last frame, with the marker's animation at another index.
+    const int pilon = g_anim_system.find_anim_name_index("TEST_PILON");
     for (int i = 0; i < c.m_left_count; ++i)
-        draw_waypoint(c.m_left_waypoints[i]);
+        draw_waypoint(c.m_left_waypoints[i], pilon);
     for (int i = 0; i < c.m_right_count; ++i)
-        draw_waypoint(c.m_right_waypoints[i]);
+        draw_waypoint(c.m_right_waypoints[i], pilon);
 }

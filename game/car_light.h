@@ -37,8 +37,9 @@ void car_set_cop_lights(int car, int on);
 
 t_car_positions car_read_wheel_positions(int car_type);
 t_car_positions car_read_light_positions(int car_type);
-// Argument i of the last split ini line, read with "%f".
-void read_float_arg(int i, float* out);
+// Argument i of the last split ini line, read with "%f" (0 when it holds
+// no number); true when it held one.
+bool read_float_arg(int i, float* out);
 
 // The wheel radius of a car: the depth of its wheel mesh below the axle.
 float car_wheel_radius(int car);

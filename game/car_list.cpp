@@ -122,8 +122,7 @@ D3DVECTOR car_get_sub_object_position(int object, int i)
 int car_is_driving_forward(int object)
 {
     if (object < 0) return 1; // no car yet: nothing drives the wrong way
-    const int british = g_british == 1;
-    const int side = (g_direction == 0) != british ? 1 : 0;
+    const int side = track_driving_side();
     const c_obj_main& o = main_objects[object];
     const int w = rceng_get_waypoint_index(o.m_chunk, 0, side);
     const int next = g_driver_map[w].m_next;

@@ -126,14 +126,6 @@ D3DVECTOR car_phys_world_velocity(int car)
     return {c * vx - s * vz, o.m_velocity[1], s * vx + c * vz};
 }
 
-void car_phys_reset()
-{
-    for (t_car_slot& s : g_slots)
-        s = t_car_slot{};
-    g_smoothed_started = 0;
-    g_smoothed_dt = 0;
-}
-
 void car_phys_wheel_alignment(int car)
 {
     const float dt = g_timer.get_elapsed();

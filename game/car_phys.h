@@ -11,8 +11,6 @@ void car_phys_wheel_alignment(int car);
 void car_phys_corner_alignment(int car);
 // Wheels that touched the road in the last alignment (player or racer only).
 int car_phys_wheels_on_ground(int car);
-// Forgets every car's wheel state and the smoothed frame time (a new race).
-void car_phys_reset();
 
 // The road height under a point, the chunk searched from `chunk`.
 float car_phys_road_height(int chunk, float x, float y, float z);

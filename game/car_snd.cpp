@@ -5,7 +5,9 @@
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/sound.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -37,6 +39,16 @@ void stop_source(int index)
     if (index != -1 && list.m_Items && index < list.m_Count) source(index)->Stop();
 }
 
+// low + trunc(x x (high - low)) for x in 0..1. Pitches may be any integers:
+// the difference of two is taken wide, and the float product (which may round
+// past the end) is kept between the two, so it fits an int again.
+int between(int low, int high, float x)
+{
+    const float step = std::trunc(x * CCarSound::Width(low, high));
+    const double value = static_cast<double>(low) + static_cast<double>(step);
+    const double a = std::min(low, high), b = std::max(low, high);
+    return static_cast<int>(std::clamp(value, a, b));
+}
 } // namespace
 
 CCarSound::~CCarSound()
@@ -151,25 +163,28 @@ void CCarSound::Update(int gear, int rpm, int speed)
 
 void CCarSound::Interpolate(const t_sound_record& r, float x, int* pitch, int* volume)
 {
-    *pitch = r.min_pitch +
-             static_cast<int>(std::trunc(x * static_cast<float>(r.max_pitch - r.min_pitch)));
-    *volume = r.min_volume +
-              static_cast<int>(std::trunc(x * static_cast<float>(r.max_volume - r.min_volume)));
+    *pitch = between(r.min_pitch, r.max_pitch, x);
+    *volume = between(r.min_volume, r.max_volume, x);
 }
 
 // An empty range (equal ends) gives 0 rather than a division by zero.
-float CCarSound::RangePosition(int value, int width)
+float CCarSound::RangePosition(int value, float width)
 {
     if (width == 0) return 0;
-    const float x = static_cast<float>(value) / static_cast<float>(width);
+    const float x = static_cast<float>(value) / width;
     return x < 0 ? 0 : (x > 1 ? 1 : x);
+}
+
+float CCarSound::Width(int low, int high)
+{
+    return static_cast<float>(static_cast<std::int64_t>(high) - low);
 }
 
 void CCarSound::UpdateGearSound(int gear, int rpm)
 {
     const t_sound_record& r = m_gears[gear];
     int pitch, volume;
-    Interpolate(r, CCarSound::RangePosition(rpm, m_max_rpm - m_min_rpm), &pitch, &volume);
+    Interpolate(r, CCarSound::RangePosition(rpm, Width(m_min_rpm, m_max_rpm)), &pitch, &volume);
     CSndSource* s = source(r.source);
     s->SetPitch(pitch);
     s->SetVolume(volume);
@@ -179,7 +194,7 @@ void CCarSound::UpdateMotorSound(int, int speed)
 {
     if (m_motor.source == -1) return;
     int pitch, volume;
-    Interpolate(m_motor, CCarSound::RangePosition(speed, m_max_speed - m_min_speed), &pitch,
+    Interpolate(m_motor, CCarSound::RangePosition(speed, Width(m_min_speed, m_max_speed)), &pitch,
                 &volume);
     CSndSource* s = source(m_motor.source);
     s->SetPitch(pitch);

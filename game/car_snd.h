@@ -33,7 +33,9 @@ class CCarSound
     // The pitch and volume at x of 0..1 (clamped) through a record's ranges.
     static void Interpolate(const t_sound_record& record, float x, int* pitch, int* volume);
     // Where a value lies in a range of that width, 0..1.
-    static float RangePosition(int value, int width);
+    static float RangePosition(int value, float width);
+    // high - low, which two ints at their limits do not overflow.
+    static float Width(int low, int high);
 
     int m_gear_count = 0;
     t_sound_record* m_gears = nullptr;

@@ -31,3 +31,14 @@ int car_table_read(const char* file_name, float* out, int count)
         out[i] = le_float(&buffer[static_cast<std::size_t>(i) * 4]);
     return CAR_TABLE_OK;
 }
+
+int car_table_find_bad(const float* values, int records, int fields, const t_table_range* ranges)
+{
+    for (int i = 0; i < records * fields; ++i)
+    {
+        const t_table_range& r = ranges[i % fields];
+        // Written so that NaN fails it too.
+        if (r.m_checked && !(values[i] >= r.m_low && values[i] <= r.m_high)) return i;
+    }
+    return -1;
+}

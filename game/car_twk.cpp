@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/core/keys.h"
+#include "platform/surface/text.h"
 
 #include <cstdio>
 #include <string>
@@ -415,10 +416,14 @@ void pass_on_quit()
 }
 } // namespace
 
+// The menus' 20 lines of 20 pixels, 84 characters wide: blanked a text row
+// at a time (a text row is 8 pixels high), so that no line of the race
+// picture shows between the menu's lines.
 void twk_clear_screen()
 {
-    for (int i = 0; i < 20; ++i)
-        focus_printf(k_focus, 0, 20 * i, "%s", std::string(84, ' ').c_str());
+    const std::string blank(84, ' ');
+    for (int y = 0; y < 20 * 20; y += plat::TEXT_CHAR_HEIGHT)
+        focus_printf(k_focus, 0, y, "%s", blank.c_str());
 }
 
 void twk_wait_key_release(int key)
@@ -474,7 +479,7 @@ bool twk_save_table(const char* name_format, const void* data, unsigned long byt
     std::snprintf(name, sizeof name, name_format, g_league);
     const std::string path = plat::resolve_path(name);
     const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = plat::open_file(temp.c_str(), "wb");
     if (!f) fatal_error("(%s):%d Could not save %s file", SRC_FILE, __LINE__, name);
     bool ok = std::fwrite(data, 1, bytes, f) == bytes;
     ok = std::fclose(f) == 0 && ok;

@@ -5,6 +5,7 @@
 #include "engine/cam_main.h"
 #include "engine/obj_main.h"
 #include "engine/rd_main.h"
+#include "game/car_light.h"
 #include "game/gfx_sky.h"
 #include "game/gm_settings.h"
 #include "game/input.h"
@@ -138,13 +139,13 @@ void read_cams_line(const char* key, char* line)
     fatal_error("%s(%d) : Not the right number of args for cameras", SRC_FILE, line);
 }
 
-// A row holds exactly its fields: extra ones are as wrong as missing ones.
-int field_count(const char* line)
+// A row holds exactly `n` numbers, split at its commas: extra fields are as
+// wrong as missing ones, and so is a field that is no number.
+void read_cams_floats(const char* line, int n, float* out, int src_line)
 {
-    int n = 1;
-    for (const char* p = line; *p; ++p)
-        n += *p == ',';
-    return n;
+    if (get_ini_arguments_online(line, ",") != n) wrong_count(src_line);
+    for (int i = 0; i < n; ++i)
+        if (!read_float_arg(i, &out[i])) wrong_count(src_line);
 }
 
 float read_cams_step(int step)
@@ -152,7 +153,7 @@ float read_cams_step(int step)
     char key[2] = {static_cast<char>('0' + step), 0}, line[k_line];
     read_cams_line(key, line);
     float v = 0;
-    if (field_count(line) != 1 || std::sscanf(line, "%f", &v) != 1) wrong_count(__LINE__);
+    read_cams_floats(line, 1, &v, __LINE__);
     return v;
 }
 
@@ -160,10 +161,9 @@ D3DVECTOR read_cams_offset()
 {
     char line[k_line];
     read_cams_line("4", line);
-    D3DVECTOR v;
-    if (field_count(line) != 3 || std::sscanf(line, "%f,%f,%f", &v.x, &v.y, &v.z) != 3)
-        wrong_count(__LINE__);
-    return v;
+    float f[3];
+    read_cams_floats(line, 3, f, __LINE__);
+    return {f[0], f[1], f[2]};
 }
 
 void write_cams_offset(const D3DVECTOR& v)
@@ -183,9 +183,7 @@ D3DMATRIX read_cams_free_camera()
     {
         char key[2] = {static_cast<char>('5' + r), 0}, line[k_line];
         read_cams_line(key, line);
-        float* row = m.m[r];
-        const int n = std::sscanf(line, "%f,%f,%f,%f", &row[0], &row[1], &row[2], &row[3]);
-        if (n != 4 || field_count(line) != 4) wrong_count(__LINE__);
+        read_cams_floats(line, 4, m.m[r], __LINE__);
     }
     return m;
 }
@@ -412,11 +410,20 @@ void set_view(const c_camera& cam)
     d3d_device.set_view_transform(view);
 }
 
-// A full turn of the camera scrolls the sky once.
 void set_sky_heading(const c_camera& cam)
 {
     if (!cos_table) return;
-    const float dx = cam.m_target.x - cam.m_position.x, dz = cam.m_target.z - cam.m_position.z;
+    set_moving_sky_heading(camera_sky_heading(cam.m_position, cam.m_target));
+}
+} // namespace
+
+// The camera's heading in table units, 0 looking along +z, laid onto -1..1
+// along the turn: a steady turn scrolls the sky steadily, and a full turn
+// scrolls it once. (The cosine of the heading would give looking left and
+// right of a direction the same scroll, and slide the sky back and forth.)
+float camera_sky_heading(const D3DVECTOR& position, const D3DVECTOR& target)
+{
+    const float dx = target.x - position.x, dz = target.z - position.z;
     const float h = std::sqrt(dx * dx + dz * dz);
     int angle = 0; // straight up or down: no heading
     if (h > 0.0f)
@@ -424,9 +431,8 @@ void set_sky_heading(const c_camera& cam)
         const float a = std::atan2(dz / h, dx / h) - k_math_pi / 2.0f;
         angle = static_cast<int>(a * table_entries_float / (2.0f * k_math_pi)) & table_mask;
     }
-    set_moving_sky_heading(table_cos(angle));
+    return static_cast<float>(angle) / (table_entries_float / 2.0f) - 1.0f;
 }
-} // namespace
 
 void init_player_camera(int slot)
 {

@@ -3,6 +3,7 @@
 // of eleven player camera modes; in tweak mode its offset can be edited and
 // a free camera flown.
 #pragma once
+#include "libraries/dx3d/d3dtypes.h"
 
 // Slots.
 constexpr int CAM_PLAYER = 0, CAM_START = 1, CAM_UNUSED = 2, CAM_TOPVIEW = 3, CAM_TANKSTATION = 4,
@@ -29,6 +30,9 @@ void change_active_camera(int slot);
 void set_player_camera_mode(int mode);
 int get_player_camera_mode();
 void set_camera_object(int object);
+// The heading that the scrolling sky takes from a camera at `position`
+// looking at `target`: -1 looking along +z, rising to 1 over a full turn.
+float camera_sky_heading(const D3DVECTOR& position, const D3DVECTOR& target);
 
 void init_player_camera(int slot);
 void init_start_camera(int slot);

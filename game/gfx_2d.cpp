@@ -9,6 +9,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/rcpcx.h"
 #include "libraries/dxdraw/sprite.h"
+#include "libraries/dxdraw/surface.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -116,17 +117,9 @@ void draw_2d_display()
 
 plat::Surface* get_focus_surface(int focus)
 {
-    switch (focus)
-    {
-    case FOCUS_SCREEN:
-        return xvga_screen;
-    case FOCUS_BACK_SCREEN:
-        return xvga_back_screen;
-    case FOCUS_BUFFER_SCREEN:
-        return xvga_buffer_screen;
-    }
-    fatal_error("%s (%d) Unknown surface : focus=%d!\n", SRC_FILE, __LINE__, focus);
-    return nullptr;
+    if (focus < 0 || focus >= FOCUS_COUNT)
+        fatal_error("%s (%d) Unknown surface : focus=%d!\n", SRC_FILE, __LINE__, focus);
+    return focus_surface(focus);
 }
 
 int layout_picture_set()

@@ -89,12 +89,16 @@ void grow_and_drift(t_cloud& c)
 // alpha 0 adds nothing to any pixel: the centre has faded out, and the
 // corners are always clear. Drawing it anyway costs the most of all puffs
 // (it is at its largest then) and its depth would hide smoke behind it.
-bool adds_nothing(const t_cloud& c)
+// The software renderer cannot blend: there a puff would be an opaque patch
+// (a flat square, or from its cell of the main texture a solid grey ball)
+// that hides the player's car in a skid, so it draws none. The puffs still
+// live their lives, so the race runs the same with either renderer.
+bool drawn(const t_cloud& c)
 {
-    if (!g_hardware_3d) return false; // drawn unblended: its texels show
+    if (!g_hardware_3d) return false;
     for (const D3DLVERTEX& v : c.m_vertices)
-        if ((v.color >> 24) != 0) return false;
-    return true;
+        if ((v.color >> 24) != 0) return true;
+    return false;
 }
 
 float horizontal_distance2(const t_cloud& c, const D3DVECTOR& from)
@@ -174,9 +178,9 @@ void draw_clouds()
             c.m_active = 0;
         return;
     }
-    d3d_device.set_texture(g_cloud_texture);
     if (g_hardware_3d)
     {
+        d3d_device.set_texture(g_cloud_texture);
         d3d_device.set_alpha_blending(1);
         d3d_device.set_render_state(plat::RS_SRCBLEND, plat::BLEND_SRCALPHA);
         d3d_device.set_render_state(plat::RS_DESTBLEND, plat::BLEND_ONE);
@@ -190,7 +194,7 @@ void draw_clouds()
     for (t_cloud& c : g_clouds)
     {
         if (!c.m_active) continue;
-        if (!adds_nothing(c))
+        if (drawn(c))
         {
             d3d_device.set_world_transform(c.m_matrix);
             GFX_DRAW_LIT(plat::PT_TRIANGLEFAN, c.m_vertices, CLOUD_VERTICES);

@@ -15,7 +15,6 @@
 #include "game/gfx_skid.h"
 #include "game/gfx_sky.h"
 #include "game/gfx_flag.h"
-#include "game/gfx_shdw.h"
 #include "game/gfx_wolk.h"
 #include "game/gfx_dash.h"
 #include "game/gm_settings.h"
@@ -314,7 +313,7 @@ void render_game()
     g_road.draw(first, g_visible_chunks);
     update_bkg();
     if (!g_hardware_3d) d3dlib_bind_default_texture();
-    rceng_draw_objects(first, g_visible_chunks, g_car_shadow_object, 1);
+    rceng_draw_objects(first, g_visible_chunks);
     DrawParticleSystems();
     draw_waypoints();
     if (g_gfx_radar && g_gfx_overlay_detail > 0) g_radar.draw_radar();

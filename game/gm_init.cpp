@@ -339,6 +339,13 @@ void set_game_input()
         values[i] = read_ini_value_setting("INPUT", keys[i]);
     const int device = read_ini_value_setting("INPUT", "DEVICE");
     const int sensitivity = read_ini_value_setting("INPUT", "SENSITIVITY");
+    // A percentage: the steering response takes 100 minus it as the power of
+    // its curve and as its divisor, which lose their sense (and their
+    // arithmetic its range) outside 0 to 100.
+    if (sensitivity < 0 || sensitivity > 100)
+        fatal_error("(set_game_input) %s(%d) : Invalid SENSITIVITY %d in GAME.INI [INPUT] (allowed "
+                    "0 to 100)",
+                    SRC_FILE, __LINE__, sensitivity);
     init_input_module(values[0], values[1], values[2], values[3], values[4], values[5], values[6],
                       0, sensitivity);
     set_input_devices(device);

@@ -41,9 +41,13 @@ char g_wait_screen_names[MAX_TRACKS][WAIT_SCREEN_NAME_SIZE] = {};
 int g_lap_record = NO_RECORD, g_race_record = NO_RECORD;
 int g_best_split_times[MAX_TIME_CHECKS] = {};
 int g_best_split_count = 0;
-int g_time_check_count = 0;
 t_intel_general g_intel_general;
 t_violation_limits g_violation_limits;
+
+int track_driving_side()
+{
+    return (g_direction == 0) != (g_british == 1) ? 1 : 0;
+}
 
 namespace
 {
@@ -142,6 +146,16 @@ float argument_float(int index)
     return r.ec == std::errc{} ? v : 0.0f;
 }
 
+// A damage value the race can add to and turn into a mesh-damage level:
+// from none up to far beyond the worst dent (each hit adds at most 0.06).
+// NaN, infinities and huge values would overflow that level's conversion.
+constexpr float k_max_damage_value = 1.0e6f;
+
+bool damage_value_ok(float v)
+{
+    return v >= 0 && v <= k_max_damage_value;
+}
+
 // A line of exactly eight values, or the fatal texts of the caller.
 void split_eight(const char* line, const char* empty_text, const char* count_text, int who)
 {
@@ -169,6 +183,11 @@ void load_player_damage()
     for (int r = 0; r < DAMAGE_REGIONS; ++r)
     {
         g_player_damage_value[r] = argument_float(r);
+        if (!damage_value_ok(g_player_damage_value[r]))
+            fatal_error("(load_player_info) %s(%d) : Invalid DAMAGE_VALUE %g for region %d "
+                        "(allowed 0 to %g)",
+                        SRC_FILE, __LINE__, static_cast<double>(g_player_damage_value[r]), r,
+                        static_cast<double>(k_max_damage_value));
         log_printf("Region %d: value %f.\n", r, g_player_damage_value[r]);
     }
 }
@@ -198,7 +217,13 @@ void load_racer(int i)
     read_line("RACERS", key, line);
     split_eight(line, empty, count, i);
     for (int d = 0; d < DAMAGE_REGIONS; ++d)
+    {
         r.m_val[d] = argument_float(d);
+        if (!damage_value_ok(r.m_val[d]))
+            fatal_error("(load_racer_info) %s(%d) : Invalid %s %g for region %d (allowed 0 to %g)",
+                        SRC_FILE, __LINE__, key, static_cast<double>(r.m_val[d]), d,
+                        static_cast<double>(k_max_damage_value));
+    }
 }
 
 // Step 9 of the reading order: options, upgrades and the lap count.
@@ -510,6 +535,23 @@ void load_wait_screen_names()
     }
 }
 
+namespace
+{
+// A speed limit of INTEL.INI [VIOLATIONS], which holds 4 x m/s. The police
+// drive at the limit of their road: through unsigned, -1 would become 1e9
+// m/s, so a limit is one the fastest car can reach.
+float speed_limit(const char* key)
+{
+    constexpr int k_max_limit = 2000; // 500 m/s, the top speed of the drive tables
+    const int value = read_int("VIOLATIONS", key);
+    if (value < 0 || value > k_max_limit)
+        fatal_error("(load_intel_info) %s(%d) : Invalid speed limit %s=%d in INTEL.INI (allowed 0 "
+                    "to %d)",
+                    SRC_FILE, __LINE__, key, value, k_max_limit);
+    return static_cast<float>(value) * 0.25f;
+}
+} // namespace
+
 void load_intel_info()
 {
     set_ini_filename("INTEL.INI");
@@ -523,12 +565,11 @@ void load_intel_info()
     g.m_cops_per_player_easy = read_int("GENERAL", "CopsPerPlayerEasy");
     g.m_cops_per_player_hard = read_int("GENERAL", "CopsPerPlayerHard");
     g.m_cops_per_racer = read_int("GENERAL", "CopsPerRacer");
-    // The file holds 4 x m/s.
     t_violation_limits& v = g_violation_limits;
-    v.m_max_speed60 = as_float("VIOLATIONS", "MaxSpeed60") * 0.25f;
-    v.m_max_speed80 = as_float("VIOLATIONS", "MaxSpeed80") * 0.25f;
-    v.m_max_speed120 = as_float("VIOLATIONS", "MaxSpeed120") * 0.25f;
-    v.m_no_max_speed = as_float("VIOLATIONS", "NoMaxSpeed") * 0.25f;
+    v.m_max_speed60 = speed_limit("MaxSpeed60");
+    v.m_max_speed80 = speed_limit("MaxSpeed80");
+    v.m_max_speed120 = speed_limit("MaxSpeed120");
+    v.m_no_max_speed = speed_limit("NoMaxSpeed");
 }
 
 void ini_save_all()

@@ -59,6 +59,10 @@ struct t_violation_limits // m/s
 extern int g_police, g_traffic_on, g_bonus_countdown, g_invulnerable, g_opponents;
 // game.ini [league], [ETAPPE]
 extern int g_league, g_etappe, g_direction, g_british;
+// The side the cars keep to: right (1) when the stage is driven in its own
+// direction on a right-hand-traffic track or against it on a British one,
+// else left (0).
+int track_driving_side();
 // game.ini [OPTIONS]
 extern int g_background, g_resize_texture, g_start_chunk, g_visible_chunks, g_texture_copy;
 extern int g_collision_off, g_difficulty, g_fog, g_waitvbl, g_filter, g_nr_laps;
@@ -91,7 +95,6 @@ extern int g_best_split_times[MAX_TIME_CHECKS];
 // Splits held in g_best_split_times: set by the loader and by whoever copies a
 // new lap record's splits in; it is the count written back at the end.
 extern int g_best_split_count;
-extern int g_time_check_count; // splits of the last completed lap
 extern t_intel_general g_intel_general;
 extern t_violation_limits g_violation_limits;
 

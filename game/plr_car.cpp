@@ -13,7 +13,6 @@
 #include "game/car_list.h"
 #include "game/car_snd.h"
 #include "game/gfx_wolk.h"
-#include "game/gfx_sky.h"
 #include "game/gm_settings.h"
 #include "game/input.h"
 #include "game/plr_state.h"
@@ -288,7 +287,6 @@ void handle_player_car(int car)
     }
     if (!g_player_input_on) return;
     run_input_scheme(car);
-    set_moving_sky_heading(std::sin(b.m_rotation[1] * 2 * 3.14159265f / table_entries_float));
     if (!g_stuur_model)
         plr_drive_car(car, g_player_steer, g_player_throttle, static_cast<float>(g_player_brake));
     else

@@ -7,6 +7,7 @@
 #include "game/car_twk.h"
 #include "game/gm_settings.h"
 #include "game/winmain.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/keyboard.h"
 #include "libraries/dxdraw/msg.h"
@@ -25,7 +26,6 @@ const float g_gear_rpm_ratios[6] = {8.7f, 4.9f, 3.7f, 2.5f, 2.0f, 1.6f};
 
 namespace
 {
-constexpr float k_pi = 3.14159265358979f;
 constexpr float k_min_rpm = 800;
 constexpr float k_reverse_limit = -15;
 
@@ -53,6 +53,35 @@ void picture_key()
     if (down && !held) plr_write_picture();
     held = down;
 }
+// What a car can have in a field. Each bound lies far beyond any car but
+// keeps the forces, rpm and slip angles finite: a wheel radius of 0 divides
+// by zero, NaN passes every comparison, and values near the float range
+// overflow the products into the physics and the conversions to int.
+t_table_range phys_range(int f)
+{
+    if (f == PHY_WEIGHT) return {50, 100000}; // kg
+    if (f == PHY_SHARE_FRONT || f == PHY_SHARE_REAR) return {0, 1};
+    if (f == PHY_WHEEL_RADIUS) return {0.05f, 5};              // m
+    if (f == PHY_FRONT_CG || f == PHY_REAR_CG) return {0, 20}; // m
+    if (f == PHY_AIR_SURFACE) return {0, 100};                 // square metres
+    if (f == PHY_MAX_STEER) return {0, 1.6f};                  // radians
+    if (f == PHY_MAX_BRAKE) return {0, 1.0e6f};                // N
+    if (f < PHY_ENGINE_B) return {-0.01f, 0.01f};              // engine A
+    if (f < PHY_ENGINE_C) return {-100, 100};                  // engine B
+    if (f < PHY_GEAR_RATIO) return {-1.0e5f, 1.0e5f};          // engine C
+    if (f < PHY_MAX_RPM) return {0, 100};                      // both gearboxes
+    if (f < PHY_REAR_TYRE_A) return {0, 30000};                // rpm
+    if (f < PHY_FRICTION) return {-1000, 1000};                // tyre parameters
+    return {0, 10};                                            // rolling friction
+}
+
+const t_table_range* phys_ranges()
+{
+    static t_table_range ranges[PHY_FIELDS];
+    for (int f = 0; f < PHY_FIELDS; ++f)
+        ranges[f] = phys_range(f);
+    return ranges;
+}
 } // namespace
 
 void plr_drive_load_params(int league)
@@ -66,6 +95,14 @@ void plr_drive_load_params(int league)
     if (r == CAR_TABLE_SHORT)
         fatal_error("(%s):%d File %s holds fewer than %d records", SRC_FILE, __LINE__, name,
                     DRIVE_TABLE_RECORDS);
+    const float* values = &g_phys_params[0].m_values[0];
+    const t_table_range* ranges = phys_ranges();
+    const int bad = car_table_find_bad(values, DRIVE_TABLE_RECORDS, PHY_FIELDS, ranges);
+    if (bad >= 0)
+        fatal_error("(%s):%d Bad number %g in record %d, field %d of file %s (allowed %g to %g)",
+                    SRC_FILE, __LINE__, static_cast<double>(values[bad]), bad / PHY_FIELDS,
+                    bad % PHY_FIELDS, name, static_cast<double>(ranges[bad % PHY_FIELDS].m_low),
+                    static_cast<double>(ranges[bad % PHY_FIELDS].m_high));
 }
 
 const t_phys_params& plr_drive_record()
@@ -246,7 +283,7 @@ void plr_drive_select_gear(int car)
         g_gear = 0;
         return;
     }
-    const float w = vz * 3600 / 60 / (2 * k_pi * field(PHY_WHEEL_RADIUS)) * 3.07f;
+    const float w = vz * 3600 / 60 / (2 * k_math_pi * field(PHY_WHEEL_RADIUS)) * 3.07f;
     const float max_rpm = field(PHY_MAX_RPM + (g_upgrade_motor ? 1 : 0));
     g_gear = n - 1;
     g_engine_rpm = w * g_gear_rpm_ratios[n - 1] * 0.666f;

@@ -2,6 +2,7 @@
 #include "engine/rd_file.h"
 #include "game/gm_settings.h"
 #include "game/pth_main.h"
+#include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/files.h"
@@ -13,6 +14,7 @@ namespace
 {
 constexpr int k_header_fields = 6;
 constexpr int k_point_bytes = 16;
+constexpr int PATH_MAX_TIME = 3600000;
 
 [[noreturn]] void cut_short(const char* name, int path)
 {
@@ -59,6 +61,12 @@ void read_path(c_le_file& in, const char* name, int i)
         &p.m_activation_chunk, &p.m_end_chunk, &p.m_type, &p.m_lap, &p.m_time, &p.m_point_count};
     for (int* f : fields)
         *f = read_int(in, name, i);
+    // One pass of a mover or of the fly-by: its step count is the time over
+    // the frame time, and the fly-by adds a second. Up to an hour; 0 is a
+    // path that must not be started.
+    if (p.m_time < 0 || p.m_time > PATH_MAX_TIME)
+        fatal_error("%s (%d) Bad time %d in path file %s.\nPath nr: %d (allowed 0 to %d ms)",
+                    SRC_FILE, __LINE__, p.m_time, name, i, PATH_MAX_TIME);
     read_points(in, name, i);
 }
 
@@ -89,6 +97,8 @@ void pth_read_path_file()
     std::snprintf(name, sizeof name, "etappe%d.pth", g_etappe);
     // Read only: the game never writes its path file.
     std::FILE* f = plat::open_file(name, "rb");
+    // A missing file means no paths; one that is there but no file is refused.
+    if (!f) rc_refuse_irregular_file(name);
     if (!f) return;
     c_le_file in(f);
     read_paths(in, name);

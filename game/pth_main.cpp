@@ -6,6 +6,8 @@
 #include "game/tr_main.h"
 #include "libraries/dxdraw/msg.h"
 
+#include <algorithm>
+
 t_path g_paths[PATH_COUNT];
 int g_paths_available = 0;
 t_active_path g_active_paths[PATH_ACTIVE_SLOTS];
@@ -16,6 +18,7 @@ namespace
 // frame of the race look at the start chunk.
 int g_last_chunk = -1;
 int g_last_lap = 0;
+constexpr float k_max_steps = 1.0e9f;
 
 const t_path_type& type_of(int type, int line)
 {
@@ -28,7 +31,9 @@ const t_path_type& type_of(int type, int line)
 // whole number of frames comes out whole.
 int steps_of_pass(const t_path& p)
 {
-    return static_cast<int>((static_cast<float>(p.m_time) * 0.001f) / g_timer.get_elapsed());
+    const float steps = (static_cast<float>(p.m_time) * 0.001f) / g_timer.get_elapsed();
+    // An hour's pass at a measured frame time of microseconds exceeds the int range.
+    return static_cast<int>(std::clamp(steps, -k_max_steps, k_max_steps));
 }
 
 // A pass started at the race start (the fly-by, the movers of the start

@@ -342,7 +342,6 @@ void lap_completed()
     }
     else if (g_laps_done == g_nr_laps - 1)
         g_hud_message = 45;
-    g_time_check_count = g_lap_split_count;
     g_lap_split_count = 0;
     gm_start_timer(LAP_CLOCK);
 }
@@ -358,6 +357,7 @@ void set_fog_on()
     if (!g_hardware_3d) return;
     d3d_device.set_fog(1);
     apply_fog_colour(0xB4B4C8);
+    d3d_device.set_fog_end(TR_FOG_END);
 }
 
 void set_fog_off(int object)
@@ -365,5 +365,5 @@ void set_fog_off(int object)
     if (!is_player(object)) return;
     d3d_device.set_fog(0);
     apply_fog_colour(0xC8C8FF);
-    d3d_device.set_fog_end(1000.0f);
+    d3d_device.set_fog_end(TR_FOG_END);
 }

@@ -9,6 +9,10 @@ constexpr int MAX_LAP_TIMES = 999;
 constexpr int TR_TRIGGER_COUNT = 58;         // trigger ids 0..57
 constexpr int TR_MAX_LAP_SPLITS = 10;        // split times of one lap
 constexpr int TR_MAX_TIME_CHECK_PLACES = 32; // time checks of one race
+// Where the fog ends, in world units (tenths of a metre): 100 m ahead the
+// road, the cars and the next curve fade in out of the grey, and the
+// player's own car stays clear; the fog's lifting keeps the same end.
+constexpr float TR_FOG_END = 1000.0f;
 
 // Trigger ids the game acts on.
 enum

@@ -34,6 +34,7 @@
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/clock.h"
 #include "platform/core/keys.h"
+#include "platform/core/msg.h"
 
 #include <cstdio>
 
@@ -86,6 +87,9 @@ int WinMain(void* instance, void*, char*, int show_command)
         log_printf("'init_main' completed.\n");
         log_printf("Calling 'start_game'");
         start_game();
+        // From here on a SIGTERM or SIGINT closes the window: the race ends in
+        // its normal order and its results are written.
+        plat::set_signals_close_in_order(true);
         log_printf("Entering main loop\n");
         main_loop();
         log_printf("Exiting main loop");

@@ -17,5 +17,7 @@ bool CLauncherApp::InitInstance()
     ld::set_message_windows(true);
     CLauncherDlg dlg;
     dlg.DoModal();
+    // The movie window is the launcher's own: it closes as the program ends.
+    ld::end_movie_players();
     return false;
 }

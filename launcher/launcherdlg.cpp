@@ -2,6 +2,7 @@
 #include "launcher/controlsdlg.h"
 #include "launcher/fullverdlg.h"
 #include "launcher/hyperlink.h"
+#include "launcher/ld_dialog.h"
 #include "launcher/ld_program.h"
 #include "launcher/ld_resources.h"
 #include "launcher/mv_decode.h"
@@ -10,7 +11,7 @@
 #include "platform/core/profile.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_BMP_Image.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -155,11 +156,8 @@ void c_car_box::fill_menu()
 
 CLauncherDlg::CLauncherDlg()
 {
-    auto* icon = new Fl_BMP_Image(ld::current_dir_file(ld::k_icon_128).c_str());
-    if (icon->w() > 0 && icon->h() > 0)
-        m_icon = icon;
-    else
-        delete icon;
+    // A missing or broken icon leaves the window manager's own.
+    m_icon = ld::load_picture(ld::current_dir_file(ld::k_icon_128)).release();
 }
 
 CLauncherDlg::~CLauncherDlg()
@@ -259,7 +257,7 @@ void CLauncherDlg::RunProgram(const char* program)
 {
     // The game takes the screen now: the dialog is drawn as it is first.
     Fl::flush();
-    const int error = ld::spawn_and_wait(ld::current_dir_file(program));
+    const int error = ld::spawn_and_wait(ld::current_dir_file(program), program);
     if (const char* text = error ? ld::start_error_text(error) : nullptr)
         ld::message_box(ld::k_app_name, text);
 }
@@ -283,8 +281,15 @@ void CLauncherDlg::PlayMovie(const char* movie)
                         ld::MessageIcon::hand);
         return;
     }
-    if (!ld::start_movie_player(ld::current_dir_file(movie)))
-        ld::message_box(ld::k_app_name, std::string("Could not play ") + movie);
+    // The movie window cannot be made for a file that is no movie; that is
+    // known from its headers, before any window opens.
+    const std::string path = ld::current_dir_file(movie);
+    const std::string failed = std::string("Could not play ") + movie;
+    mv::c_movie_decoder probe;
+    std::string error;
+    if (!probe.open(path, error) ||
+        !ld::start_movie_player(path, [failed] { ld::message_box(ld::k_app_name, failed); }))
+        ld::message_box(ld::k_app_name, failed);
 }
 
 void CLauncherDlg::OnCancel()

@@ -1,8 +1,9 @@
 #include "launcher/ld_dialog.h"
+#include "launcher/ld_bitmap.h"
 #include "launcher/ld_program.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_BMP_Image.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -105,12 +106,20 @@ Fl_Box* c_dialog_window::group_box(int x, int y, int w, int h, const char* label
     return frame;
 }
 
+std::unique_ptr<Fl_RGB_Image> load_picture(const std::string& path)
+{
+    c_bitmap b;
+    if (!ld_read_bitmap(path, b)) return nullptr;
+    // The view does not own the pixels; its copy does.
+    Fl_RGB_Image view(b.m_rgb.data(), b.m_width, b.m_height, 3);
+    return std::unique_ptr<Fl_RGB_Image>(static_cast<Fl_RGB_Image*>(view.copy()));
+}
+
 Fl_Box* c_dialog_window::picture(int x, int y, int w, int h, const char* file)
 {
     auto* b =
         new Fl_Box(FL_DOWN_FRAME, m_units.x(x), m_units.y(y), m_units.x(w), m_units.y(h), nullptr);
-    auto bmp = std::make_unique<Fl_BMP_Image>(current_dir_file(file).c_str());
-    if (bmp->w() > 0 && bmp->h() > 0)
+    if (std::unique_ptr<Fl_RGB_Image> bmp = load_picture(current_dir_file(file)))
     {
         m_images.emplace_back(bmp->copy(b->w() - 4, b->h() - 4));
         b->image(m_images.back().get());

@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Fl_Box;
 class Fl_Button;
 class Fl_Image;
+class Fl_RGB_Image;
 
 namespace ld
 {
@@ -34,6 +36,10 @@ struct c_dialog_units
     int y(int du) const { return (du * base_y + 4) / 8; }
 };
 
+// A picture of the dialogs, read with the launcher's own reader (ld_bitmap.h);
+// null when the file is missing or broken, so that it is shown as none.
+std::unique_ptr<Fl_RGB_Image> load_picture(const std::string& path);
+
 class c_dialog_window : public Fl_Double_Window
 {
   public:
@@ -46,7 +52,7 @@ class c_dialog_window : public Fl_Double_Window
     Fl_Box* text(int x, int y, int w, int h, const char* label);
     Fl_Box* group_box(int x, int y, int w, int h, const char* label = nullptr);
     // A picture from a BMP file, sunken and bordered; an empty frame when the
-    // file is missing.
+    // file is missing or broken.
     Fl_Box* picture(int x, int y, int w, int h, const char* file);
     Fl_Button* button(int x, int y, int w, int h, const char* label, std::function<void()> on_click,
                       bool is_default = false);

@@ -5,11 +5,14 @@
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
+#include <list>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,12 +27,11 @@ MessageHook g_hook;
 bool g_windows = false;
 std::string g_player_path;
 
-// The argument list: the program's name and room for 20 entries, the rest empty.
+// The argument list: room for 20 entries, the rest empty.
 int spawn(const std::string& path, const std::vector<std::string>& args, pid_t& pid)
 {
     std::vector<char*> argv(21, nullptr);
     std::vector<std::string> owned = args;
-    owned.insert(owned.begin(), path);
     for (size_t i = 0; i < owned.size() && i < 20; ++i)
         argv[i] = owned[i].data();
     return posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
@@ -95,10 +97,10 @@ const char* start_error_text(int error_number)
     }
 }
 
-int spawn_and_wait(const std::string& path)
+int spawn_and_wait(const std::string& path, const std::string& name)
 {
     pid_t pid = 0;
-    const int r = spawn(path, {}, pid);
+    const int r = spawn(path, {name}, pid);
     if (r != 0) return r;
     wait_for(pid);
     return 0;
@@ -119,43 +121,120 @@ std::string movie_player_path()
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/q8xmovie";
 }
 
-// The player runs as a grandchild, so that it needs no waiting for: the
-// child that starts it ends at once and is waited for here. The player tells
-// through the pipe whether its window shows the movie.
-bool start_movie_player(const std::string& movie)
+namespace
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    const std::string player = movie_player_path();
-    const pid_t child = fork();
-    if (child < 0)
+// A started player: its process and the launcher's end of the pipe through
+// which it says whether it plays the movie; the pipe closes when it ends.
+struct MoviePlayer
+{
+    pid_t pid = -1;
+    int fd = -1;
+    std::function<void()> on_failed;
+};
+std::list<MoviePlayer> g_players;
+
+void forget(std::list<MoviePlayer>::iterator it)
+{
+    if (it->fd >= 0)
     {
-        close(fds[0]);
-        close(fds[1]);
+        Fl::remove_fd(it->fd);
+        close(it->fd);
+    }
+    wait_for(it->pid);
+    g_players.erase(it);
+}
+
+// What the player says, read as the dialog's events come: '0' when it could
+// not play the movie; the end of the pipe when it has ended.
+void player_said(int fd, void*)
+{
+    auto it = std::find_if(g_players.begin(), g_players.end(),
+                           [fd](const MoviePlayer& p) { return p.fd == fd; });
+    if (it == g_players.end()) return;
+    char c = 0;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    std::function<void()> failed = n == 1 && c == '0' ? it->on_failed : nullptr;
+    if (n != 1) forget(it);
+    // Last: the message box runs the dialog's events, and with them this.
+    if (failed) failed();
+}
+
+// The child between fork and exec: it goes when the launcher goes, however
+// the launcher ends, as the movie window of the launcher's own process would.
+[[noreturn]] void exec_player(const std::string& player, const std::vector<std::string>& args,
+                              pid_t launcher, int error_fd)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != launcher) _exit(0);
+    std::vector<char*> argv;
+    std::vector<std::string> owned = args;
+    owned.insert(owned.begin(), player);
+    for (std::string& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execve(player.c_str(), argv.data(), environ);
+    const int e = errno;
+    [[maybe_unused]] const ssize_t w = write(error_fd, &e, sizeof e);
+    _exit(127);
+}
+} // namespace
+
+bool start_movie_player(const std::string& movie, std::function<void()> on_failed)
+{
+    int ready[2], error[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return false;
+    if (pipe2(error, O_CLOEXEC) != 0)
+    {
+        close(ready[0]);
+        close(ready[1]);
         return false;
     }
-    if (child == 0)
+    // The player's end of the pipe lives on past its exec.
+    const int keep = fcntl(ready[1], F_DUPFD, 3);
+    const std::string player = movie_player_path();
+    const std::vector<std::string> args = {"--ready-fd", std::to_string(keep), movie};
+    const pid_t launcher = getpid();
+    const pid_t pid = keep < 0 ? -1 : fork();
+    if (pid == 0) exec_player(player, args, launcher, error[1]);
+    close(ready[1]);
+    if (keep >= 0) close(keep);
+    close(error[1]);
+    int exec_error = 0;
+    // Only as long as the exec takes: nothing here waits for the window.
+    const bool failed =
+        pid < 0 || read(error[0], &exec_error, sizeof exec_error) == sizeof exec_error;
+    close(error[0]);
+    if (failed)
     {
-        close(fds[0]);
-        // The write end must live on in the player.
-        const int keep = dup(fds[1]);
-        pid_t pid = 0;
-        const int r =
-            keep < 0 ? EMFILE : spawn(player, {"--ready-fd", std::to_string(keep), movie}, pid);
-        if (r != 0)
-        {
-            const char c = '0';
-            [[maybe_unused]] const ssize_t w = write(fds[1], &c, 1);
-        }
-        _exit(0);
+        if (pid > 0) wait_for(pid);
+        close(ready[0]);
+        return false;
     }
-    close(fds[1]);
-    wait_for(child);
-    char c = '0';
-    pollfd p{fds[0], POLLIN, 0};
-    // However slow the desktop, a player that never answers is not playing.
-    const bool answered = poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1;
-    close(fds[0]);
-    return answered && c == '1';
+    g_players.push_back(MoviePlayer{pid, ready[0], std::move(on_failed)});
+    Fl::add_fd(ready[0], FL_READ, player_said, nullptr);
+    return true;
+}
+
+void end_movie_players()
+{
+    for (MoviePlayer& p : g_players)
+        kill(p.pid, SIGTERM);
+    while (!g_players.empty())
+    {
+        // A player that does not close on the first request is ended.
+        const MoviePlayer& p = g_players.front();
+        int status = 0;
+        pid_t r = 0;
+        for (int i = 0; i < 200 && (r = waitpid(p.pid, &status, WNOHANG)) == 0; ++i)
+            usleep(10000);
+        if (r == 0) kill(p.pid, SIGKILL);
+        forget(g_players.begin());
+    }
+}
+
+int movie_players_running()
+{
+    return static_cast<int>(g_players.size());
 }
 } // namespace ld

@@ -1,6 +1,6 @@
 // What the launcher does outside its dialogs: message boxes, starting the
-// game and the settings program and waiting for them, starting the movie
-// player, and the files of the current directory.
+// game and the settings program and waiting for them, starting and ending
+// the movie player, and the files of the current directory.
 #pragma once
 #include <functional>
 #include <string>
@@ -32,13 +32,21 @@ std::string current_dir_file(const char* name);
 // as a file that is not executable.
 const char* start_error_text(int error_number);
 
-// Starts `path` with the argument list of its own name and waits for it to
-// end; its exit code is not looked at. 0, or the error number of the start.
-int spawn_and_wait(const std::string& path);
+// Starts `path` with the argument list of the file name alone (`name`) and
+// waits for it to end; its exit code is not looked at. 0, or the error
+// number of the start.
+int spawn_and_wait(const std::string& path, const std::string& name);
 
-// Starts the movie player on `movie` without waiting for it; true once its
-// window shows the movie.
-bool start_movie_player(const std::string& movie);
+// Starts the movie player on `movie` and returns at once, without waiting
+// for its window: false when the player could not be started. Should the
+// player find later that it cannot play the movie, `on_failed` runs among
+// the dialog's events. The player ends with the launcher: by
+// end_movie_players, or by the system when the launcher ends otherwise.
+bool start_movie_player(const std::string& movie, std::function<void()> on_failed);
+// Closes every movie window still open and waits until its player has ended.
+void end_movie_players();
+// Players started and not yet seen to end (tests).
+int movie_players_running();
 // Where the player is: beside the launcher's own program file, or where a
 // test puts it (empty: beside the launcher again).
 std::string movie_player_path();

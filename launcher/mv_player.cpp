@@ -28,12 +28,13 @@ plat::LRESULT movie_window_proc(plat::HWND hwnd, std::uint32_t message, plat::WP
     return plat::def_window_proc(hwnd, message, w, l);
 }
 
+// The pipe stays open until the player ends, so that its end tells the
+// launcher that the movie window has gone.
 void report(int& fd, bool ok)
 {
     if (fd < 0) return;
     const char c = ok ? '1' : '0';
     [[maybe_unused]] const ssize_t n = write(fd, &c, 1);
-    close(fd);
     fd = -1;
 }
 
@@ -93,6 +94,7 @@ bool play_movie(const std::string& path, int ready_fd, PlayResult& result)
     Picture shown, next;
     bool more = movie.next_picture(next);
     const double start = plat::now_ms();
+    bool shown_last = false;
     while (!g_closed)
     {
         pump();
@@ -105,6 +107,15 @@ bool play_movie(const std::string& path, int ready_fd, PlayResult& result)
         }
         result.ended = !more && !sound_playing(track);
         if (result.ended && headless) break;
+        if (result.ended && shown_last)
+        {
+            // Nothing moves any more: the window keeps the last picture (the
+            // backend shows it again when the window is uncovered), and the
+            // player sleeps until the window has an event, such as its close.
+            plat::wait_message();
+            continue;
+        }
+        shown_last = result.ended;
         if (!shown.pixels.empty())
             plat::present_frame(plat::FrameView{shown.pixels.data(), movie.width(), movie.height(),
                                                 movie.width() * 4, plat::PixelLayout::XRGB8888,

@@ -15,7 +15,6 @@ D3DMATRIX zero_matrix{};
 
 namespace
 {
-constexpr float k_two_pi = 6.2831855f;
 
 float length(const D3DVECTOR& v)
 {
@@ -104,7 +103,7 @@ void math3d_init(int entries)
         fatal_error(" %s(%d) : error allocating cos/sin table\n", SRC_FILE, __LINE__);
     for (int i = 0; i < entries; ++i)
     {
-        const float angle = static_cast<float>(i) / static_cast<float>(entries) * k_two_pi;
+        const float angle = static_cast<float>(i) / static_cast<float>(entries) * k_math_two_pi;
         // The sine of the float angle in double precision, rounded once.
         sin_table[i] = static_cast<float>(std::sin(static_cast<double>(angle)));
         cos_table[i] = static_cast<float>(std::cos(static_cast<double>(angle)));

@@ -25,6 +25,7 @@ int lowest_set_bit(std::uint32_t mask); // 32 for a mask of 0
 
 // The one value of pi of the game's maths (single precision, as the tables use).
 constexpr float k_math_pi = 3.14159265358979f;
+constexpr float k_math_two_pi = 2 * k_math_pi;
 
 // Table lookups with wrap-around (negative angles work).
 inline float table_sin(int angle)

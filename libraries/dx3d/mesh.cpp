@@ -223,7 +223,15 @@ int record_floats(int version, const char* name)
     return version == 0 ? k_record_floats_v0 : k_record_floats_v1;
 }
 
-t_mesh_record read_vertex_record(c_le_file& f, int version, const char* name)
+// The largest magnitude of each float of a record: positions (a sky dome is
+// the largest mesh), normals, texture coordinates (repeats of a texture)
+// and colour components. NaN passes every comparison; values beyond these
+// reach the bounding box, the box test, the damage code and the rasteriser's
+// fixed-point texture steps out of their range.
+constexpr float k_max_record_value[k_record_floats_v1] = {
+    1.0e6f, 1.0e6f, 1.0e6f, 1.0e3f, 1.0e3f, 1.0e3f, 1.0e4f, 1.0e4f, 1.0e3f, 1.0e3f, 1.0e3f, 1.0e3f};
+
+t_mesh_record read_vertex_record(c_le_file& f, int version, const char* name, int vertex)
 {
     const int floats = record_floats(version, name);
     unsigned char raw[k_record_floats_v1 * 4 + 1];
@@ -231,7 +239,12 @@ t_mesh_record read_vertex_record(c_le_file& f, int version, const char* name)
     t_mesh_record r{};
     float* out = &r.x;
     for (int i = 0; i < floats; ++i)
+    {
         out[i] = le_f32(raw + 4 * i);
+        if (!(std::fabs(out[i]) <= k_max_record_value[i]))
+            fatal_error(" %s(%d) : Bad number %g in value %d of vertex %d in <%s>\n", SRC_FILE,
+                        __LINE__, static_cast<double>(out[i]), i, vertex, name);
+    }
     return r;
 }
 
@@ -280,7 +293,7 @@ void c_mesh::load(const char* file_name)
     log_printf("triangles : %d\n", triangles);
     log_printf("load vertex data {\n");
     for (int i = 0; i < vertices; ++i)
-        store_record(*this, i, read_vertex_record(f, version, file_name), version);
+        store_record(*this, i, read_vertex_record(f, version, file_name, i), version);
     log_printf("}\n");
     log_printf("loading triangle data {\n");
     for (int t = 0; t < triangles; ++t)

@@ -41,6 +41,7 @@ bool read_le(std::FILE* f, void* out, int n)
 void read_index(const char* index_path)
 {
     std::FILE* f = plat::open_file(index_path, "rb");
+    if (!f) rc_refuse_irregular_file(index_path);
     if (!f) fatal_error("%s(%d) : could not open <%s>", SRC_FILE, __LINE__, index_path);
     std::int16_t count = 0;
     if (!read_le(f, &count, 2) || count < 1)
@@ -111,6 +112,7 @@ int init_fileio(const char* index_path, const char* data_path)
     }
     read_index(index_path);
     g_data = plat::open_shared_file(data_path);
+    if (!g_data) rc_refuse_irregular_file(data_path);
     if (!g_data) fatal_error("%s(%d) : could not open <%s>", SRC_FILE, __LINE__, data_path);
     derive_sizes(data_path);
     log_listing(data_path);
@@ -147,8 +149,17 @@ std::FILE* rc_fopen(const char* name)
     if (f)
         log_printf(" %s(%d)  : file open succeeded [%s]\n", SRC_FILE, __LINE__, name);
     else
+    {
         log_printf(" %s(%d)  : file open failed [%s]\n", SRC_FILE, __LINE__, name);
+        rc_refuse_irregular_file(name);
+    }
     return f;
+}
+
+void rc_refuse_irregular_file(const char* name)
+{
+    if (name && plat::is_irregular_file(name))
+        fatal_error("%s(%d) : could not open <%s>: not a regular file", SRC_FILE, __LINE__, name);
 }
 
 int rc_fseek(std::FILE* stream, long offset, int origin)
@@ -201,6 +212,7 @@ int rc_file_exists(const char* name)
     if (!name) return 0;
     if (g_archive_open && find_member(name) >= 0) return 1;
     std::FILE* f = plat::open_file(name, "rb");
+    if (!f) rc_refuse_irregular_file(name);
     if (!f) return 0;
     std::fclose(f);
     return 1;

@@ -17,3 +17,7 @@ std::FILE* rc_fopen(const char* name); // a member (found without regard to case
 int rc_fseek(std::FILE* stream, long offset, int origin);
 void rc_fclose(std::FILE* stream);
 int rc_file_exists(const char* name);
+// Ends the program when `name` is there but no regular file (a FIFO, a device
+// or a folder in a data file's place), which the file calls refuse: said so,
+// naming the file, instead of being taken for a missing file.
+void rc_refuse_irregular_file(const char* name);

@@ -42,6 +42,9 @@ char* find_data_file(char* out, const char* name)
         std::fclose(f);
         return out;
     }
+    // Something that is there but no file is this folder's entry all the
+    // same: its opener refuses it by name rather than reading another one.
+    if (plat::is_irregular_file(out)) return out;
     put(out, data_file_root() + file);
     log_printf("failed goto path=%s\n", out);
     return out;

@@ -15,6 +15,17 @@ std::string g_ini_path;
 char g_arguments[INI_MAX_ARGUMENTS][INI_MAX_ARGUMENT_LENGTH + 2];
 int g_argument_count = 0;
 
+// A settings file that is there but cannot be read (a FIFO or a device in
+// its place, an endless or oversized file) would otherwise give the defaults
+// of every key, as a missing one does, and start a race on settings nobody
+// wrote: it ends the program naming the file.
+void check_read(const char* function, plat::ProfileError error)
+{
+    if (error != plat::ProfileError::none)
+        fatal_error("(%s) %s(%d) : ini file <%s> %s.", function, SRC_FILE, __LINE__,
+                    g_ini_path.c_str(), plat::profile_error_text(error));
+}
+
 void check_index(int index)
 {
     if (index < 0 || index >= g_argument_count)
@@ -41,7 +52,10 @@ int read_ini_value_setting(const char* section, const char* key)
     if (!g_ini_set)
         fatal_error("(read_ini_value_setting) %s(%d) : No ini file set, use set_ini_filename .",
                     SRC_FILE, __LINE__);
-    return plat::profile_get_int(section, key, 0, g_ini_path);
+    plat::ProfileError error;
+    auto v = plat::profile_find(section ? section : "", key ? key : "", g_ini_path, &error);
+    check_read("read_ini_value_setting", error);
+    return v ? plat::profile_parse_int(*v) : 0;
 }
 
 int read_ini_string_setting(const char* section, const char* key, char* buffer, int size)
@@ -50,7 +64,10 @@ int read_ini_string_setting(const char* section, const char* key, char* buffer, 
         fatal_error("(read_ini_string_setting) %s(%d) : No ini file set, use set_ini_filename .",
                     SRC_FILE, __LINE__);
     if (!buffer || size <= 0) return 0;
-    std::string v = plat::profile_get_string(section, key, "", g_ini_path);
+    plat::ProfileError error;
+    std::string v =
+        plat::profile_find(section ? section : "", key ? key : "", g_ini_path, &error).value_or("");
+    check_read("read_ini_string_setting", error);
     std::size_t n = std::min(v.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, v.data(), n);
     buffer[n] = 0;
@@ -86,7 +103,10 @@ std::vector<std::string> list_ini_keys(const char* section)
     if (!g_ini_set)
         fatal_error("(list_ini_keys) %s(%d) : No ini file set, use set_ini_filename .", SRC_FILE,
                     __LINE__);
-    return plat::profile_keys(section, g_ini_path);
+    plat::ProfileError error;
+    std::vector<std::string> keys = plat::profile_keys(section ? section : "", g_ini_path, &error);
+    check_read("list_ini_keys", error);
+    return keys;
 }
 
 int get_ini_arguments_online(const char* line, const char* separators)

@@ -1,4 +1,5 @@
 #include "libraries/dxdraw/sprite.h"
+#include "libraries/dxdraw/fileio.h"
 #include "libraries/dxdraw/lefile.h"
 #include "libraries/dxdraw/msg.h"
 #include "libraries/dxdraw/pformat.h"
@@ -238,6 +239,7 @@ int open_image_archive(const char* data_path, int flags)
 {
     const int alloc_type = flags & ~IMGARC_LOAD_ALL;
     std::FILE* f = plat::open_file(data_path, "rb");
+    if (!f) rc_refuse_irregular_file(data_path);
     if (!f) return 1000;
     int last = 0;
     if (std::fseek(f, 0, SEEK_SET) != 0 || !read_le16(f, &last))
@@ -275,10 +277,12 @@ int load_archive_images(const char* data_path, const char* index_path, const int
 {
     if (!mem_image) return 0;
     std::FILE* data = plat::open_file(data_path, "rb");
+    if (!data) rc_refuse_irregular_file(data_path);
     if (!data) return 1000;
     std::FILE* index = plat::open_file(index_path, "rb");
     if (!index)
     {
+        rc_refuse_irregular_file(index_path);
         std::fclose(data);
         return 1000;
     }

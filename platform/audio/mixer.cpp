@@ -23,6 +23,14 @@ class SoundBuffer
     long volume = 0;
     long pan = 0;
     std::uint32_t frequency = 0; // 0: the sample's own rate
+    // The channel gains the last mixed frame had, and the ramp that takes
+    // them to new ones: a volume or pan set between two mixes would
+    // otherwise jump at once, a step in the wave that is heard as a tick.
+    float gain_l = 0, gain_r = 0;
+    float aim_l = 0, aim_r = 0;
+    float ramp_l = 0, ramp_r = 0; // per output frame
+    std::uint32_t ramp_left = 0;  // output frames until the aim is reached
+    bool gains_known = false;     // false until the first mix of a play
 };
 
 namespace
@@ -91,7 +99,8 @@ float resampled(const std::uint8_t* data, std::uint32_t whole, std::uint32_t nex
 // sound card plays it. The sample format is a template argument, so the
 // loop does not ask it again for every sample.
 template <int Bits, int Channels, bool Audible>
-void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float gr, double step)
+void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float gr, double step,
+                float dl = 0.0f, float dr = 0.0f)
 {
     const std::uint8_t* data = b.data->data();
     // The position and length in registers: the stores into the accumulator
@@ -114,6 +123,8 @@ void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float 
                 Channels == 1 ? l : resampled<Bits, Channels>(data, whole, next, frac, 1);
             acc[2 * i] += l * gl;
             acc[2 * i + 1] += r * gr;
+            gl += dl;
+            gr += dr;
         }
         position += step;
         if (position >= end)
@@ -133,12 +144,57 @@ void mix_frames(SoundBuffer& b, float* acc, std::size_t frames, float gl, float 
 }
 
 template <int Bits, int Channels>
-void mix_format(SoundBuffer& b, float* acc, std::size_t frames, float gl, float gr, double step)
+void mix_format(SoundBuffer& b, float* acc, std::size_t frames, double step)
 {
-    if (gl == 0.0f && gr == 0.0f)
-        mix_frames<Bits, Channels, false>(b, acc, frames, gl, gr, step);
+    // First the frames of the ramp, the gains moving a little each frame.
+    const std::size_t ramped = std::min<std::size_t>(frames, b.ramp_left);
+    if (ramped > 0)
+    {
+        const bool was_playing = b.playing;
+        mix_frames<Bits, Channels, true>(b, acc, ramped, b.gain_l, b.gain_r, step, b.ramp_l,
+                                         b.ramp_r);
+        b.ramp_left -= static_cast<std::uint32_t>(ramped);
+        b.gain_l += b.ramp_l * static_cast<float>(ramped);
+        b.gain_r += b.ramp_r * static_cast<float>(ramped);
+        if (b.ramp_left == 0)
+        {
+            b.gain_l = b.aim_l;
+            b.gain_r = b.aim_r;
+        }
+        // A one-shot that ended within the ramp mixes nothing more.
+        if (was_playing && !b.playing) return;
+    }
+    if (ramped == frames) return;
+    acc += 2 * ramped;
+    frames -= ramped;
+    if (b.gain_l == 0.0f && b.gain_r == 0.0f)
+        mix_frames<Bits, Channels, false>(b, acc, frames, 0.0f, 0.0f, step);
     else
-        mix_frames<Bits, Channels, true>(b, acc, frames, gl, gr, step);
+        mix_frames<Bits, Channels, true>(b, acc, frames, b.gain_l, b.gain_r, step);
+}
+
+// New gains take effect over this many output frames (about 6 ms): short
+// enough that a volume change is there at once to the ear, long enough that
+// the step it makes in the wave is no tick.
+constexpr std::uint32_t k_gain_ramp_frames = 256;
+
+void aim_gains(SoundBuffer& b, float gl, float gr)
+{
+    if (!b.gains_known)
+    {
+        // A play starts at its gains: there is no earlier wave to join.
+        b.gain_l = b.aim_l = gl;
+        b.gain_r = b.aim_r = gr;
+        b.ramp_left = 0;
+        b.gains_known = true;
+        return;
+    }
+    if (gl == b.aim_l && gr == b.aim_r) return;
+    b.aim_l = gl;
+    b.aim_r = gr;
+    b.ramp_l = (gl - b.gain_l) / k_gain_ramp_frames;
+    b.ramp_r = (gr - b.gain_r) / k_gain_ramp_frames;
+    b.ramp_left = k_gain_ramp_frames;
 }
 
 // Adds one buffer into the accumulator (with `acc` null only moves it on)
@@ -159,13 +215,12 @@ void mix_buffer(SoundBuffer& b, float* acc, std::size_t frames, double master)
     double left = 0, right = 0;
     pan_gains(b.pan, left, right);
     const double gain = volume_gain(b.volume) * master;
-    const float gl = static_cast<float>(gain * left);
-    const float gr = static_cast<float>(gain * right);
+    aim_gains(b, static_cast<float>(gain * left), static_cast<float>(gain * right));
     const bool stereo = b.format.channels == 2;
     if (b.format.bits == 8)
-        (stereo ? mix_format<8, 2> : mix_format<8, 1>)(b, acc, frames, gl, gr, step);
+        (stereo ? mix_format<8, 2> : mix_format<8, 1>)(b, acc, frames, step);
     else
-        (stereo ? mix_format<16, 2> : mix_format<16, 1>)(b, acc, frames, gl, gr, step);
+        (stereo ? mix_format<16, 2> : mix_format<16, 1>)(b, acc, frames, step);
 }
 
 // Moves up to k_lanes silent buffers on by `frames` output frames, exactly
@@ -319,6 +374,7 @@ SoundResult sound_play(SoundBuffer* buffer, bool loop)
     return with_buffer(buffer,
                        [&](SoundBuffer& b)
                        {
+                           if (!b.playing) b.gains_known = false;
                            b.playing = true;
                            b.looping = loop;
                            return SoundResult::ok;

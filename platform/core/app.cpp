@@ -67,6 +67,15 @@ int run_program(int argc, char** argv, const char* usage,
         std::printf("%s\n%s", usage, options_help().c_str());
         return 0;
     }
+    // A script's times are on the virtual clock of a headless run; against a
+    // window's real clock the same script would press its keys at other
+    // moments of the race, so the combination is refused, not guessed at.
+    if (!o.input_file.empty() && !o.headless)
+    {
+        std::fprintf(stderr, "--input needs --headless: the scripted input runs on the virtual "
+                             "clock of a headless run\n");
+        return 2;
+    }
     if (o.seed) srand(*o.seed);
 
     if (o.headless)

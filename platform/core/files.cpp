@@ -75,10 +75,84 @@ std::string resolve_path(std::string_view name)
     return out;
 }
 
+namespace
+{
+// A regular file, or for writing only a character device: a write to one
+// (/dev/null, /dev/full) never waits, while reading one (/dev/zero) never
+// ends and a FIFO's open and writes wait for its other end.
+bool acceptable(const struct stat& st, int flags)
+{
+    return S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY);
+}
+} // namespace
+
+int open_regular(const std::string& path, int flags, unsigned create_mode)
+{
+    // An existing entry of another kind is refused before it is opened at
+    // all (opening a device may do something); the check after the open
+    // covers an entry replaced in between. O_NONBLOCK lets a FIFO's open
+    // return at once instead of waiting for a writer or a reader.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !acceptable(st, flags))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd;
+    do
+        fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC,
+                    static_cast<mode_t>(create_mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !acceptable(st, flags))
+    {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
 std::FILE* open_file(const char* name, const char* mode)
 {
     if (!name || !mode) return nullptr;
-    return std::fopen(resolve_path(name).c_str(), mode);
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags;
+    switch (mode[0])
+    {
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = open_regular(resolve_path(name), flags);
+    if (fd < 0) return nullptr;
+    // Emptied only now that it is known to be a regular file.
+    struct stat st;
+    if (mode[0] == 'w' && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+    {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
+}
+
+bool is_irregular_file(std::string_view name)
+{
+    struct stat st;
+    return ::stat(resolve_path(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 bool append_to_file(const char* name, const char* text, std::size_t size)
@@ -86,9 +160,9 @@ bool append_to_file(const char* name, const char* text, std::size_t size)
     if (!name || (!text && size > 0)) return false;
     // A name that exists as spelled is what the resolver gives back, so it is
     // tried first without the resolver's look-ups.
-    int fd = std::strchr(name, '\\') ? -1 : ::open(name, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        fd = ::open(resolve_path(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = std::strchr(name, '\\') ? -1 : open_regular(name, O_WRONLY | O_APPEND);
+    if (fd < 0 && errno != EINVAL)
+        fd = open_regular(resolve_path(name), O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0) return false;
     bool ok = true;
     while (size > 0)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <deque>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace plat
@@ -15,14 +16,37 @@ std::deque<Msg> g_queue;
 WindowProc g_proc = nullptr;
 HWND g_window = 0;
 std::atomic<int> g_signal{0};
+std::atomic<int> g_last_signal{0};
 std::atomic<int> g_signal_count{0};
+std::atomic<bool> g_close_in_order{false};
 
-// The first signal asks the game to close in its normal order; a second one
-// ends the process at once, for a game stuck in a loop that pumps nothing.
+[[noreturn]] void end_at_once(int sig)
+{
+    _exit(128 + sig);
+}
+
+// The normal shut-down had its time: whatever holds it up (a loop that waits
+// for a key, a slow device), the process ends.
+void on_deadline(int)
+{
+    const int sig = g_last_signal.load();
+    end_at_once(sig != 0 ? sig : SIGALRM);
+}
+
+// While the game's main loop runs, the first signal asks the window to close,
+// so that the game shuts down in its normal order and writes its results, and
+// a deadline ends the process should that not be done in time. Before that
+// (the start-up, whose loaders may be anywhere) and at a second signal the
+// process ends at once: nothing of a race is there to save.
 void on_signal(int sig)
 {
-    if (g_signal_count.fetch_add(1) >= 1) _exit(128 + sig);
+    g_last_signal.store(sig);
+    if (g_signal_count.fetch_add(1) >= 1 || !g_close_in_order.load()) end_at_once(sig);
     g_signal.store(sig);
+    itimerval t{};
+    t.it_value.tv_sec = k_signal_close_ms / 1000;
+    t.it_value.tv_usec = (k_signal_close_ms % 1000) * 1000;
+    ::setitimer(ITIMER_REAL, &t, nullptr);
 }
 
 void pump()
@@ -123,8 +147,14 @@ void clear_message_queue()
 
 void install_signal_handlers()
 {
+    std::signal(SIGALRM, on_deadline);
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+}
+
+void set_signals_close_in_order(bool on)
+{
+    g_close_in_order.store(on);
 }
 
 void deliver_pending_signals()

@@ -58,9 +58,15 @@ void wait_message();
 LRESULT def_window_proc(HWND hwnd, std::uint32_t message, WPARAM wparam, LPARAM lparam);
 void clear_message_queue(); // tests
 
-// SIGINT and SIGTERM become WM_CLOSE at the next pump, so the game shuts down
-// in its normal order and writes its results.
+// SIGINT and SIGTERM end the process promptly. While set_signals_close_in_order
+// is on, the first one becomes WM_CLOSE at the next pump, so that the game
+// shuts down in its normal order and writes its results; should the process
+// still run k_signal_close_ms later, it ends then. Otherwise, and at a second
+// signal, the process ends at once with exit code 128 + the signal.
+constexpr int k_signal_close_ms = 900;
 void install_signal_handlers();
+// On while the normal shut-down can still run (the game's main loop).
+void set_signals_close_in_order(bool on);
 // Called by the pumps: turns a caught signal into WM_CLOSE.
 void deliver_pending_signals();
 } // namespace plat

@@ -75,10 +75,10 @@ SharedFile::~SharedFile()
 
 std::shared_ptr<SharedFile> open_shared_file(std::string_view name)
 {
-    int fd = ::open(resolve_path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_regular(resolve_path(name), O_RDONLY);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0)
     {
         ::close(fd);
         return nullptr;

@@ -27,7 +27,8 @@ class SharedFile
     std::int64_t size_;
 };
 
-// Opens `name` (through the resolver) for reading; null when it cannot be opened.
+// Opens `name` (through the resolver) for reading, a regular file only (as
+// open_file); null when it cannot be opened.
 std::shared_ptr<SharedFile> open_shared_file(std::string_view name);
 
 // A stream on the bytes [start, start + size) of `file`, positioned at its

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,20 +34,32 @@ std::string_view trim(std::string_view s)
     return s.substr(b, e - b);
 }
 
-// Reads the whole file. False when it exists but cannot be read; a missing
-// file is an empty text.
-bool load(const std::string& path, Text& text)
+// Reads the whole file; a missing file is an empty text.
+ProfileError load(const std::string& path, Text& text)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno == ENOENT;
+    const int fd = open_regular(path, O_RDONLY);
+    if (fd < 0)
+        return errno == ENOENT   ? ProfileError::none
+               : errno == EINVAL ? ProfileError::not_regular
+                                 : ProfileError::unreadable;
     std::string all;
     char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        all.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) return false;
+    ProfileError error = ProfileError::none;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = ProfileError::unreadable;
+        if (n <= 0) break;
+        all.append(buf, static_cast<std::size_t>(n));
+        if (all.size() > k_profile_max_size)
+        {
+            error = ProfileError::too_large;
+            break;
+        }
+    }
+    ::close(fd);
+    if (error != ProfileError::none) return error;
     if (all.find("\r\n") != std::string::npos) text.eol = "\r\n";
     // A byte-order mark would hide the first section header; it is kept on rewrite.
     std::size_t pos = 0;
@@ -64,7 +77,14 @@ bool load(const std::string& path, Text& text)
         text.lines.emplace_back(all, pos, cut - pos);
         pos = end + 1;
     }
-    return true;
+    return ProfileError::none;
+}
+
+bool loaded(const std::string& path, Text& text, ProfileError* error)
+{
+    const ProfileError e = load(path, text);
+    if (error) *error = e;
+    return e == ProfileError::none;
 }
 
 // The section name of a header line, or nothing.
@@ -173,11 +193,29 @@ bool trailing_blank(const Text& t)
 }
 } // namespace
 
+static_assert(k_profile_max_size == 1048576, "the text below names the limit");
+
+const char* profile_error_text(ProfileError error)
+{
+    switch (error)
+    {
+    case ProfileError::none:
+        break;
+    case ProfileError::not_regular:
+        return "is not a regular file";
+    case ProfileError::too_large:
+        return "is larger than 1048576 bytes";
+    case ProfileError::unreadable:
+        return "cannot be read";
+    }
+    return "was read";
+}
+
 std::optional<std::string> profile_find(std::string_view section, std::string_view key,
-                                        std::string_view path)
+                                        std::string_view path, ProfileError* error)
 {
     Text text;
-    if (!load(resolve_path(path), text)) return std::nullopt;
+    if (!loaded(resolve_path(path), text, error)) return std::nullopt;
     Place p = locate(text, section, key);
     if (p.key < 0) return std::nullopt;
     return std::string(value_of(text.lines[p.key]));
@@ -190,11 +228,12 @@ std::string profile_get_string(std::string_view section, std::string_view key,
     return v ? *v : std::string(default_value);
 }
 
-std::vector<std::string> profile_keys(std::string_view section, std::string_view path)
+std::vector<std::string> profile_keys(std::string_view section, std::string_view path,
+                                      ProfileError* error)
 {
     std::vector<std::string> keys;
     Text text;
-    if (!load(resolve_path(path), text)) return keys;
+    if (!loaded(resolve_path(path), text, error)) return keys;
     bool inside = false;
     for (const std::string& line : text.lines)
     {
@@ -235,7 +274,7 @@ bool profile_write_string(std::string_view section, std::string_view key, std::s
         return false;
     std::string resolved = resolve_path(path);
     Text text;
-    if (!load(resolved, text)) return false;
+    if (load(resolved, text) != ProfileError::none) return false;
     Place p = locate(text, section, key);
     std::string line;
     if (p.key >= 0)
@@ -268,7 +307,7 @@ bool profile_delete_key(std::string_view section, std::string_view key, std::str
 {
     std::string resolved = resolve_path(path);
     Text text;
-    if (!load(resolved, text)) return false;
+    if (load(resolved, text) != ProfileError::none) return false;
     Place p = locate(text, section, key);
     if (p.key < 0) return true;
     text.lines.erase(text.lines.begin() + p.key);

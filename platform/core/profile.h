@@ -10,6 +10,7 @@
 // leaves a half-written file. Paths go through the file resolver.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +18,30 @@
 
 namespace plat
 {
+// The largest settings file read, in bytes. Every read loads the whole file,
+// so an endless one (a link to /dev/zero would read gigabytes before memory
+// ran out) must be stopped; the game's largest ships at about 4 KB, and a
+// megabyte leaves room for any hand-edited file while keeping each read
+// within a few milliseconds and a megabyte of memory.
+constexpr std::size_t k_profile_max_size = 1024 * 1024;
+
+// Why an existing settings file was not read (a missing file is no error:
+// its keys give their defaults).
+enum class ProfileError
+{
+    none,
+    not_regular, // a FIFO, a device or a folder in its place
+    too_large,   // longer than k_profile_max_size
+    unreadable,  // no permission, a read error
+};
+// The error as the end of a sentence naming the file ("is not a regular file").
+const char* profile_error_text(ProfileError error);
+
 // The value of `key` in `section`, or nothing when the file, the section or
-// the key is missing.
+// the key is missing, or when the file cannot be read (then `error`, when
+// given, says why; otherwise it is set to none).
 std::optional<std::string> profile_find(std::string_view section, std::string_view key,
-                                        std::string_view path);
+                                        std::string_view path, ProfileError* error = nullptr);
 std::string profile_get_string(std::string_view section, std::string_view key,
                                std::string_view default_value, std::string_view path);
 // Sign and decimal digits up to the first other character (0 when there are
@@ -29,9 +50,10 @@ int profile_get_int(std::string_view section, std::string_view key, int default_
                     std::string_view path);
 int profile_parse_int(std::string_view text);
 // The keys of the first section of that name, in file order.
-std::vector<std::string> profile_keys(std::string_view section, std::string_view path);
+std::vector<std::string> profile_keys(std::string_view section, std::string_view path,
+                                      ProfileError* error = nullptr);
 
-// False when the file cannot be read or written, or when a name or the value
+// False when the file cannot be read (see ProfileError) or written, or when a name or the value
 // would break the file's lines (a line break, '=' in a key, ']' in a section, a key
 // that is blank or begins like a header '[' or a comment ';').
 bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,

@@ -21,10 +21,6 @@
 
 namespace plat::rs::avx2
 {
-// The blends of the textured loop: source alpha over the target, and source
-// alpha added to it.
-constexpr int k_blend_over = 1, k_blend_add = 2;
-
 // 32-bit values of sixteen pixels in two vectors: pixels 0-3 and 8-11 in
 // `lo`, 4-7 and 12-15 in `hi`, so that packing the two (which works within
 // each 128-bit half) gives sixteen 16-bit lanes in pixel order.
@@ -626,65 +622,17 @@ RS_AVX2 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
     return drawn;
 }
 
-template <int L, bool Bil, bool Mod, bool Fog, int Blend> SpanBatchFn pick_z(int zmode, bool zwrite)
+// The AVX2 loops for the shared choice (rs_pick.h).
+struct Loops
 {
-    switch (zmode * 2 + (zwrite ? 1 : 0))
+    using Fn = SpanBatchFn;
+    static constexpr bool k_adds = true;
+    template <int L, bool Bil, bool Mod, bool Fog, int Blend, int ZMode, bool ZWrite>
+    static Fn loop()
     {
-    case 0:
-        return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
-    case 2:
-        return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
-    case 3:
-        return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
-    case 4:
-        return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
-    case 5:
-        return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
-    case 6:
-        return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
-    case 7:
-        return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
-    default:
-        return nullptr;
+        return &fused16<L, Bil, Mod, Fog, Blend, ZMode, ZWrite>;
     }
-}
-
-template <int L, bool Bil>
-SpanBatchFn pick(bool modulate, bool fog, int blend, int zmode, bool zwrite)
-{
-    // Added light (glows, smoke) is drawn modulated and without fog; other
-    // added draws keep the general stages.
-    if (blend == k_blend_add)
-        return modulate && !fog ? pick_z<L, Bil, true, false, k_blend_add>(zmode, zwrite) : nullptr;
-    const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend == k_blend_over ? 1 : 0);
-    switch (k)
-    {
-    case 0:
-        return pick_z<L, Bil, false, false, false>(zmode, zwrite);
-    case 1:
-        return pick_z<L, Bil, false, false, true>(zmode, zwrite);
-    case 2:
-        return pick_z<L, Bil, false, true, false>(zmode, zwrite);
-    case 3:
-        return pick_z<L, Bil, false, true, true>(zmode, zwrite);
-    case 4:
-        return pick_z<L, Bil, true, false, false>(zmode, zwrite);
-    case 5:
-        return pick_z<L, Bil, true, false, true>(zmode, zwrite);
-    case 6:
-        return pick_z<L, Bil, true, true, false>(zmode, zwrite);
-    default:
-        return pick_z<L, Bil, true, true, true>(zmode, zwrite);
-    }
-}
-
-template <bool Bil>
-SpanBatchFn select(PixelLayout target, bool modulate, bool fog, int blend, int zmode, bool zwrite)
-{
-    if (target == PixelLayout::RGB565) return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
-    if (target == PixelLayout::RGB555) return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
-    return nullptr;
-}
+};
 
 // The AVX2 loops of each kind (rs_avx2_*.cpp), null when there is none.
 // blend: 0 none, k_blend_over or k_blend_add.

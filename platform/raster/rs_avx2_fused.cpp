@@ -7,7 +7,7 @@ namespace plat::rs::avx2
 SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                            bool zwrite)
 {
-    return select<false>(target, modulate, fog, blend, zmode, zwrite);
+    return pick_layout<Loops, false>(target, modulate, fog, blend, zmode, zwrite);
 }
 #endif
 } // namespace plat::rs::avx2

@@ -92,43 +92,24 @@ RS_AVX2 std::uint32_t plain16(SpanCtx& c, Persp&)
     return count;
 }
 
-template <int L, bool Fog, bool Blend> SpanFn plain_z(int zmode, bool zwrite)
+// The untextured loops for the shared choice (rs_pick.h): nothing to filter
+// or modulate, and no added light.
+struct PlainLoops
 {
-    switch (zmode * 2 + (zwrite ? 1 : 0))
+    using Fn = SpanFn;
+    static constexpr bool k_adds = false;
+    template <int L, bool Bil, bool Mod, bool Fog, int Blend, int ZMode, bool ZWrite>
+    static Fn loop()
     {
-    case 0:
-        return &plain16<L, Fog, Blend, 0, false>;
-    case 2:
-        return &plain16<L, Fog, Blend, 1, false>;
-    case 3:
-        return &plain16<L, Fog, Blend, 1, true>;
-    case 4:
-        return &plain16<L, Fog, Blend, 2, false>;
-    case 5:
-        return &plain16<L, Fog, Blend, 2, true>;
-    case 6:
-        return &plain16<L, Fog, Blend, 3, false>;
-    case 7:
-        return &plain16<L, Fog, Blend, 3, true>;
-    default:
-        return nullptr;
+        return &plain16<L, Fog, Blend != 0, ZMode, ZWrite>;
     }
-}
-
-template <int L> SpanFn plain_for(bool fog, bool blend, int zmode, bool zwrite)
-{
-    if (fog)
-        return blend ? plain_z<L, true, true>(zmode, zwrite)
-                     : plain_z<L, true, false>(zmode, zwrite);
-    return blend ? plain_z<L, false, true>(zmode, zwrite) : plain_z<L, false, false>(zmode, zwrite);
-}
+};
 } // namespace
 
 SpanFn select_plain(PixelLayout target, bool fog, bool blend, int zmode, bool zwrite)
 {
-    if (target == PixelLayout::RGB565) return plain_for<1>(fog, blend, zmode, zwrite);
-    if (target == PixelLayout::RGB555) return plain_for<2>(fog, blend, zmode, zwrite);
-    return nullptr;
+    return pick_layout<PlainLoops, false>(target, false, fog, blend ? k_blend_over : 0, zmode,
+                                          zwrite);
 }
 #endif
 } // namespace plat::rs::avx2

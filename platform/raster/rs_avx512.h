@@ -19,7 +19,7 @@
 namespace plat::rs::avx512
 {
 // The loop for a draw, null when there is none (blend: 0 none,
-// avx2::k_blend_over or avx2::k_blend_add).
+// k_blend_over or k_blend_add).
 SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                            bool zwrite);
 SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, int blend, int zmode,

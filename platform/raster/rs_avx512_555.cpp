@@ -6,7 +6,7 @@ namespace plat::rs::avx512
 #if defined(RS_HAVE_AVX512)
 SpanBatchFn select_555(bool modulate, bool fog, int blend, int zmode, bool zwrite)
 {
-    return pick<2, false>(modulate, fog, blend, zmode, zwrite);
+    return pick<Loops, 2, false>(modulate, fog, blend, zmode, zwrite);
 }
 #endif
 } // namespace plat::rs::avx512

@@ -7,7 +7,8 @@ namespace plat::rs::avx512
 SpanBatchFn select_nearest(PixelLayout target, bool modulate, bool fog, int blend, int zmode,
                            bool zwrite)
 {
-    if (target == PixelLayout::RGB565) return pick<1, false>(modulate, fog, blend, zmode, zwrite);
+    if (target == PixelLayout::RGB565)
+        return pick<Loops, 1, false>(modulate, fog, blend, zmode, zwrite);
     if (target == PixelLayout::RGB555) return select_555(modulate, fog, blend, zmode, zwrite);
     return nullptr;
 }

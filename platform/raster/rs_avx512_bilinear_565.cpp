@@ -9,7 +9,8 @@ SpanBatchFn select_bilinear(PixelLayout target, bool modulate, bool fog, int ble
 {
     // Only the common 5-6-5 layout: the 5-5-5 one keeps the AVX2 loops,
     // which spares the builds another large set of them.
-    if (target == PixelLayout::RGB565) return pick<1, true>(modulate, fog, blend, zmode, zwrite);
+    if (target == PixelLayout::RGB565)
+        return pick<Loops, 1, true>(modulate, fog, blend, zmode, zwrite);
     return avx2::select_bilinear(target, modulate, fog, blend, zmode, zwrite);
 }
 #endif

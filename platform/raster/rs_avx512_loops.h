@@ -19,9 +19,6 @@ namespace plat::rs::avx512
 // truth values.
 constexpr int k_a = 0xF0, k_b = 0xCC, k_c = 0xAA;
 
-using avx2::k_blend_add;
-using avx2::k_blend_over;
-
 // What every span of a triangle shares: the texture's and the draw's
 // constants and the steps along x. Made inline at the batch's start, a
 // broadcast or two each: no cache of the draw's part would check cheaper.
@@ -324,56 +321,18 @@ RS_AVX512 std::uint32_t fused16(SpanCtx* c, Persp* pe, int count)
     return drawn;
 }
 
-template <int L, bool Bil, bool Mod, bool Fog, int Blend> SpanBatchFn pick_z(int zmode, bool zwrite)
+// The AVX-512 loops for the shared choice (rs_pick.h).
+struct Loops
 {
-    switch (zmode * 2 + (zwrite ? 1 : 0))
+    using Fn = SpanBatchFn;
+    static constexpr bool k_adds = true;
+    template <int L, bool Bil, bool Mod, bool Fog, int Blend, int ZMode, bool ZWrite>
+    static Fn loop()
     {
-    case 0:
-        return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
-    case 2:
-        return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
-    case 3:
-        return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
-    case 4:
-        return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
-    case 5:
-        return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
-    case 6:
-        return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
-    case 7:
-        return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
-    default:
-        return nullptr;
+        return &fused16<L, Bil, Mod, Fog, Blend, ZMode, ZWrite>;
     }
-}
+};
 
-template <int L, bool Bil>
-SpanBatchFn pick(bool modulate, bool fog, int blend, int zmode, bool zwrite)
-{
-    // As the AVX2 loops: added light only modulated and without fog.
-    if (blend == k_blend_add)
-        return modulate && !fog ? pick_z<L, Bil, true, false, k_blend_add>(zmode, zwrite) : nullptr;
-    const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend == k_blend_over ? 1 : 0);
-    switch (k)
-    {
-    case 0:
-        return pick_z<L, Bil, false, false, 0>(zmode, zwrite);
-    case 1:
-        return pick_z<L, Bil, false, false, k_blend_over>(zmode, zwrite);
-    case 2:
-        return pick_z<L, Bil, false, true, 0>(zmode, zwrite);
-    case 3:
-        return pick_z<L, Bil, false, true, k_blend_over>(zmode, zwrite);
-    case 4:
-        return pick_z<L, Bil, true, false, 0>(zmode, zwrite);
-    case 5:
-        return pick_z<L, Bil, true, false, k_blend_over>(zmode, zwrite);
-    case 6:
-        return pick_z<L, Bil, true, true, 0>(zmode, zwrite);
-    default:
-        return pick_z<L, Bil, true, true, k_blend_over>(zmode, zwrite);
-    }
-}
 // The nearest-texel loops of the 5-5-5 layout (rs_avx512_555.cpp).
 SpanBatchFn select_555(bool modulate, bool fog, int blend, int zmode, bool zwrite);
 } // namespace plat::rs::avx512

@@ -40,8 +40,8 @@ SpanBatchFn fused_batch_stage(PixelLayout target, int tex_layout, bool bilinear,
         return nullptr;
     const int zmode = fused::zmode_of(zfunc);
     if (zmode < 0) return nullptr;
-    const int b = blend == BK_SRCALPHA_INVSRCALPHA ? avx2::k_blend_over
-                  : blend == BK_SRCALPHA_ONE       ? avx2::k_blend_add
+    const int b = blend == BK_SRCALPHA_INVSRCALPHA ? k_blend_over
+                  : blend == BK_SRCALPHA_ONE       ? k_blend_add
                                                    : 0;
 #if defined(RS_HAVE_AVX512)
     if (simd == RasterSimd::Avx512)

@@ -131,35 +131,18 @@ std::uint32_t plain16(SpanCtx& c, Persp&)
     return count;
 }
 
-template <int L, bool Fog, bool Blend> SpanFn pick_z(int zmode, bool zwrite)
+// The untextured loops for the shared choice (rs_pick.h): nothing to filter
+// or modulate, and no added light.
+struct PlainLoops
 {
-    switch (zmode * 2 + (zwrite ? 1 : 0))
+    using Fn = SpanFn;
+    static constexpr bool k_adds = false;
+    template <int L, bool Bil, bool Mod, bool Fog, int Blend, int ZMode, bool ZWrite>
+    static Fn loop()
     {
-    case 0:
-        return &plain16<L, Fog, Blend, 0, false>;
-    case 2:
-        return &plain16<L, Fog, Blend, 1, false>;
-    case 3:
-        return &plain16<L, Fog, Blend, 1, true>;
-    case 4:
-        return &plain16<L, Fog, Blend, 2, false>;
-    case 5:
-        return &plain16<L, Fog, Blend, 2, true>;
-    case 6:
-        return &plain16<L, Fog, Blend, 3, false>;
-    case 7:
-        return &plain16<L, Fog, Blend, 3, true>;
-    default:
-        return nullptr;
+        return &plain16<L, Fog, Blend != 0, ZMode, ZWrite>;
     }
-}
-
-template <int L> SpanFn pick(bool fog, bool blend, int zmode, bool zwrite)
-{
-    if (fog)
-        return blend ? pick_z<L, true, true>(zmode, zwrite) : pick_z<L, true, false>(zmode, zwrite);
-    return blend ? pick_z<L, false, true>(zmode, zwrite) : pick_z<L, false, false>(zmode, zwrite);
-}
+};
 } // namespace
 
 SpanFn plain_stage(PixelLayout target, bool fog, BlendKind blend, std::uint32_t zfunc, bool zwrite)
@@ -172,9 +155,7 @@ SpanFn plain_stage(PixelLayout target, bool fog, BlendKind blend, std::uint32_t 
     if (raster_simd() != RasterSimd::Baseline)
         return avx2::select_plain(target, fog, b, zmode, zwrite);
 #endif
-    if (target == PixelLayout::RGB565) return pick<1>(fog, b, zmode, zwrite);
-    if (target == PixelLayout::RGB555) return pick<2>(fog, b, zmode, zwrite);
-    return nullptr;
+    return pick_layout<PlainLoops, false>(target, false, fog, b ? k_blend_over : 0, zmode, zwrite);
 }
 #else
 SpanFn plain_stage(PixelLayout, bool, BlendKind, std::uint32_t, bool)

@@ -3,6 +3,7 @@
 // parallel. Internal to raster/.
 #pragma once
 #include "platform/raster/rs_internal.h"
+#include "platform/raster/rs_pick.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -527,60 +528,23 @@ std::uint32_t fused16(SpanCtx& c, Persp& pe)
     return count;
 }
 
-template <int L, bool Bil, bool Mod, bool Fog, bool Blend> SpanFn pick_z(int zmode, bool zwrite)
+// The SSE2 loops for the shared choice (rs_pick.h); they have no added light.
+struct Loops
 {
-    switch (zmode * 2 + (zwrite ? 1 : 0))
+    using Fn = SpanFn;
+    static constexpr bool k_adds = false;
+    template <int L, bool Bil, bool Mod, bool Fog, int Blend, int ZMode, bool ZWrite>
+    static Fn loop()
     {
-    case 0:
-        return &fused16<L, Bil, Mod, Fog, Blend, 0, false>;
-    case 2:
-        return &fused16<L, Bil, Mod, Fog, Blend, 1, false>;
-    case 3:
-        return &fused16<L, Bil, Mod, Fog, Blend, 1, true>;
-    case 4:
-        return &fused16<L, Bil, Mod, Fog, Blend, 2, false>;
-    case 5:
-        return &fused16<L, Bil, Mod, Fog, Blend, 2, true>;
-    case 6:
-        return &fused16<L, Bil, Mod, Fog, Blend, 3, false>;
-    case 7:
-        return &fused16<L, Bil, Mod, Fog, Blend, 3, true>;
-    default:
-        return nullptr;
+        return &fused16<L, Bil, Mod, Fog, Blend != 0, ZMode, ZWrite>;
     }
-}
-
-template <int L, bool Bil> SpanFn pick(bool modulate, bool fog, bool blend, int zmode, bool zwrite)
-{
-    const int k = (modulate ? 4 : 0) + (fog ? 2 : 0) + (blend ? 1 : 0);
-    switch (k)
-    {
-    case 0:
-        return pick_z<L, Bil, false, false, false>(zmode, zwrite);
-    case 1:
-        return pick_z<L, Bil, false, false, true>(zmode, zwrite);
-    case 2:
-        return pick_z<L, Bil, false, true, false>(zmode, zwrite);
-    case 3:
-        return pick_z<L, Bil, false, true, true>(zmode, zwrite);
-    case 4:
-        return pick_z<L, Bil, true, false, false>(zmode, zwrite);
-    case 5:
-        return pick_z<L, Bil, true, false, true>(zmode, zwrite);
-    case 6:
-        return pick_z<L, Bil, true, true, false>(zmode, zwrite);
-    default:
-        return pick_z<L, Bil, true, true, true>(zmode, zwrite);
-    }
-}
+};
 
 // The loop for one combination, or null when it has none.
 template <bool Bil>
 SpanFn select(PixelLayout target, bool modulate, bool fog, bool blend, int zmode, bool zwrite)
 {
-    if (target == PixelLayout::RGB565) return pick<1, Bil>(modulate, fog, blend, zmode, zwrite);
-    if (target == PixelLayout::RGB555) return pick<2, Bil>(modulate, fog, blend, zmode, zwrite);
-    return nullptr;
+    return pick_layout<Loops, Bil>(target, modulate, fog, blend ? k_blend_over : 0, zmode, zwrite);
 }
 SpanFn select_bilinear(PixelLayout target, bool modulate, bool fog, bool blend, int zmode,
                        bool zwrite);

@@ -208,6 +208,7 @@ class SdlBackend : public Backend
         // Letterboxed: the logical screen keeps its aspect on any window size.
         SDL_RenderSetLogicalSize(m_renderer, width, height);
         if (options().windowed && m_window) SDL_SetWindowSize(m_window, width, height);
+        m_has_frame = false;
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, width, height);
     }
@@ -223,6 +224,7 @@ class SdlBackend : public Backend
         if (m_renderer) SDL_DestroyRenderer(m_renderer);
         if (m_window) SDL_DestroyWindow(m_window);
         m_texture = nullptr;
+        m_has_frame = false;
         m_renderer = nullptr;
         m_window = nullptr;
     }
@@ -235,10 +237,8 @@ class SdlBackend : public Backend
         // Converted straight into the texture's memory: one pass over the
         // frame and no frame-sized buffer made for it every flip.
         if (frame.pixels) show_frame_texels(frame);
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+        m_has_frame = true;
+        show_texture();
     }
 
     // A DirectDraw flip waited for the vertical blank: the renderer's vsync
@@ -303,6 +303,14 @@ class SdlBackend : public Backend
         SDL_UnlockTexture(m_texture);
     }
 
+    void show_texture()
+    {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_RenderPresent(m_renderer);
+    }
+
     void clear_and_show()
     {
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
@@ -320,6 +328,13 @@ class SdlBackend : public Backend
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                 close_request();
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            {
+                // The last frame again, as a window repaints itself: a
+                // program that no longer flips (a movie at its end) keeps
+                // its picture when the window is uncovered.
+                if (m_has_frame && m_renderer && m_texture) show_texture();
+            }
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                 post_message(main_window(), WM_ACTIVATEAPP, 1, 0);
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
@@ -365,6 +380,7 @@ class SdlBackend : public Backend
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_w = 0, m_h = 0;
+    bool m_has_frame = false; // the texture holds a presented frame
     bool m_close_sent = false;
     SDL_Joystick* m_sticks[JOYSTICK_COUNT] = {};
     std::chrono::steady_clock::time_point m_next_vblank{};

@@ -27,6 +27,14 @@ const std::vector<MeshVertex> k_triangle = {
     {1, 0, 0, 1.0f, 0.0f, 2.0f, -1.0f, 0.5f, 1.5f},
     {0, 1, 0, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
 };
+
+// The triangle with its second vertex replaced.
+Bytes with_vertex(const MeshVertex& v)
+{
+    std::vector<MeshVertex> vertices = k_triangle;
+    vertices[1] = v;
+    return mesh_file(-1, vertices, {0, 1, 2});
+}
 } // namespace
 
 TEST_F(MeshTest, FileVersionsAndColours)
@@ -100,6 +108,16 @@ TEST_F(MeshTest, BadFilesAreFatalNamingTheMesh)
         // Counts the rest of the file cannot hold end before anything is sized from them.
         {"a quarter of a billion vertices", huge_vertices, "unexpected end of file in <bad.msh>"},
         {"a damaged file asking for 12 GB", regression, "unexpected end of file in <bad.msh>"},
+        // Values that reached the damage code, the box test and the texture steps.
+        {"an infinite vertex", with_vertex({0, INFINITY, 0, 0, 0, 1, 1, 1, 1}),
+         "Bad number inf in value 1 of vertex 1 in <bad.msh>"},
+        {"a NaN texture coordinate", with_vertex({0, 0, 0, NAN, 0, 1, 1, 1, 1}),
+         "Bad number nan in value 6 of vertex 1 in <bad.msh>"},
+        {"a texture coordinate beyond the range of long",
+         with_vertex({0, 0, 0, 0, 3e15f, 1, 1, 1, 1}),
+         "Bad number 3e\\+15 in value 7 of vertex 1 in <bad.msh>"},
+        {"a vertex beyond any mesh", with_vertex({-2e6f, 0, 0, 0, 0, 1, 1, 1, 1}),
+         "Bad number -2e\\+06 in value 0 of vertex 1 in <bad.msh>"},
     };
     for (const Case& c : cases)
     {

@@ -100,13 +100,14 @@ Screenshot read_screenshot(const std::string& path)
     return s;
 }
 
-std::vector<Screenshot> read_screenshots(const std::string& dir)
+std::vector<Screenshot> read_screenshots(const std::string& dir, int track)
 {
     std::vector<Screenshot> shots;
     for (;;)
     {
         char name[32];
-        std::snprintf(name, sizeof name, "/lvl00_%2.2d.bmp", static_cast<int>(shots.size()));
+        std::snprintf(name, sizeof name, "/lvl%2.2d_%2.2d.bmp", track,
+                      static_cast<int>(shots.size()));
         Screenshot s = read_screenshot(dir + name);
         if (!s.loaded()) return shots;
         shots.push_back(std::move(s));
@@ -159,8 +160,12 @@ std::string fresh_demo_copy(bool with_paths)
 std::string fresh_demo_copy_as(const std::string& tag, bool with_paths)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::temp_directory_path() / ("rara_e2e_" + std::to_string(getpid()) + "_" +
-                                                info->test_suite_name() + "_" + info->name() + tag);
+    // A parametrized test's names hold slashes: the copy stays one folder.
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + tag;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    fs::path dir =
+        fs::temp_directory_path() / ("rara_e2e_" + std::to_string(getpid()) + "_" + name);
     remove_stale_test_dirs("rara_e2e_");
     fs::remove_all(dir);
     // rara.dat stays a link to the game program, not a copy of it.

@@ -52,7 +52,8 @@ struct Screenshot
 };
 // The screenshot in the file; not loaded() when the file is missing or short.
 Screenshot read_screenshot(const std::string& path);
-// The screenshots of the demo track in `dir` ("lvl00_00.bmp", "lvl00_01.bmp",
-// ...), in the order they were taken, up to the first number missing.
-std::vector<Screenshot> read_screenshots(const std::string& dir);
+// The screenshots of track `track` in `dir` ("lvl00_00.bmp", "lvl00_01.bmp",
+// ... for track 0), in the order they were taken, up to the first number
+// missing.
+std::vector<Screenshot> read_screenshots(const std::string& dir, int track = 0);
 } // namespace e2e

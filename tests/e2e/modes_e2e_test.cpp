@@ -89,8 +89,10 @@ TEST(Modes, AShortRaceInEveryScreenModeShowsWhatThePlayerSees)
         const e2e::Screenshot& start = shots[i][0];
         const e2e::Screenshot& driving = shots[i][1];
         const int w = m.width, h = m.height;
-        EXPECT_GT(start.differing(driving, 0, h / 2, w * 2 / 3, h / 2), w * h / 30)
-            << "the view moves as the car drives";
+        // A second and a half after the lights the player's car has only
+        // begun to roll; the field ahead of it has driven off.
+        EXPECT_GT(start.differing(driving, 0, h / 4, w * 2 / 3, h / 4), w * h / 30)
+            << "the view moves as the cars drive";
         EXPECT_GT(start.differing(driving, w * 3 / 4, h * 7 / 8, w / 4, h / 8), 20)
             << "the speed on the head-up display";
     }

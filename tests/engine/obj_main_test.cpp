@@ -365,8 +365,8 @@ TEST(ObjectDraw, CountsAndTheAlphaListOverflow)
     EXPECT_NE(log.find("Ready drawing\n"), std::string::npos);
     EXPECT_EQ(g_alpha_list.m_count, 0);
     rceng_set_object_draw_callback(nullptr);
-    // The engine's assertion releases the library and ends with code 0.
+    // The engine's assertion releases the library and ends with fatal_error's code.
     rceng_assert(1, "not shown");
-    EXPECT_EXIT(rceng_assert(0, "broken %d", 7), testing::ExitedWithCode(0), "broken 7");
+    EXPECT_EXIT(rceng_assert(0, "broken %d", 7), testing::ExitedWithCode(1), "broken 7");
 }
 } // namespace

@@ -279,6 +279,29 @@ TEST_F(Physics, TheTurnIsHeldOnlyByABoxItReachesInto)
     }
 }
 
+TEST_F(Physics, AHeadingOfALongRaceOrARateBeyondAnyCarStaysWithinTheIntRange)
+{
+    // A million turns, and rates that turn millions of times a frame: the
+    // box test and the step take them as their part of one turn.
+    const int car = add_car(m_mesh, 0, 400, 0, 10);
+    const int other = add_car(box_mesh(4, 30), 0, 400, 0, 0);
+    _d3d_objects[main_objects[other].m_object3d].m_position = {12, 0, 400};
+    main_objects[other].m_chunk = chunk_at(400);
+    float& heading = _d3d_objects[main_objects[car].m_object3d].m_rotation[1];
+    for (float rate : {0.5f, 1.0e12f, -3.0e38f})
+    {
+        main_objects[car].m_angular_velocity[1] = rate;
+        int near_zero = -1, far_out = -1;
+        heading = 0;
+        bbox_test(car, near_zero, 1.0f / 60.0f);
+        heading = 4096.0f * 1.0e6f;
+        bbox_test(car, far_out, 1.0f / 60.0f);
+        EXPECT_EQ(far_out, near_zero) << rate;
+        main_objects[car].integrate(1.0f / 60.0f, 1, 0, 0, D3DVECTOR{});
+        EXPECT_TRUE(std::isfinite(main_objects[car].m_velocity[2])) << rate;
+    }
+}
+
 TEST_F(Physics, StandingStillIsNotTestedAndTinyVelocitiesAreCut)
 {
     const int car = add_car(m_mesh, 0, 200, 0, 0);

@@ -163,7 +163,7 @@ TEST_F(CopRadio, CarTypeSamplesShareTheStemBeforeTheOne)
         EXPECT_EQ(g_snd_engine.m_Sources.Get(radio.m_car_samples[n])->m_Type.m_Name, t->m_Name);
     }
     EXPECT_NE(log().find("COPRADIO:carname= car\n"), std::string::npos);
-    EXPECT_EXIT(radio.add_car_type(3), testing::ExitedWithCode(0),
+    EXPECT_EXIT(radio.add_car_type(3), testing::ExitedWithCode(1),
                 literal("illegal wav name for car (car.wav)"));
 }
 
@@ -246,6 +246,6 @@ TEST_F(CopRadio, ACarTypeWithoutSamplesEndsTheProgram)
     radio.init();
     radio.post_event(RADIO_PURSUIT_START, 0);
     radio.m_state = 3;
-    EXPECT_EXIT(radio.update(), testing::ExitedWithCode(0), literal("No car samples found"));
+    EXPECT_EXIT(radio.update(), testing::ExitedWithCode(1), literal("No car samples found"));
 }
 } // namespace

@@ -60,6 +60,11 @@ TEST_F(TrafficTypesTest, TrafficLimitsFitTheDriverStates)
                  "MAX_TRAFFIC_LEFT 24 and MAX_TRAFFIC_RIGHT 22: 0 to 44 traffic cars in all");
     types("RANDOM=0\nCOUNT=1\nMAX_TRAFFIC_LEFT=-2\n0=VAN,1\n");
     EXPECT_FATAL(ai_nwtrf_load_traffic_types(), "MAX_TRAFFIC_LEFT -2 and MAX_TRAFFIC_RIGHT 0");
+    // A count at the int limit overflowed the sum that checks it.
+    types("RANDOM=0\nCOUNT=1\nMAX_TRAFFIC_LEFT=2\nMAX_TRAFFIC_RIGHT=2147483647\n0=VAN,1\n");
+    EXPECT_FATAL(
+        ai_nwtrf_load_traffic_types(),
+        "MAX_TRAFFIC_LEFT 2 and MAX_TRAFFIC_RIGHT 2147483647: 0 to 44 traffic cars in all");
 }
 
 TEST_F(TrafficTypesTest, AShareIsStoredInOneSignedByte)

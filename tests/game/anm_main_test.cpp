@@ -13,7 +13,7 @@
 #include <string>
 
 #define EXPECT_ASSERTION(statement, text)                                                          \
-    EXPECT_EXIT(statement, testing::ExitedWithCode(0), "Assertion failure: .*" + literal(text))
+    EXPECT_EXIT(statement, testing::ExitedWithCode(1), "Assertion failure: .*" + literal(text))
 
 namespace
 {
@@ -95,6 +95,10 @@ TEST_F(Anims, MissingOrMalformedEntriesAreFatal)
          "Couldn't find frame 1 for animation TREE in INI anim_a.ini!"},
         {"anim_a.ini", "[CONFIG]\nCOUNT=1\n0=TREE\n[TREE]\nCOUNT=1\n0=TREE.MSH,TREE.pcx,X\n",
          "Illegal number of arguments!\nFile:anim_a.ini, animation:TREE, frame:0"},
+        // More frames than the frame table holds: refused before 8 GB are asked for.
+        {"anim_a.ini", "[CONFIG]\nCOUNT=1\n0=TREE\n[TREE]\nCOUNT=2147483647\n",
+         "Illegal number of frames for animation TREE in INI anim_a.ini!\nCOUNT=2147483647, at "
+         "most 200"},
     };
     for (const auto& c : cases)
     {
@@ -156,6 +160,11 @@ TEST_F(Anims, BadTypesAndTooManyObjectsAreAssertions)
          "Value not found for animtype 0, frame 1"},
         {"[General]\nNrAnims=1\n[Type0]\nAnimNames=Sign\nNrFrames=1\nFrame0=0,10,5\n",
          "Incorrect number of arguments for animtype 0, frame 0"},
+        // Counts that asked for 38 and 16 GB.
+        {"[General]\nNrAnims=2147483647\n",
+         "Too many anim types in anmtypes.ini: NrAnims=2147483647, at most 200"},
+        {"[General]\nNrAnims=1\n[Type0]\nAnimNames=Sign\nNrFrames=2147483647\n",
+         "Too many frames for animtype 0: NrFrames=2147483647, at most 1000"},
     };
     for (const auto& c : cases)
     {

@@ -6,7 +6,10 @@
 #include "tests/common/death.h"
 #include "tests/common/temp_dir.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -22,7 +25,9 @@ class VehicleData : public TempDirTest
                                   "1=SEDAN,TRF_SEDAN,-,MOTOR,1300,5,0\n"
                                   "[short]\nCOUNT=1\n0=A,B,C,D,1,2\n"
                                   "[long]\nCOUNT=1\n0=A,B,C,D,1,2,3,4\n"
-                                  "[gap]\nCOUNT=3\n0=A,B,C,D,1,2,3\n2=A,B,C,D,1,2,3\n");
+                                  "[gap]\nCOUNT=3\n0=A,B,C,D,1,2,3\n2=A,B,C,D,1,2,3\n"
+                                  "[heavy]\nCOUNT=1\n0=A,B,C,D,2147483647,2,3\n"
+                                  "[negative]\nCOUNT=1\n0=A,B,C,D,-1,2,3\n");
     }
     c_vehicle_data_list list;
 };
@@ -67,6 +72,11 @@ TEST_F(VehicleData, BadEntriesAreFatal)
                  "Nr args incorrect. \nIni:car_cfg.ini\nHeader:long\nCar:0\nNr args: 8");
     EXPECT_FATAL(vehicle_data_load_section(list, "car_cfg.ini", "gap"),
                  "No settings for vehicle 1, header gap");
+    // A mass beyond any vehicle overflowed the impulses of its collisions.
+    EXPECT_FATAL(vehicle_data_load_section(list, "car_cfg.ini", "heavy"),
+                 "Incorrect mass 2147483647 for vehicle 0, header heavy (allowed 0 to 100000)");
+    EXPECT_FATAL(vehicle_data_load_section(list, "car_cfg.ini", "negative"),
+                 "Incorrect mass -1 for vehicle 0, header negative (allowed 0 to 100000)");
     EXPECT_FATAL(vehicle_data_get(list, "RACER_9"),
                  "Cannot find vehicle named RACER_9 in vehicle data list!");
 }
@@ -80,7 +90,7 @@ TEST_F(DriveTables, TablesAreReadWholeAndShortOrMissingFilesAreFatal)
     std::string bytes;
     for (int i = 0; i < DRIVE_TABLE_RECORDS * DRV_FIELDS; ++i)
     {
-        const float f = static_cast<float>(i) * 0.5f;
+        const float f = static_cast<float>(i) * 0.01f;
         char b[4];
         std::memcpy(b, &f, 4);
         bytes.append(b, 4);
@@ -88,7 +98,7 @@ TEST_F(DriveTables, TablesAreReadWholeAndShortOrMissingFilesAreFatal)
     write_file("CARS3.DAT", bytes);
     car_drive_load_params(3);
     EXPECT_FLOAT_EQ(g_drive_params[0][0], 0.0f);
-    EXPECT_FLOAT_EQ(g_drive_params[19][30], (19 * 31 + 30) * 0.5f);
+    EXPECT_FLOAT_EQ(g_drive_params[19][30], (19 * 31 + 30) * 0.01f);
     write_file("CARS4.DAT", bytes.substr(0, bytes.size() - 1));
     EXPECT_FATAL(car_drive_load_params(4), "File CARS4.DAT holds fewer than 20 records");
     EXPECT_FATAL(car_drive_load_params(5), "Could not open file CARS5.DAT");
@@ -98,5 +108,55 @@ TEST_F(DriveTables, TablesAreReadWholeAndShortOrMissingFilesAreFatal)
     // A police row names its record as cop type + 6: one outside the table stops.
     EXPECT_FATAL(car_drive_params(20), "Drive record 20 outside the table of 20 records");
     EXPECT_FATAL(car_drive_params(-1), "Drive record -1 outside the table of 20 records");
+}
+
+// The demo's table with one value replaced.
+std::string demo_table_with(const char* file, int fields, int record, int field, float value)
+{
+    std::string bytes = read_file(std::string(RARA_DEMO_DIR) + "/" + file);
+    std::memcpy(&bytes[static_cast<std::size_t>(record * fields + field) * 4], &value, 4);
+    return bytes;
+}
+
+TEST_F(DriveTables, AValueNoCarCanHaveIsFatalNamingFileRecordAndField)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* file;
+        int record, field;
+        float value;
+        const char* message;
+    };
+    const Case cases[] = {
+        // The NaN that ended in the sound code's range check.
+        {"PHYS0.DAT", 0, PHY_WEIGHT, nan,
+         "Bad number nan in record 0, field 0 of file PHYS0.DAT (allowed 50 to 100000)"},
+        {"PHYS0.DAT", 7, PHY_WHEEL_RADIUS, 0,
+         "Bad number 0 in record 7, field 3 of file PHYS0.DAT (allowed 0.05 to 5)"},
+        {"PHYS0.DAT", 19, PHY_FRONT_TYRE_A + 1, 1e38f,
+         "Bad number 1e+38 in record 19, field 36 of file PHYS0.DAT (allowed -1000 to 1000)"},
+        // The NaN that raced on with the racers at NaN positions.
+        {"CARS0.DAT", 2, DRV_MAX_SPEED + 5, nan,
+         "Bad number nan in record 2, field 23 of file CARS0.DAT (allowed 0.1 to 500)"},
+        {"CARS0.DAT", 0, DRV_STEER_SPEED, -inf,
+         "Bad number -inf in record 0, field 30 of file CARS0.DAT (allowed -1000 to 1000)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        const bool phys = c.file[0] == 'P';
+        write_file(c.file, demo_table_with(c.file, phys ? int{PHY_FIELDS} : int{DRV_FIELDS},
+                                           c.record, c.field, c.value));
+        if (phys)
+            EXPECT_FATAL(plr_drive_load_params(0), c.message);
+        else
+            EXPECT_FATAL(car_drive_load_params(0), c.message);
+    }
+    // The fields the race never reads (the second speed set) are kept as they are.
+    write_file("CARS0.DAT", demo_table_with("CARS0.DAT", DRV_FIELDS, 4, 12, nan));
+    car_drive_load_params(0);
+    EXPECT_TRUE(std::isnan(g_drive_params[4][12]));
 }
 } // namespace

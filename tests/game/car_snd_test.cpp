@@ -30,6 +30,22 @@ TEST(CarSound, PitchAndVolumeFollowTheRangeAndStopAtItsEnds)
     EXPECT_EQ(pitch, -80);
 }
 
+TEST(CarSound, RangesAtTheIntLimitsStayWithinTheirEnds)
+{
+    // The differences of these overflowed an int.
+    CCarSound::t_sound_record r;
+    r.min_pitch = -2147483647 - 1, r.max_pitch = 2147483647, r.min_volume = 0, r.max_volume = 100;
+    int pitch = 0, volume = 0;
+    CCarSound::Interpolate(r, 1, &pitch, &volume);
+    EXPECT_EQ(pitch, 2147483647);
+    CCarSound::Interpolate(r, 0, &pitch, &volume);
+    EXPECT_EQ(pitch, -2147483647 - 1);
+    CCarSound::Interpolate(r, 0.5f, &pitch, &volume);
+    EXPECT_EQ(pitch, 0);
+    EXPECT_EQ(CCarSound::Width(-2147483647 - 1, 2147483647), 4294967296.0f);
+    EXPECT_EQ(CCarSound::RangePosition(7000, CCarSound::Width(2147483647, -2147483647 - 1)), 0.0f);
+}
+
 TEST(CarSound, RangePositionsAreClampedAndAnEmptyRangeIsItsStart)
 {
     EXPECT_EQ(CCarSound::RangePosition(-100, 7000), 0.0f);
@@ -48,12 +64,12 @@ TEST_F(CarSoundFile, BadGearCountsAndMissingRecordsEndTheProgram)
 {
     write_file("CAR_SND.INI", "[Car1]\nNrGears=7\n[Car2]\nNrGears=0\n");
     CCarSound s;
-    EXPECT_EXIT(s.Load(1, "CAR_SND.INI"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(s.Load(1, "CAR_SND.INI"), testing::ExitedWithCode(1),
                 "Incorrect value for nr of Gears!\nFilename:CAR_SND.INI, Car:1, NrGears: 7, "
                 "header:Car1");
-    EXPECT_EXIT(s.Load(2, "CAR_SND.INI"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(s.Load(2, "CAR_SND.INI"), testing::ExitedWithCode(1),
                 "Can't find car sound settings.\n Header: Car2, Field: Motor");
-    EXPECT_EXIT(s.Load(3, "CAR_SND.INI"), testing::ExitedWithCode(0),
+    EXPECT_EXIT(s.Load(3, "CAR_SND.INI"), testing::ExitedWithCode(1),
                 "Can't find car sound settings.\n Header: Car3, Field: Motor");
 }
 

@@ -383,4 +383,24 @@ TEST_F(TuningScreen, TheMenuIsYellowOnBlue)
     EXPECT_GT(blue, 10000);
     EXPECT_GT(yellow, 500);
 }
+
+// Opened over the race, a screen blanks the whole area of its 20 lines: no
+// row of the race picture shows between the menu's lines.
+TEST_F(TuningScreen, TheMenuCoversTheRacePictureBehindIt)
+{
+    for (int r = 0; r < DRIVE_TABLE_RECORDS; ++r)
+        g_phys_params[r] = t_phys_params{};
+    g_tweak_mode = 1;
+    g_player_car = 0;
+    constexpr std::uint16_t green = 0x07E0; // the race picture
+    clear_focus(0, green);
+    play({"CONTROL+SPACE+C", "DOWN", "DOWN", "SPACE", "ESCAPE", "ESCAPE"});
+    twk_check_keys();
+    const std::vector<std::uint16_t> p = pixels(0);
+    int race = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 504; ++x)
+            race += p[y * 640 + x] == green;
+    EXPECT_EQ(race, 0);
+}
 } // namespace

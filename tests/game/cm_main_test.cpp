@@ -6,6 +6,7 @@
 #include "engine/cam_main.h"
 #include "engine/obj_main.h"
 #include "engine/rd_main.h"
+#include "game/gfx_sky.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
 #include "game/winmain.h"
@@ -201,6 +202,43 @@ TEST_F(GameCameras, TheFreeCameraKeepsTheCopiedView)
     _d3d_objects[1].m_position.x += 10;
     handle_game_cameras();
     expect_vector(free.m_position, p.x + 10, p.y, p.z, 1e-3f);
+}
+
+// The software screens scroll the sky picture by the camera's heading: a
+// camera turning steadily to the left (anticlockwise seen from above) moves
+// the picture steadily to the right, as it moves the scenery, and a full
+// turn scrolls it once round.
+TEST_F(GameCameras, ASteadyTurnScrollsTheSkyOneWayAndAFullTurnOnce)
+{
+    t_moving_sky& s = g_moving_sky;
+    s = t_moving_sky{};
+    s.m_width = 1280;
+    s.m_view_width = 640;
+    s.m_band_height = 320;
+    s.m_initialised = 1;
+    change_active_camera(CAM_ANY);
+    c_camera& cam = slot(CAM_ANY);
+    cam.m_position = {0, 0, 100};
+    cam.m_target_lock = 1; // on a point of the world
+    cam.m_target_lock_object = -1;
+    constexpr int steps = 64;
+    int previous = -1, scrolled = 0;
+    for (int i = 0; i <= steps; ++i)
+    {
+        // From looking along +z (a quarter turn on from +x) to the left.
+        const float a = k_math_pi / 2 + 2 * k_math_pi * static_cast<float>(i) / steps;
+        cam.m_target_lock_offset = {100 * std::cos(a), 0, 100 + 100 * std::sin(a)};
+        handle_game_cameras();
+        if (previous >= 0)
+        {
+            const int step = (previous - s.m_scroll + s.m_width) % s.m_width;
+            EXPECT_NEAR(step, s.m_width / steps, 2) << "step " << i;
+            scrolled += step;
+        }
+        previous = s.m_scroll;
+    }
+    EXPECT_NEAR(scrolled, s.m_width, steps / 8);
+    s = t_moving_sky{};
 }
 
 TEST_F(GameCameras, TweakModeStoresAndRestoresTheFreeCamera)

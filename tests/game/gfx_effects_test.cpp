@@ -164,6 +164,23 @@ TEST_F(Clouds, HardwareWithoutTheAdditiveBlendSwitchesThemOff)
     EXPECT_EQ(g_gfx_clouds, 0);
 }
 
+// Unblended, a puff is an opaque patch over the car: the software renderer
+// draws none, while the puffs come, grow and go as they do with the
+// hardware renderer (so that the race itself is the same).
+TEST_F(Clouds, TheSoftwareRendererDrawsNoneButTheyStillLive)
+{
+    g_hardware_3d = 0;
+    g_gfx_clouds = 1;
+    init_clouds();
+    add_cloud(0, 5, 0, 1, 0, 1);
+    EXPECT_EQ(active_puffs(), 2);
+    EXPECT_EQ(triangles_of(draw_clouds), 0u);
+    EXPECT_GT(g_clouds[0].m_size[0], 7.0f);
+    for (int frame = 0; frame < g_clouds[0].m_lifetime; ++frame)
+        draw_clouds();
+    EXPECT_EQ(active_puffs(), 0);
+}
+
 using MovingSky = Effects;
 
 TEST_F(MovingSky, AFullTurnScrollsOnceAndAScreenWidePictureSplitsOnlyWhenScrolled)

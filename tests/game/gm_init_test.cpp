@@ -130,6 +130,12 @@ TEST_F(SettingsTest, InputKeysAreReadInTheirOrder)
     set_game_input();
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(g_input_keys[i], keys[i]) << names[i];
+    // A percentage: beyond it the steering curve's power and divisor lost their range.
+    set("GAME.INI", "INPUT", "SENSITIVITY", "2147483647");
+    EXPECT_FATAL(set_game_input(),
+                 "Invalid SENSITIVITY 2147483647 in GAME.INI [INPUT] (allowed 0 to 100)");
+    set("GAME.INI", "INPUT", "SENSITIVITY", "-1");
+    EXPECT_FATAL(set_game_input(), "Invalid SENSITIVITY -1 in GAME.INI [INPUT] (allowed 0 to 100)");
 }
 
 TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)

@@ -135,6 +135,20 @@ TEST_F(SettingsTest, RangeChecksAreFatal)
          "Value not found for checkpoint! Track: 1, Checkpoint: 0"},
         {"varno.ini", "wait_hi", "1", "", "No fname found for PCX! \n Etappe:1 Resolution: 1"},
         {"varno.ini", "wait_hi", "0", "THIRTEEN.PCX1", "Filename too long in ini-file! Length: 13"},
+        // Damage values that reached the collisions as NaN, infinities or beyond the int range.
+        {"game.ini", "PLAYER", "DAMAGE_VALUE", "0,nan,0,0,0,0,0,0",
+         "Invalid DAMAGE_VALUE nan for region 1 (allowed 0 to 1e+06)"},
+        {"game.ini", "PLAYER", "DAMAGE_VALUE", "0,0,0,0,0,0,0,1e38",
+         "Invalid DAMAGE_VALUE 1e+38 for region 7 (allowed 0 to 1e+06)"},
+        {"game.ini", "PLAYER", "DAMAGE_VALUE", "-0.5,0,0,0,0,0,0,0",
+         "Invalid DAMAGE_VALUE -0.5 for region 0 (allowed 0 to 1e+06)"},
+        {"game.ini", "RACERS", "VAL5", "0,0,inf,0,0,0,0,0",
+         "Invalid VAL5 inf for region 2 (allowed 0 to 1e+06)"},
+        // Read through unsigned, -1 was a limit of 1e9 m/s.
+        {"INTEL.INI", "VIOLATIONS", "MaxSpeed60", "-1",
+         "Invalid speed limit MaxSpeed60=-1 in INTEL.INI (allowed 0 to 2000)"},
+        {"INTEL.INI", "VIOLATIONS", "NoMaxSpeed", "2001",
+         "Invalid speed limit NoMaxSpeed=2001 in INTEL.INI (allowed 0 to 2000)"},
     };
     for (const Case& c : cases)
     {
@@ -160,7 +174,11 @@ TEST_F(SettingsTest, LimitsThatJustFit)
     for (int c = 0; c < 9; ++c)
         set("game.ini", "BEST TIMES", ("TIME_CHECK_E1_C" + std::to_string(c) + "_L1").c_str(),
             std::to_string(1000 * (c + 1)).c_str());
+    set("game.ini", "PLAYER", "DAMAGE_VALUE", "1000000,0,0,0,0,0,0,0");
+    set("INTEL.INI", "VIOLATIONS", "NoMaxSpeed", "2000");
     ini_load_all();
+    EXPECT_EQ(g_player_damage_value[0], 1.0e6f);
+    EXPECT_EQ(g_violation_limits.m_no_max_speed, 500.0f);
     EXPECT_STREQ(g_track_info[1].m_name, "THIRTEEN_CHAR");
     EXPECT_STREQ(g_track_info[1].m_pcx[TRACK_PCX_ROAD], "NINE_CHAR.pcx");
     EXPECT_EQ(std::strlen(g_track_info[1].m_title), 28u);
@@ -184,7 +202,6 @@ void end_race(bool finished, int laps)
     g_best_split_count = 2;
     g_best_split_times[0] = 20000;
     g_best_split_times[1] = 40000;
-    g_time_check_count = 0; // the last lap passed no time check
     g_checkpoint_speed = 50;
     g_checkpoint_duration = 2500;
 }

@@ -45,6 +45,14 @@ std::string entry(int type, int points, int declared = -100)
     return s;
 }
 
+// One path of two points whose pass takes `ms`.
+std::string entry_with_time(int ms)
+{
+    std::string s = entry(3, 2);
+    s.replace(4 * 4, 4, std::string(reinterpret_cast<const char*>(&ms), 4));
+    return s;
+}
+
 // One path of two points whose second point has the height `y`.
 std::string entry_with_height(float y)
 {
@@ -109,6 +117,12 @@ std::vector<FileCase> file_cases()
         {"a point beyond the world", file(-1, 1, entry_with_height(-2e7f)),
          "Bad number -2e+07 in path file etappe0.pth.\nPath nr: 0 point: 1", 0},
         {"the world's edge", file(-1, 1, entry_with_height(1e7f)), nullptr, 1},
+        // A pass at the int limit overflowed the fly-by's extra second.
+        {"a pass of 2147483647 ms", file(-1, 1, entry_with_time(2147483647)),
+         "Bad time 2147483647 in path file etappe0.pth.\nPath nr: 0 (allowed 0 to 3600000 ms)", 0},
+        {"a negative pass", file(-1, 1, entry_with_time(-5)),
+         "Bad time -5 in path file etappe0.pth.\nPath nr: 0 (allowed 0 to 3600000 ms)", 0},
+        {"an hour's pass", file(-1, 1, entry_with_time(3600000)), nullptr, 1},
     };
 }
 

@@ -17,7 +17,8 @@ namespace race_driver
 constexpr float k_pi = 3.14159265f;
 constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40; // the demo's [INPUT] keys
 
-// Steers towards the middle lane of the driving side two chunks ahead at a
+// Steers towards the middle lane of the driving side (`side`: 1 the chunks'
+// right lists, 0 their left ones) two chunks ahead at a
 // modest speed (70 km/h unless the test asks for more); when the car is
 // stuck (against a rail, turned across the road) it backs away with the
 // wheels turned the other way; stuck again soon after, it tries the next
@@ -33,6 +34,7 @@ struct Driver
     int stuck_frames, reverse_frames; // 1.5 s standing, then 1 s back
     int detour_frames;                // a lane tried keeps 8 s after the last stop
     int max_kmh;
+    int side = 1;
     int slow_frames = 0, reversing = 0;
     int since_stuck = 1 << 30, lane_pick = 0;
 
@@ -47,8 +49,8 @@ struct Driver
         const int car = g_player_object;
         if (car < 0 || !g_player_input_on) return;
         const c_3dobject& body = _d3d_objects[main_objects[car].m_object3d];
-        const D3DVECTOR target =
-            rceng_get_waypoint_position(rceng_wrap_chunk(main_objects[car].m_chunk + 2), lane(), 1);
+        const D3DVECTOR target = rceng_get_waypoint_position(
+            rceng_wrap_chunk(main_objects[car].m_chunk + 2), lane(), side);
         const float heading = body.m_rotation[1] * 2 * k_pi / table_entries_float;
         const float error =
             std::remainder(std::atan2(target.z - body.m_position.z, target.x - body.m_position.x) -

@@ -81,7 +81,7 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
                 g_cop_radio.update();
                 ++frames;
             }
-            const int laps = g_laps_done, splits = g_time_check_count, lap_time = g_lap_times[0];
+            const int laps = g_laps_done, splits = g_best_split_count, lap_time = g_lap_times[0];
             const int first_split = g_best_split_times[0];
             const int last_split = splits > 0 ? g_best_split_times[splits - 1] : 0;
             exit_main();

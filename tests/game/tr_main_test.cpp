@@ -237,11 +237,11 @@ TEST_F(Triggers, SplitsCompareWithTheBestSplitsOfTheLapRecord)
     EXPECT_EQ(g_best_split_count, 3);
     EXPECT_EQ(g_best_split_times[1], 900);
     EXPECT_EQ(g_best_split_times[2], 1500);
-    EXPECT_EQ(g_time_check_count, 3);
+    EXPECT_EQ(g_lap_split_count, 0); // the next lap starts without splits
     // The places act once per race: the second lap takes no splits, and its
     // record keeps the first lap's splits.
     drive_to(START, 50);
-    EXPECT_EQ(g_time_check_count, 0);
+    EXPECT_EQ(g_lap_split_count, 0);
     EXPECT_EQ(g_lap_record, 1000);
     EXPECT_EQ(g_best_split_count, 3);
 }
@@ -253,9 +253,10 @@ TEST_F(Triggers, TenSplitsMakeALapRecordKeepingTheNineThatAreStored)
     put(START);
     g_start_line_armed = 0;
     g_finish_armed = 1;
+    drive_to(START - 1);
+    EXPECT_EQ(g_lap_split_count, 10);
     drive_to(START);
     EXPECT_EQ(g_laps_done, 1);
-    EXPECT_EQ(g_time_check_count, 10);
     EXPECT_EQ(g_best_split_count, MAX_TIME_CHECKS);
     EXPECT_EQ(g_best_split_times[8], g_lap_split_times[8]);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -19,6 +20,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// Started as a program by a test (the variable names a file): this test
+// program writes the argument list it was given into the file and ends.
+const bool g_wrote_arguments = []
+{
+    const char* to = std::getenv("LD_TEST_ARGUMENTS_TO");
+    if (!to) return false;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::ofstream(to, std::ios::binary) << in.rdbuf();
+    std::_Exit(0);
+}();
+
 // Runs each test in an empty folder of its own and records the messages.
 class Launcher : public ::testing::Test
 {
@@ -183,6 +195,18 @@ TEST_F(Launcher, AProgramIsWaitedForAndAFailedStartIsShown)
     }
 }
 
+// The game gets the file name alone as its argument list, not its path.
+TEST_F(Launcher, TheProgramsArgumentListIsItsFileNameAlone)
+{
+    fs::create_symlink(fs::read_symlink("/proc/self/exe"), "rara.dat");
+    setenv("LD_TEST_ARGUMENTS_TO", (m_dir / "arguments.txt").c_str(), 1);
+    CLauncherDlg dlg;
+    dlg.RunProgram("rara.dat");
+    unsetenv("LD_TEST_ARGUMENTS_TO");
+    EXPECT_EQ(e2e::read_file("arguments.txt"), std::string("rara.dat", sizeof "rara.dat"));
+    EXPECT_TRUE(m_messages.empty());
+}
+
 TEST_F(Launcher, FilesAreFoundWithoutRegardToCase)
 {
     write("RARA.DAT", "#!/bin/sh\ntouch ran.txt\n", 0755);
@@ -222,6 +246,8 @@ TEST_F(Launcher, AMovieThatCannotBePlayedIsShown)
                   fs::copy_options::overwrite_existing);
     dlg.OnPlayIntro();
     EXPECT_TRUE(m_messages.empty());
+    ld::end_movie_players();
+    EXPECT_EQ(ld::movie_players_running(), 0);
 
     m_messages.clear();
     ld::set_movie_player_path((m_dir / "no_player").string());
@@ -231,29 +257,35 @@ TEST_F(Launcher, AMovieThatCannotBePlayedIsShown)
     ld::set_movie_player_path("");
     unsetenv("RARA_HEADLESS");
 }
-} // namespace
 
-#include "launcher/ld_resources.h"
-
-#include <FL/Fl_BMP_Image.H>
-
-namespace
+bool process_alive(pid_t pid)
 {
-// The dialogs' pictures of the demo data, read by the loader the dialogs use.
-TEST(LauncherPictures, TheBitmapsAndTheIconLoad)
+    const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+// Play Intro returns as soon as the player runs, before it has a window: this
+// player never opens one nor says anything. The launcher's end ends it.
+TEST_F(Launcher, PlayIntroDoesNotWaitForTheMovieWindowAndTheLauncherEndsThePlayer)
 {
-    struct Case
-    {
-        const char* file;
-        int w, h;
-    } cases[] = {
-        {ld::k_bitmap_132, 254, 101}, {ld::k_bitmap_143, 400, 250}, {ld::k_icon_128, 32, 32}};
-    for (const Case& c : cases)
-    {
-        Fl_BMP_Image image((std::string(RARA_DEMO_DIR) + "/" + c.file).c_str());
-        EXPECT_EQ(image.w(), c.w) << c.file;
-        EXPECT_EQ(image.h(), c.h) << c.file;
-        EXPECT_EQ(image.d(), 3) << c.file;
-    }
+    fs::copy_file(fs::path(RARA_DEMO_DIR) / "intro.mpg", "intro.mpg");
+    write("player",
+          "#!/bin/sh\necho $$ > player.pid.tmp\nmv player.pid.tmp player.pid\n"
+          "exec sleep 1000\n",
+          0755);
+    ld::set_movie_player_path((m_dir / "player").string());
+    CLauncherDlg dlg;
+    dlg.OnPlayIntro();
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(ld::movie_players_running(), 1);
+    for (int i = 0; i < 2000 && !fs::exists("player.pid"); ++i)
+        usleep(10000);
+    const pid_t pid = std::stoi(e2e::read_file("player.pid"));
+    EXPECT_TRUE(process_alive(pid));
+    ld::end_movie_players();
+    EXPECT_EQ(ld::movie_players_running(), 0);
+    EXPECT_FALSE(process_alive(pid));
+    ld::set_movie_player_path("");
 }
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/ld_resources.h"
 #include "platform/core/profile.h"
 
 #include <chrono>
@@ -15,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -245,6 +248,24 @@ TEST_F(LauncherWindow, TheControlsNoteShowsUntilItsBoxIsTicked)
     quit();
 }
 
+// Damaged pictures once ended the launcher inside the picture reader: now
+// each is shown as none and the dialogs work as before.
+TEST_F(LauncherWindow, BrokenPicturesAreShownAsNone)
+{
+    // The regression inputs: bitmap 132 cut to 2 bytes, the icon 0x40000000 pixels wide.
+    const std::string fixtures = std::string(RARA_FIXTURES_DIR) + "/loaders/";
+    fs::copy_file(fixtures + "launcher-bitmap-cut-to-2-bytes.bmp", m_dir + "/" + ld::k_bitmap_132,
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fixtures + "launcher-bitmap-width-0x40000000.bmp", m_dir + "/" + ld::k_icon_128,
+                  fs::copy_options::overwrite_existing);
+    // The full-version dialog's picture: a FIFO, which nothing writes.
+    const std::string full = m_dir + "/" + ld::k_bitmap_143;
+    fs::remove(full);
+    ASSERT_EQ(mkfifo(full.c_str(), 0644), 0);
+    start();
+    quit();
+}
+
 TEST_F(LauncherWindow, PlayDemoStartsTheGameAndWaitsForIt)
 {
     // The game reads its options from the launcher's environment: a short
@@ -267,7 +288,38 @@ TEST_F(LauncherWindow, PlayDemoStartsTheGameAndWaitsForIt)
     m_launcher = -1;
 }
 
-TEST_F(LauncherWindow, PlayIntroShowsTheMovieInItsOwnWindow)
+// Alive, and not a zombie that nobody has reaped yet.
+bool process_alive(pid_t pid)
+{
+    const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+bool process_gone(pid_t pid)
+{
+    for (int waited = 0; waited < 10000; waited += 50)
+    {
+        if (!process_alive(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+// The processor time the process has had, in clock ticks.
+long cpu_ticks(pid_t pid)
+{
+    const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i)
+        if (i == 14)
+            utime = std::stol(f);
+        else if (i == 15)
+            stime = std::stol(f);
+    return utime + stime;
+}
+
+TEST_F(LauncherWindow, PlayIntroShowsTheMovieInItsOwnWindowThatEndsWithTheLauncher)
 {
     start({});
     keys("Zarvex Demo", "key alt+i");
@@ -275,10 +327,40 @@ TEST_F(LauncherWindow, PlayIntroShowsTheMovieInItsOwnWindow)
     ASSERT_FALSE(movie.empty()) << output();
     const std::string geometry = xdotool("getwindowgeometry " + movie);
     EXPECT_NE(geometry.find("320x240"), std::string::npos) << geometry;
-    // Not waited for: the dialog answers while the movie plays.
+    const std::string pid_text = xdotool("getwindowpid " + movie);
+    ASSERT_FALSE(pid_text.empty());
+    const pid_t player = std::stoi(pid_text);
+    // The four seconds of the movie are over: the player keeps its last
+    // picture and sleeps until its window has an event.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const long before = cpu_ticks(player);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long used = cpu_ticks(player) - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << "ticks in 2 s after the movie's end";
+    std::printf("the movie player after the movie's end: %ld clock ticks in 2 s\n", used);
+    // The dialog answers while the movie window is open, and Quit closes it.
     quit();
-    const std::string pid = xdotool("getwindowpid " + movie);
-    if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
     EXPECT_TRUE(window_gone("Zarvex Intro"));
+    EXPECT_TRUE(process_gone(player));
+}
+
+// However the launcher ends, its movie window goes with it.
+TEST_F(LauncherWindow, AKilledLauncherTakesItsMovieWindowAlong)
+{
+    start({});
+    keys("Zarvex Demo", "key alt+i");
+    const std::string movie = wait_window("Zarvex Intro");
+    ASSERT_FALSE(movie.empty()) << output();
+    const std::string pid_text = xdotool("getwindowpid " + movie);
+    ASSERT_FALSE(pid_text.empty());
+    // Killed while its full-version dialog is open: it has long since started
+    // the movie and heard from the player.
+    keys("Zarvex Demo", "key Escape");
+    ASSERT_FALSE(wait_window("Full version").empty()) << output();
+    kill(m_launcher, SIGKILL);
+    waitpid(m_launcher, nullptr, 0);
+    m_launcher = -1;
+    EXPECT_TRUE(window_gone("Zarvex Intro"));
+    EXPECT_TRUE(process_gone(std::stoi(pid_text)));
 }
 } // namespace

@@ -85,7 +85,6 @@ TEST_F(MkdemoTest, FinishedRaceOfThreeLapsIsSavedAndReadBack)
     g_best_split_count = 3;
     for (int c = 0; c < 3; ++c)
         g_best_split_times[c] = 17000 * (c + 1);
-    g_time_check_count = 0;
     g_player_finished = 1;
     g_player_track_time = 210750;
     g_player_race_position = 2;

@@ -608,6 +608,46 @@ TEST(DemoStage, PassesItsChecks)
         << log;
 }
 
+// The mirrored circuit of track 1: its left lists hold the lanes that run
+// with the chunk order (three of them, the closed lane outermost) and its
+// right lists the oncoming ones; every trigger means what it means on the
+// demo circuit, the lane counts now for the left side; the checks hold.
+TEST(DemoStage, MirrorDrivesOnTheLeftLists)
+{
+    const Stage demo = make_demo_stage(150);
+    const Stage s = mirror_stage(demo);
+    const std::string dir = fresh_dir("mirror");
+    ASSERT_TRUE(write_stage_files(dir, k_left_stage_base_name, s));
+    EXPECT_LE(std::string(k_left_stage_base_name).size(), 11u);
+    const std::vector<std::string> problems = check_stage(dir, k_left_stage_base_name, s);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    const int n = static_cast<int>(s.chunks.size());
+    for (int k = 0; k < n; ++k)
+    {
+        const StageChunk &c = s.chunks[k], &d = demo.chunks[k];
+        ASSERT_EQ(c.left.size(), 3u) << k;
+        ASSERT_EQ(c.right.size(), 2u) << k;
+        EXPECT_EQ(c.left, d.right);
+        for (int i = 0; i < 2; ++i)
+        {
+            const int t = d.triggers[i];
+            const int lane_side_swapped = t >= 18 && t <= 21   ? t + 22
+                                          : t >= 40 && t <= 43 ? t - 22
+                                                               : t;
+            EXPECT_EQ(c.triggers[i], lane_side_swapped) << k;
+        }
+        // The left lanes lead to the next chunk, the right ones to the one before.
+        EXPECT_EQ(s.waypoints[c.left[0]].next, s.chunks[(k + 1) % n].left[0]);
+        EXPECT_EQ(s.waypoints[c.right[0]].next, s.chunks[(k + n - 1) % n].right[0]);
+        // The left list lies left of the driving direction.
+        float sx, sz;
+        chunk_side(s, k, sx, sz);
+        const StageWaypoint& w = s.waypoints[c.left[1]];
+        EXPECT_LT((w.x - c.x) * sx + (w.z - c.z) * sz, 0) << k;
+    }
+    EXPECT_EQ(s.objects.size(), demo.objects.size());
+}
+
 // The computer drivers see speed sections of 60, 80 and 120 and a stretch
 // where the right side has two lanes instead of three.
 TEST(DemoStage, SpeedAndLaneSections)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -99,11 +102,72 @@ TEST_F(AudioMixer, OutputFollowsVolumePanAndMasterGain)
     EXPECT_EQ(out[0], 100);
     EXPECT_EQ(out[1], 1000);
 
+    // New settings are reached within a few milliseconds (without a step).
     sound_set_pan(b, 0);
     set_master_volume(MASTER_VOLUME_MAX / 2);
-    out = mix(10);
-    EXPECT_NEAR(out[0], 500, 1);
-    EXPECT_NEAR(out[1], 500, 1);
+    out = mix(300);
+    EXPECT_NEAR(out[0], 100, 5);
+    EXPECT_NEAR(out[1], 1000, 5);
+    EXPECT_NEAR(out[2 * 299], 500, 1);
+    EXPECT_NEAR(out[2 * 299 + 1], 500, 1);
+}
+
+// A looping tone whose loop joins seamlessly, mixed a game frame (1/60 s) at
+// a time while its volume, pan and pitch change between the frames as a
+// moving car's sound does. The wave must stay smooth: its third difference,
+// which a step in the wave makes hundreds of times larger than a smooth
+// tone's, stays near that of the tone itself.
+TEST_F(AudioMixer, ChangesBetweenFramesAndTheLoopWrapMakeNoStepInTheWave)
+{
+    // A low tone, as an engine's is: the straight lines between its samples
+    // that the resampling draws then bend it little at each sample.
+    constexpr int rate = 22050, period = 200, periods = 12; // 110 Hz
+    constexpr double amplitude = 16000;
+    SoundBuffer* b = nullptr;
+    ASSERT_EQ(sound_create(SoundFormat{1, rate, 16, 2}, period * periods * 2, b), SoundResult::ok);
+    keep(b);
+    std::vector<std::int16_t> tone(period * periods);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(std::lround(
+            amplitude * std::sin(2 * 3.14159265358979323846 * static_cast<double>(i) / period)));
+    sound_write(b, 0, tone.data(), static_cast<std::uint32_t>(tone.size() * 2));
+    ASSERT_EQ(sound_play(b, true), SoundResult::ok);
+
+    struct Step
+    {
+        long volume, pan;
+        std::uint32_t hz;
+    };
+    // Steps of a 3D source's volume (39 hundredths of a decibel), its pan and
+    // a pitch of a few per cent, and one large jump of each.
+    const Step steps[] = {{-100, 0, 22050},    {-139, 100, 22050},  {-178, 200, 22270},
+                          {-139, -100, 22491}, {-100, -300, 22270}, {-2000, 2000, 22050},
+                          {-100, 0, 22050},    {-217, 150, 21829},  {-100, 0, 22050}};
+    constexpr size_t frame = MIX_RATE / 60;
+    std::vector<std::int16_t> out;
+    for (int k = 0; k < 120; ++k)
+    {
+        const Step& st = steps[k % std::size(steps)];
+        sound_set_volume(b, st.volume);
+        sound_set_pan(b, st.pan);
+        sound_set_frequency(b, st.hz);
+        const auto part = mix(frame);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    // Over 18 turns of the loop and every frame boundary.
+    double worst = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 3; i < out.size() / 2; ++i)
+        {
+            auto v = [&](size_t j) { return static_cast<double>(out[2 * j + ch]); };
+            worst = std::max(worst, std::abs(v(i) - 3 * v(i - 1) + 3 * v(i - 2) - v(i - 3)));
+        }
+    // The tone alone, resampled: about 8, and the rounding to 16 bits adds
+    // up to 8; the small changes bring it to some 30, and the quickest fade
+    // (19 dB in the few milliseconds) to some 60. One 0.39 dB step of the
+    // volume at the tone's peak alone would give some 2000, the large jump
+    // some 28000.
+    EXPECT_LT(worst, 80) << "the largest third difference of the mixed wave";
 }
 
 TEST_F(AudioMixer, OneShotStopsAtItsEndWithPositionBackAtZero)

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -80,6 +84,53 @@ TEST_F(FilesTest, AppendingReachesTheResolvedFileAndCreatesAMissingOne)
     EXPECT_TRUE(plat::append_to_file("LOGS/new.txt", "a", 1));
     EXPECT_EQ(read_file("Logs/new.txt"), "a");
     EXPECT_FALSE(plat::append_to_file("no/such/folder/x.txt", "a", 1));
+}
+
+// A FIFO would hold every open on it until its other end comes, a device
+// never ends when read: both are refused at once, and nothing but a regular
+// file is emptied by a "w" mode. Writes alone may go to a character device
+// (a write to /dev/full fails at once).
+TEST_F(FilesTest, OnlyRegularFilesOpenAndNothingWaitsOnAFifo)
+{
+    ASSERT_EQ(mkfifo("PIPE.INI", 0644), 0);
+    fs::create_directories("folder");
+    fs::create_symlink("/dev/zero", "zero.ini");
+    for (const char* name : {"pipe.ini", "folder", "zero.ini"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(plat::is_irregular_file(name));
+        const bool device = std::string(name) == "zero.ini";
+        for (const char* mode : {"rb", "r+b", "wb", "w+b", "at+", "a"})
+        {
+            const bool writes_only = mode[0] != 'r' && !std::strchr(mode, '+');
+            errno = 0;
+            std::FILE* f = plat::open_file(name, mode);
+            EXPECT_EQ(f != nullptr, device && writes_only) << mode;
+            if (f)
+                std::fclose(f);
+            else
+                EXPECT_EQ(errno, EINVAL) << mode;
+        }
+        EXPECT_EQ(plat::append_to_file(name, "x", 1), device);
+        EXPECT_EQ(plat::open_regular(plat::resolve_path(name), O_RDONLY), -1);
+    }
+    EXPECT_TRUE(fs::is_fifo("PIPE.INI"));
+    EXPECT_FALSE(plat::is_irregular_file("missing.ini"));
+    // A regular file: "w" empties it, "r+" keeps it, the stream blocks as usual.
+    touch("data.bin", "abcdef");
+    EXPECT_FALSE(plat::is_irregular_file("DATA.BIN"));
+    std::FILE* f = plat::open_file("DATA.BIN", "r+b");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0);
+    char c = 0;
+    EXPECT_EQ(std::fread(&c, 1, 1, f), 1u);
+    EXPECT_EQ(c, 'a');
+    std::fclose(f);
+    f = plat::open_file("data.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("xy", f);
+    std::fclose(f);
+    EXPECT_EQ(read_file("data.bin"), "xy");
 }
 
 TEST_F(FilesTest, CurrentDirectoryHasNoLengthLimit)

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -127,6 +130,52 @@ TEST_F(ProfileTest, InterruptedWriteLeavesTheOldFileWhole)
         testing::ExitedWithCode(3), "");
     EXPECT_EQ(read_file("game.ini"), "[PLAYER]\nmoney=100\n");
     EXPECT_EQ(plat::profile_get_int("PLAYER", "money", 0, "game.ini"), 100);
+}
+
+// A settings file that is there but cannot be read gives the defaults, as a
+// missing one does, but says why, so that its reader can name it; a write
+// to it changes nothing.
+TEST_F(ProfileTest, ReadsOfAFifoADeviceOrAnOversizedFileSayWhyTheyFailed)
+{
+    ASSERT_EQ(mkfifo("pipe.ini", 0644), 0);
+    fs::create_symlink("/dev/zero", "zero.ini");
+    std::string big = "[A]\nkey=1\n";
+    big.resize(plat::k_profile_max_size + 1, ';');
+    write_file("big.ini", big);
+    std::string limit = "[A]\nkey=1\n";
+    limit.resize(plat::k_profile_max_size, ';');
+    write_file("limit.ini", limit);
+    write_file("fine.ini", "[A]\nkey=1\n");
+    struct Case
+    {
+        const char* file;
+        plat::ProfileError error;
+    } cases[] = {{"pipe.ini", plat::ProfileError::not_regular},
+                 {"zero.ini", plat::ProfileError::not_regular},
+                 {"big.ini", plat::ProfileError::too_large},
+                 {"limit.ini", plat::ProfileError::none},
+                 {"fine.ini", plat::ProfileError::none},
+                 {"missing.ini", plat::ProfileError::none}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        plat::ProfileError e = plat::ProfileError::unreadable;
+        const auto v = plat::profile_find("A", "key", c.file, &e);
+        EXPECT_EQ(e, c.error);
+        const bool readable = c.error == plat::ProfileError::none && fs::exists(c.file);
+        EXPECT_EQ(v.has_value(), readable);
+        e = plat::ProfileError::unreadable;
+        EXPECT_EQ(plat::profile_keys("A", c.file, &e).size(), readable ? 1u : 0u);
+        EXPECT_EQ(e, c.error);
+        if (c.error != plat::ProfileError::none)
+        {
+            EXPECT_FALSE(plat::profile_write_string("A", "key", "2", c.file));
+        }
+    }
+    EXPECT_EQ(fs::file_size("big.ini"), plat::k_profile_max_size + 1);
+    EXPECT_TRUE(fs::is_fifo("pipe.ini"));
+    EXPECT_STREQ(plat::profile_error_text(plat::ProfileError::too_large),
+                 "is larger than 1048576 bytes");
 }
 
 TEST_F(ProfileTest, NumbersAreWrittenInTheCLocale)

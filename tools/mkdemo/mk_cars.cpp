@@ -42,11 +42,16 @@ std::string vehicle_lists()
         s += "\n";
     }
     // Traffic models; further lists (police models, more traffic) append here.
-    s += "[traffic]\nCOUNT=4\n"
+    // "COP" is the police car that the player drives with game.ini [PLAYER]
+    // copland 1: the police body on the wheels, drive record and engine of
+    // its own body type; its mass is the drive record's weight.
+    s += "[traffic]\nCOUNT=5\n"
          "0=VAN,TRF_VAN,-,MOTOR,1800,4,0\n"
          "1=SEDAN,TRF_SEDAN,-,MOTOR,1300,5,0\n"
          "2=POLICE,COP_CAR,-,POLITIE_SIRENE,1400,6,0\n"
-         "3=ROADBLOCK,COP_CAR,-,POLITIE_SIRENE,1300,6,0\n";
+         "3=ROADBLOCK,COP_CAR,-,POLITIE_SIRENE,1300,6,0\n"
+         "4=COP,COP_CAR,-,MOTOR," +
+         std::to_string(k_car_mass) + ",6,0\n";
     return s;
 }
 
@@ -57,12 +62,14 @@ struct Positions
 };
 
 // Wheels: the +x wheel of each axle, centred on its axle just outside the
-// widest body of the type; axles 1.3 m from the centre. Only the racers'
-// body types have wheels.
+// widest body of the type; axles 1.3 m from the centre. Only the body
+// types a player or a racer can drive have wheels: the racers' and the
+// police car's (type 6).
 const Positions k_wheels[] = {
     {0, {9.9f, 3.3f, 13.0f}, {9.9f, 3.3f, -13.0f}},
     {1, {9.4f, 3.3f, 13.0f}, {9.4f, 3.3f, -13.0f}},
     {2, {9.4f, 3.3f, 13.0f}, {9.4f, 3.3f, -13.0f}},
+    {6, {9.4f, 3.3f, 13.0f}, {9.4f, 3.3f, -13.0f}},
 };
 
 // Lights: just outside the front and the back of the longest body of the type.
@@ -164,13 +171,14 @@ std::vector<float> phys_of(int)
     return phys_record();
 }
 
-// The player's engine per body type: six gear loops, each pitched up with
-// the rpm (so the pitch drops at each shift), the road-speed rumble, the
-// starter and the gear change.
+// The player's engine per body type the player can drive (the racers' and
+// the police car's): six gear loops, each pitched up with the rpm (so the
+// pitch drops at each shift), the road-speed rumble, the starter and the
+// gear change.
 std::string car_snd_ini()
 {
     std::string s;
-    for (int type = 0; type < 3; ++type)
+    for (int type : {0, 1, 2, 6})
     {
         s += "[Car" + std::to_string(type) + "]\nNrGears=6\n";
         for (int g = 0; g < 6; ++g)

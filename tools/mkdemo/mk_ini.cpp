@@ -131,6 +131,7 @@ std::string varno_ini()
     s += "\n[PALET]\n"
          "SHOW=0\n"
          "etappe0=Pallow.pcx,Palhigh.pcx\n"
+         "etappe1=Pallow.pcx,Palhigh.pcx\n"
          "\n[helpdesk]\n"
          "DEBUGON=0\n"
          "tweak_mode=0\n"
@@ -140,16 +141,19 @@ std::string varno_ini()
          "GUID=\n";
     // circuit, stage, road, land, extra, rail, sky 320x200, sky 640x480,
     // display name, byte value, track time (s), ambient red, green, blue
-    s += "\n[MAPS]\nCOUNT=1\n";
+    // Track 1 is the circuit's mirror image, for driving on the left lanes.
+    s += "\n[MAPS]\nCOUNT=2\n";
     s += std::string("0=1,") + k_stage_base_name +
          ",RW_ROAD,RW_LAND,RW_EXTRA,RW_RAIL,RW_SKYLO,RW_SKYHI,Ringweg Noord,0,300,10,10,20\n";
+    s += std::string("1=1,") + k_left_stage_base_name +
+         ",RW_ROAD,RW_LAND,RW_EXTRA,RW_RAIL,RW_SKYLO,RW_SKYHI,Ringweg Zuid,0,300,10,10,20\n";
     s += "\n[MUSIC]\n"
          "COUNT=2\n"
          "0=MUSIC1.WAV\n"
          "1=MUSIC2.WAV\n"
          "LAST=1\n";
-    s += "\n[wait_lo]\n0=WAITLO.PCX\n"
-         "\n[wait_hi]\n0=WAITHI.PCX\n";
+    s += "\n[wait_lo]\n0=WAITLO.PCX\n1=WAITLO.PCX\n"
+         "\n[wait_hi]\n0=WAITHI.PCX\n1=WAITHI.PCX\n";
     // The loading bar of the demo's 11 loading steps, spread evenly.
     s += "\n[PROGRESS]\nCALCULATE=0\nCOUNT=11\n";
     for (int i = 0; i < 11; ++i)
@@ -175,7 +179,7 @@ std::string intel_ini()
            "NoMaxSpeed=200\n"
            "\n[AI BEHAVIOR]\n"
            "0=" +
-           std::string(k_track_intel_file) + "\n";
+           std::string(k_track_intel_file) + "\n1=" + k_track_intel_file + "\n";
 }
 
 // The demo track's own intel file.

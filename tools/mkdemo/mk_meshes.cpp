@@ -2,6 +2,7 @@
 // vertex with its colour). World units are tenths of a metre; a car's origin
 // lies on the road under its centre, facing +z. Triangles are wound
 // clockwise as seen from the side they show (the device culls the others).
+#include "libraries/dx3d/math3d.h"
 #include "tools/mkdemo/meshfile.h"
 #include "tools/mkdemo/writers.h"
 
@@ -12,7 +13,6 @@ namespace mkdemo
 {
 namespace
 {
-constexpr float k_pi = 3.14159265f;
 
 struct Colour
 {
@@ -103,7 +103,7 @@ void wheel(MeshFile& m)
     const Vec3 centre{0, 0, 0};
     for (int i = 0; i < n; ++i)
     {
-        const float a0 = 2 * k_pi * i / n, a1 = 2 * k_pi * (i + 1) / n;
+        const float a0 = 2 * k_math_pi * i / n, a1 = 2 * k_math_pi * (i + 1) / n;
         const Vec3 p0{-half, r * std::cos(a0), r * std::sin(a0)};
         const Vec3 p1{-half, r * std::cos(a1), r * std::sin(a1)};
         const Vec3 q0{half, p0.y, p0.z}, q1{half, p1.y, p1.z};
@@ -122,8 +122,8 @@ void sky_dome(MeshFile& m)
     const Vec3 centre{0, 0, 0};
     auto point = [&](int ring, int seg)
     {
-        const float el = (k_pi / 2) * ring / rings - 0.1f;
-        const float az = 2 * k_pi * seg / around;
+        const float el = (k_math_pi / 2) * ring / rings - 0.1f;
+        const float az = 2 * k_math_pi * seg / around;
         return Vec3{r * std::cos(el) * std::cos(az), r * std::sin(el),
                     r * std::cos(el) * std::sin(az)};
     };

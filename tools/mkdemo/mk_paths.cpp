@@ -313,16 +313,30 @@ bool write_paths(const std::string& dir)
 {
     const Stage stage = make_demo_stage(k_chunks);
     const std::vector<Path> paths = demo_paths(stage);
-    const std::vector<std::string> problems = check_paths(stage, paths);
-    for (const std::string& p : problems)
-        std::fprintf(stderr, "mkdemo: etappe0.pth: %s\n", p.c_str());
-    if (!problems.empty()) return false;
+    // The mirrored track's movers take the mirrored places.
+    const Stage left = mirror_stage(stage);
+    std::vector<Path> left_paths = paths;
+    for (Path& p : left_paths)
+        for (Vec3& q : p.points)
+            q.x = -q.x;
+    bool good = true;
+    auto checked = [&](const char* file, const Stage& s, const std::vector<Path>& ps)
+    {
+        const std::vector<std::string> problems = check_paths(s, ps);
+        for (const std::string& p : problems)
+            std::fprintf(stderr, "mkdemo: %s: %s\n", file, p.c_str());
+        good = good && problems.empty();
+    };
+    checked("etappe0.pth", stage, paths);
+    checked("etappe1.pth", left, left_paths);
+    if (!good) return false;
     for (const NamedMesh& m : meshes())
         if (!m.mesh.write(dir + "/" + m.name))
         {
             std::fprintf(stderr, "mkdemo: cannot write mesh %s\n", m.name);
             return false;
         }
-    return write_file(dir, "etappe0.pth", path_file(paths));
+    return write_file(dir, "etappe0.pth", path_file(paths)) &&
+           write_file(dir, "etappe1.pth", path_file(left_paths));
 }
 } // namespace mkdemo

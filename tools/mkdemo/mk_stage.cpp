@@ -169,13 +169,22 @@ bool write_stage_files(const std::string& dir, const std::string& base, const St
            object_file(stage).save(stem + "omp") && write_definitions(stem + "INI", stage);
 }
 
+namespace
+{
+bool write_checked(const std::string& dir, const char* base, const Stage& stage)
+{
+    if (!write_stage_files(dir, base, stage)) return false;
+    const std::vector<std::string> problems = check_stage(dir, base, stage);
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "mkdemo: stage %s: %s\n", base, p.c_str());
+    return problems.empty();
+}
+} // namespace
+
 bool write_stage(const std::string& dir)
 {
     const Stage stage = make_demo_stage(150);
-    if (!write_stage_files(dir, k_stage_base_name, stage)) return false;
-    const std::vector<std::string> problems = check_stage(dir, k_stage_base_name, stage);
-    for (const std::string& p : problems)
-        std::fprintf(stderr, "mkdemo: stage %s: %s\n", k_stage_base_name, p.c_str());
-    return problems.empty();
+    return write_checked(dir, k_stage_base_name, stage) &&
+           write_checked(dir, k_left_stage_base_name, mirror_stage(stage));
 }
 } // namespace mkdemo

@@ -64,6 +64,8 @@ struct Stage
     std::vector<StageChunk> chunks;
     std::vector<StageObject> objects;
     std::vector<ObjectDefinition> definitions;
+    // The mirror image of the demo circuit: its driving side is the left.
+    bool mirrored = false;
 };
 
 // The lateral layout of the demo road, in units along the chunk's side
@@ -80,6 +82,14 @@ struct RoadLayout
     static constexpr float rail_height = 8.0f;
 };
 
+// Where the road and the land lie across stage s, in units along the chunks'
+// side vectors: the right-hand layout, or its mirror image.
+struct RoadSpan
+{
+    float road_left, road_right, land_left, land_right;
+};
+RoadSpan road_span(const Stage& s);
+
 // Writes base.cmp, .dmp, .pmp, .rmp, .omp and the object definitions base.INI
 // into dir. False after printing the reason.
 bool write_stage_files(const std::string& dir, const std::string& base, const Stage& stage);
@@ -95,6 +105,14 @@ constexpr int k_traffic_light_chunk = 90;
 void add_stop_lines(Stage& stage);
 // The track objects of the demo circuit (150 chunks) and their definitions.
 void add_track_objects(Stage& s);
+
+// The circuit's mirror image for the races whose driving side is the left
+// list of each chunk (game.ini [ETAPPE] DIRECTION 1 or british 1, not both):
+// there the lanes of the left lists run with the chunk order and those of
+// the right lists against it, the other way round from the demo circuit.
+// Everything is reflected across x = 0, so the lanes that drive with the
+// chunk order lie left of it; the lane triggers swap sides.
+Stage mirror_stage(const Stage& s);
 
 // The side vector of chunk i as the engine computes it from the neighbours
 // (the last chunk takes the one of the chunk before it).

@@ -19,7 +19,6 @@ namespace mkdemo
 {
 namespace
 {
-constexpr float k_two_pi = 6.2831855f;
 
 class Problems
 {
@@ -131,7 +130,7 @@ void check_frames(Problems& p)
                                                 next.m_position.z - c.m_position.z) +
                                      std::hypot(after.m_position.x - next.m_position.x,
                                                 after.m_position.z - next.m_position.z));
-        const float max_turn = length / 600.0f * table_entries_float / k_two_pi + 1.0f;
+        const float max_turn = length / 600.0f * table_entries_float / k_math_two_pi + 1.0f;
         bool ok = c.m_loaded == 1 && finite(c.m_side) && finite(c.m_up) && finite(c.m_direction) &&
                   std::isfinite(c.m_base_distance);
         for (const auto& row : c.m_matrix.m)
@@ -153,7 +152,7 @@ void check_frames(Problems& p)
             p.add("chunk %d is not on the straight of chunk 0", i);
 }
 
-void check_planes(Problems& p)
+void check_planes(Problems& p, const RoadSpan& span)
 {
     const int n = chunk_count();
     for (t_plane_kind kind : {PLANE_ROAD, PLANE_LAND, PLANE_RAIL, PLANE_EXTRA})
@@ -169,13 +168,13 @@ void check_planes(Problems& p)
                 p.add("vertex %d of buffer %d lies outside +-2500", i, kind);
         }
     }
-    const float road[2] = {RoadLayout::left_edge, RoadLayout::right_edge};
+    const float road[2] = {span.road_left, span.road_right};
     for (int k = 0; k < n; ++k)
     {
         const c_chunk& c = chunk(k);
         const c_chunk& next = chunk((k + 1) % n);
         // Samples across the slice, between its two boundary lines.
-        for (float w = RoadLayout::land_left + 2; w < RoadLayout::land_right - 1; w += 11.5f)
+        for (float w = span.land_left + 2; w < span.land_right - 1; w += 11.5f)
             for (float t : {0.02f, 0.5f, 0.98f})
             {
                 const float x0 = c.m_position.x + c.m_side.x * w,
@@ -218,7 +217,7 @@ void check_rails(Problems& p)
             if (!(r.m_length > 0) || !std::isfinite(r.m_heading))
                 p.add("rail %d has no direction", c.m_rails[i]);
             // The slab lies on the rail's left, (-cos h, -sin h): away from the road.
-            const float h = r.m_heading * k_two_pi / table_entries_float;
+            const float h = r.m_heading * k_math_two_pi / table_entries_float;
             const float mx = r.m_start.x + r.m_extent.x / 2, mz = r.m_start.z + r.m_extent.z / 2;
             const float w = lateral(k, mx, mz);
             const float w_slab = lateral(k, mx - 5 * std::cos(h), mz - 5 * std::sin(h));
@@ -355,6 +354,7 @@ bool blocks_the_road(int type)
 
 void check_objects(Problems& p, const Stage& s)
 {
+    const RoadSpan span = road_span(s);
     for (const StageObject& o : s.objects)
     {
         if (o.name.empty() || o.name.size() >= 32)
@@ -368,8 +368,7 @@ void check_objects(Problems& p, const Stage& s)
             p.add("object <%s> stands in chunk %d, not in its chunk %d", o.name.c_str(), k,
                   o.chunk);
         else if (const float w = lateral(k, o.position[0], o.position[2]);
-                 blocks_the_road(o.type) && w > RoadLayout::left_edge - 20 &&
-                 w < RoadLayout::right_edge + 20)
+                 blocks_the_road(o.type) && w > span.road_left - 20 && w < span.road_right + 20)
             p.add("object <%s> stands on the road", o.name.c_str());
     }
 }
@@ -396,7 +395,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
         return p.list;
     }
     check_frames(p);
-    check_planes(p);
+    check_planes(p, road_span(stage));
     check_rails(p);
     check_lanes(p);
     check_triggers(p);

@@ -5,6 +5,7 @@
 // and a bush), their meshes, their animations, "anmtypes.ini", and their
 // places on the demo stage with the object definitions that name them.
 // Meshes carry their colours; the one texture they share is nearly white.
+#include "libraries/dx3d/math3d.h"
 #include "tools/mkdemo/meshfile.h"
 #include "tools/mkdemo/mk_stage.h"
 #include "tools/mkdemo/writers.h"
@@ -18,7 +19,6 @@ namespace mkdemo
 {
 namespace
 {
-constexpr float k_pi = 3.14159265f;
 
 struct Colour
 {
@@ -143,18 +143,18 @@ void frame_meshes(std::vector<Mesh>& out)
     {
         MeshFile sign;
         post(sign, 20, k_grey);
-        box(sign, {-8, 20, -0.5f}, {8, 30, 0.5f}, k == 0 ? k_red : k_white, k * k_pi / 4);
+        box(sign, {-8, 20, -0.5f}, {8, 30, 0.5f}, k == 0 ? k_red : k_white, k * k_math_pi / 4);
         add(out, "SIGNROT" + std::to_string(k) + ".MSH", sign);
     }
     for (int k = 0; k < 3; ++k)
     {
         MeshFile mill;
         box(mill, {-6, 0, -6}, {6, 45, 6}, {0.55f, 0.35f, 0.2f});
-        const float a = k * k_pi / 6;
+        const float a = k * k_math_pi / 6;
         for (int blade = 0; blade < 4; ++blade)
         {
             // Blades in the plane z = -7, turning about the hub at y 42.
-            const float b = a + blade * k_pi / 2;
+            const float b = a + blade * k_math_pi / 2;
             const float cx = 12 * std::cos(b), cy = 42 + 12 * std::sin(b);
             box(mill, {cx - 2.5f, cy - 2.5f, -7.5f}, {cx + 2.5f, cy + 2.5f, -6.5f}, k_white);
         }
@@ -274,8 +274,8 @@ float along_road(const Stage& s, int i)
     const int n = static_cast<int>(s.chunks.size());
     const StageChunk& a = s.chunks[i];
     const StageChunk& b = s.chunks[(i + 1) % n];
-    const float heading = std::atan2(b.z - a.z, b.x - a.x) - k_pi / 2;
-    return -heading * 180.0f / k_pi;
+    const float heading = std::atan2(b.z - a.z, b.x - a.x) - k_math_pi / 2;
+    return -heading * 180.0f / k_math_pi;
 }
 
 // The middle of chunk i's slice at `lateral`.

@@ -44,7 +44,7 @@ struct AnimFiles
     std::vector<AnimFrameFiles> frames;
 };
 std::vector<AnimFiles> track_object_anims();
-// The stage's path file "etappe0.pth" and the movers' meshes.
+// The stages' path files "etappe0.pth" and "etappe1.pth" and the movers' meshes.
 bool write_paths(const std::string& dir);
 // The movers' animations, for the track's 3D-animation file.
 std::vector<AnimFiles> path_anims();
@@ -52,6 +52,9 @@ std::vector<AnimFiles> path_anims();
 // The base name of the demo stage files (at most 11 characters), the stage
 // name of its track in "varno.ini" [MAPS].
 constexpr const char* k_stage_base_name = "DEMORING";
+// Track 1: the same circuit's mirror image, whose driving side is the left
+// (the races with [ETAPPE] DIRECTION 1 or british 1).
+constexpr const char* k_left_stage_base_name = "DEMOLEFT";
 bool write_sound_files(const std::string& dir); // SOUND.INI and its WAV files
 bool write_intro_movie(const std::string& dir); // intro.mpg
 bool write_launcher_pictures(

@@ -133,6 +133,45 @@ void profile_seeds()
     }
 }
 
+// Small pictures of each format the launcher's reader takes (the demo's are
+// all 24 bits a pixel, and large): a 40-byte header with a palette or masks,
+// and one with the 12-byte header.
+void launcher_bitmap_seeds()
+{
+    struct Format
+    {
+        const char* name;
+        int bits;
+        std::uint32_t compression;
+        std::string extra; // palette or masks
+    };
+    const std::string palette = le(0x0000FF, 4) + le(0x00FF00, 4) + le(0xFF0000, 4) + le(0, 4);
+    const Format formats[] = {
+        {"small_1bit", 1, 0, palette.substr(0, 8)},
+        {"small_4bit", 4, 0, palette},
+        {"small_8bit", 8, 0, palette},
+        {"small_16bit_masks", 16, 3, le(0xF800, 4) + le(0x07E0, 4) + le(0x001F, 4)},
+        {"small_32bit", 32, 0, ""},
+    };
+    for (const Format& f : formats)
+    {
+        const std::uint32_t stride = ((3 * f.bits + 31) / 32) * 4;
+        const std::string rows(stride * 3, '\x5A');
+        const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(f.extra.size());
+        const std::string info = le(40, 4) + le(3, 4) + le(static_cast<std::uint32_t>(-3), 4) +
+                                 le(1, 2) + le(f.bits, 2) + le(f.compression, 4) +
+                                 le(static_cast<std::uint32_t>(rows.size()), 4) + le(0, 4) +
+                                 le(0, 4) + le(f.bits <= 8 ? f.extra.size() / 4 : 0, 4) + le(0, 4);
+        write("fuzz_launcher_bitmap", f.name,
+              "BM" + le(offset + static_cast<std::uint32_t>(rows.size()), 4) + le(0, 4) +
+                  le(offset, 4) + info + f.extra + rows);
+    }
+    const std::string rows(12 * 3, '\x33');
+    write("fuzz_launcher_bitmap", "small_core_24bit",
+          "BM" + le(26 + 36, 4) + le(0, 4) + le(26, 4) + le(12, 4) + le(3, 2) + le(3, 2) +
+              le(1, 2) + le(24, 2) + rows);
+}
+
 void input_script_seeds()
 {
     write("fuzz_input_script", "screenshot",
@@ -147,11 +186,19 @@ void input_script_seeds()
 // of its target, so that every run tries them again.
 void regression_seeds(const fs::path& fixtures)
 {
-    const std::pair<const char*, const char*> targets[] = {
-        {".tga", "fuzz_tga"},       {".msh", "fuzz_mesh"},      {".pcx", "fuzz_pcx"},
-        {".fnt", "fuzz_font"},      {".wav", "fuzz_wav"},       {".cmp", "fuzz_stage_cmp"},
-        {".dmp", "fuzz_stage_dmp"}, {".pmp", "fuzz_stage_pmp"}, {".rmp", "fuzz_stage_rmp"},
-        {".omp", "fuzz_stage_omp"}, {".pth", "fuzz_path"},      {".ini", "fuzz_profile"}};
+    const std::pair<const char*, const char*> targets[] = {{".tga", "fuzz_tga"},
+                                                           {".msh", "fuzz_mesh"},
+                                                           {".pcx", "fuzz_pcx"},
+                                                           {".fnt", "fuzz_font"},
+                                                           {".wav", "fuzz_wav"},
+                                                           {".cmp", "fuzz_stage_cmp"},
+                                                           {".dmp", "fuzz_stage_dmp"},
+                                                           {".pmp", "fuzz_stage_pmp"},
+                                                           {".rmp", "fuzz_stage_rmp"},
+                                                           {".omp", "fuzz_stage_omp"},
+                                                           {".pth", "fuzz_path"},
+                                                           {".ini", "fuzz_profile"},
+                                                           {".bmp", "fuzz_launcher_bitmap"}};
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(fixtures, ec))
         for (const auto& [ext, target] : targets)
@@ -177,6 +224,7 @@ int main(int argc, char** argv)
     copy_files("fuzz_font", ".fnt", 6);
     copy_files("fuzz_wav", ".wav", 8);
     copy_files("fuzz_path", ".pth");
+    copy_files("fuzz_launcher_bitmap", ".bmp");
     write("fuzz_sound_ini", "SOUND.INI", read(g_demo / "SOUND.INI"));
     write("fuzz_path", "etappe0.pth", read(g_demo / "etappe0.pth"));
     for (const char* anim : {"anim_gen.ini", "anim_lg.ini", "anim_trk.ini"})
@@ -185,5 +233,6 @@ int main(int argc, char** argv)
     resource_archive_seeds();
     profile_seeds();
     input_script_seeds();
+    launcher_bitmap_seeds();
     return g_ok ? 0 : 1;
 }
