@@ -310,18 +310,23 @@ class RaceSides : public TempDirTest,
 // drives with the lanes of its side, the field is there.
 TEST_P(RaceSides, CarsDriveWithTheLanesOfTheirSide)
 {
-    const t_side_result r = race();
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.racers, RACER_COUNT);
-    EXPECT_GE(r.police, 3) << "the stage's police cars";
-    EXPECT_EQ(r.wrong_way_frames, 0);
-    // A car turned by a collision may face against its lane for a while.
-    EXPECT_LT(r.traffic_against_lane * 25, r.traffic_frames + 25);
-    if (std::get<0>(GetParam()).copland)
-    {
-        EXPECT_GE(r.cop_model, 0);
-        EXPECT_EQ(r.player_model, r.cop_model);
-    }
+    // Its races are forked from a program that has run no other test.
+    race_run::in_own_process(
+        [&]
+        {
+            const t_side_result r = race();
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.racers, RACER_COUNT);
+            EXPECT_GE(r.police, 3) << "the stage's police cars";
+            EXPECT_EQ(r.wrong_way_frames, 0);
+            // A car turned by a collision may face against its lane for a while.
+            EXPECT_LT(r.traffic_against_lane * 25, r.traffic_frames + 25);
+            if (std::get<0>(GetParam()).copland)
+            {
+                EXPECT_GE(r.cop_model, 0);
+                EXPECT_EQ(r.player_model, r.cop_model);
+            }
+        });
 }
 
 // The whole race: three laps brought home and a clean exit. Collisions of
@@ -330,14 +335,19 @@ TEST_P(RaceSides, CarsDriveWithTheLanesOfTheirSide)
 // leaves, in every driving side alike: enabled once the race code mends both.
 TEST_P(RaceSides, DISABLED_ThreeLapsWithRacersTrafficAndPolice)
 {
-    const t_side_result r = race();
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.laps, 3);
-    EXPECT_EQ(r.finished, 1);
-    EXPECT_GE(r.traffic_seen, 4);
-    EXPECT_GT(r.frames_forward, 1000);
-    EXPECT_GT(r.traffic_frames, 1000);
+    // Its races are forked from a program that has run no other test.
+    race_run::in_own_process(
+        [&]
+        {
+            const t_side_result r = race();
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(r.laps, 3);
+            EXPECT_EQ(r.finished, 1);
+            EXPECT_GE(r.traffic_seen, 4);
+            EXPECT_GT(r.frames_forward, 1000);
+            EXPECT_GT(r.traffic_frames, 1000);
+        });
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<t_side_case, int>>& info)
