@@ -331,7 +331,8 @@ void recolour(c_obj_main& o)
         pack(clamp_channel(static_cast<float>(rgb[0]) + g_ambient_colour[0]),
              clamp_channel(static_cast<float>(rgb[1]) + g_ambient_colour[1]),
              clamp_channel(static_cast<float>(rgb[2]) + g_ambient_colour[2]));
-    paint_mesh(current_mesh(o.m_object3d), drawn);
+    // The mesh drawn: the car's own damaged copy while it has one.
+    paint_mesh(obj3d_mesh(o.m_object3d), drawn);
     if (d.m_type != OBJ3D_ANIM) return;
     for (int i = 0; i < o.m_sub_object_count; ++i)
     {
@@ -344,15 +345,14 @@ void recolour(c_obj_main& o)
     }
 }
 
+// A full list keeps its last position for the latest entry, which is drawn.
 void defer_alpha(int object3d)
 {
-    g_alpha_list.m_objects[g_alpha_list.m_count] = object3d;
-    g_alpha_list.m_count += 1;
+    const int at = std::min(g_alpha_list.m_count, OBJ_MAX_ALPHA - 1);
+    g_alpha_list.m_objects[at] = object3d;
+    g_alpha_list.m_count = at + 1;
     if (g_alpha_list.m_count >= OBJ_MAX_ALPHA)
-    {
         log_printf("%s;(%d) num alphaobjects > max = %d", SRC_FILE, __LINE__, OBJ_MAX_ALPHA);
-        g_alpha_list.m_count = OBJ_MAX_ALPHA - 1;
-    }
 }
 
 // Draws now or defers to the alpha pass, and counts what it draws.

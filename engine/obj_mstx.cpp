@@ -189,6 +189,13 @@ bool c_txtcache::add_to_pipeline(int pipeline, int texture)
     // The owner itself (a second object of the owner's name) already has it.
     if (texture == p.m_owner) return true;
     c_texture& t = _d3d_texture_ptr[texture];
+    // A texture loaded as a whole for other objects is never reloaded into
+    // the shared surface: it keeps its own picture.
+    if (t.m_load_mode != TXTCACHE_LOAD_MODE)
+    {
+        log_printf("Texture %d not loaded for the cache\n", texture);
+        return false;
+    }
     const c_texture& owner = _d3d_texture_ptr[p.m_owner];
     if (t.m_width != owner.m_width || t.m_height != owner.m_height)
     {

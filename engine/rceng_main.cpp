@@ -231,7 +231,9 @@ void rceng_align_object(int object)
     if (o.m_chunk < 0 || o.m_chunk >= chunk_count()) return;
     D3DMATRIX& w = _d3d_objects[o.m_object3d].m_world;
     const D3DMATRIX before = w;
-    matrix_multiply(w, before, chunk_record(o.m_chunk).m_matrix);
+    // The object's own transform first, then the chunk's (matrix_multiply(r,
+    // a, b) is b x a).
+    matrix_multiply(w, chunk_record(o.m_chunk).m_matrix, before);
     for (int c = 0; c < 4; ++c)
         w.m[3][c] = before.m[3][c];
     for (int r = 0; r < 4; ++r)

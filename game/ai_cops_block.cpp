@@ -17,6 +17,8 @@
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/process.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int k_roadblock_ahead = 50; // chunks ahead of the player
@@ -46,6 +48,8 @@ void place_car(int car, int chunk, int lane, bool corner_alignment)
     _d3d_objects[m.m_object3d].m_position = g_driver_map[w].m_position;
     m.m_active = 1;
     m.m_chunk = chunk;
+    // Filed in the obstacle lists of the lanes it blocks.
+    m.m_side = driving_side();
     m.m_flags |= OBJ_FLAG_OBSTACLE;
     m.m_obstacle_waypoint = w;
     if (corner_alignment) m.m_alignment_handler = car_phys_corner_alignment;
@@ -67,8 +71,9 @@ void turn_across(int car)
 }
 } // namespace
 
-// The first chunk from 50 ahead on that is free of cars around it and has two
-// lanes on the driving side; none in a whole lap places nothing.
+// The first chunk from 50 ahead on that is free of cars around it and whose
+// next chunk has two lanes on the driving side; none in a whole lap places
+// nothing.
 void ai_cops_find_roadblock_chunk(int chunk)
 {
     const int n = g_road.m_chunks.m_size;
@@ -76,7 +81,7 @@ void ai_cops_find_roadblock_chunk(int chunk)
     for (int k = 0; k < n; ++k)
     {
         const int c = rceng_wrap_chunk(start + k);
-        if (occupied_around(c) || driving_side_lanes(c) < 2) continue;
+        if (occupied_around(c) || driving_side_lanes(rceng_wrap_chunk(c + 1)) < 2) continue;
         ai_cops_make_roadblock(c);
         return;
     }
@@ -107,10 +112,9 @@ void ai_cops_place_roadblock_row(int car, int target)
     {
         t_fsm_row& row = g_fsm_table[r];
         if (row.m_object != -1) continue;
-        ai_fsm_reset_row(row, AI_STATE_ROADBLOCK_WAIT);
-        row.m_object = car;
-        row.m_target = target;
-        row.m_tactic = nullptr;
+        ai_cops_take_row(r, car, AI_STATE_ROADBLOCK_WAIT, target);
+        // After an arrest it drives off as the police model it is.
+        row.m_control.m_vehicle_record = 6 + std::max(0, ai_cops_cop_type(car));
         main_objects[car].m_object_handler = ai_cop_handler;
         main_objects[car].m_on_track = 0;
         return;

@@ -139,8 +139,16 @@ void take_over_car(int cop)
     m.m_alignment_handler = car_phys_corner_alignment;
 }
 
+void stop_chasers_of(int target)
+{
+    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+        if (g_fsm_table[r].m_object >= 0 && g_fsm_table[r].m_target == target)
+            g_fsm_table[r].m_state = AI_STATE_STOP_AFTER_ARREST;
+}
+} // namespace
+
 // A row that an earlier police car gave back starts from cleared fields.
-t_fsm_row& take_row(int r, int cop, int state, int target)
+t_fsm_row& ai_cops_take_row(int r, int cop, int state, int target)
 {
     t_fsm_row& row = g_fsm_table[r];
     ai_fsm_reset_row(row, state);
@@ -153,14 +161,6 @@ t_fsm_row& take_row(int r, int cop, int state, int target)
     row.m_stage_timer = 0;
     return row;
 }
-
-void stop_chasers_of(int target)
-{
-    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
-        if (g_fsm_table[r].m_object >= 0 && g_fsm_table[r].m_target == target)
-            g_fsm_table[r].m_state = AI_STATE_STOP_AFTER_ARREST;
-}
-} // namespace
 
 void ai_cop_handler(int o)
 {
@@ -192,7 +192,8 @@ void ai_cops_spot_speeders(int cop)
     for (int r = 0; r < FSM_RACER_ROWS; ++r)
     {
         const t_fsm_row& racer = g_fsm_table[r];
-        if (racer.m_object < 0) continue;
+        // A racer that has finished is out of the race: nobody chases it.
+        if (racer.m_object < 0 || racer.m_state == AI_STATE_FINISHED) continue;
         const c_obj_main& car = object(racer.m_object);
         if (car.m_chunk == c && car.m_velocity[2] >= racer.m_tracker.m_speed_limit)
         {
@@ -216,7 +217,7 @@ int ai_cops_assign(int cop, int target)
     if (chase_gate_refuses(target)) return 0;
     const int r = first_free_police_row();
     if (r < 0 || cops_on(target) >= limit) return 0;
-    t_fsm_row& row = take_row(r, cop, AI_STATE_PURSUE, target);
+    t_fsm_row& row = ai_cops_take_row(r, cop, AI_STATE_PURSUE, target);
     row.m_control.m_corner_divisor = k_police_corner_divisor;
     log_printf("Cop %d chases object %d\n", cop, target);
     if (is_player(target)) g_cop_radio.post_event(RADIO_PURSUIT_START, target);
@@ -235,6 +236,13 @@ void ai_cops_run_tactic(int r)
         fatal_error("%s:%d Invalid entry in the FSM table %d", SRC_FILE, __LINE__, r);
     t_fsm_row& row = g_fsm_table[r];
     const t_tactic_stage& stage = row.m_tactic[row.m_tactic_stage];
+    // A tactic whose last stage ended while the car was reversing or turning
+    // round comes back here at its end mark: the tactic is over.
+    if (stage.m_type == AI_STAGE_END)
+    {
+        row.m_state = AI_STATE_GIVE_UP;
+        return;
+    }
     if (stage.m_type < 0 || stage.m_type >= AI_STAGE_TYPES)
         fatal_error("%s:%d Unknown tactic stage %d", SRC_FILE, __LINE__, stage.m_type);
     ai_cops_run_stage(r, stage.m_type);
@@ -279,7 +287,9 @@ void ai_state_arrest(int r)
     {
         const int racer = ai_racer_index(target);
         if (racer < 0) fatal_error("An illegal racer was arrested in %s %d", SRC_FILE, __LINE__);
-        g_fsm_table[racer].m_state = AI_STATE_ARRESTED;
+        // Caught up with after its finish, it stays finished; the chase ends.
+        if (g_fsm_table[racer].m_state != AI_STATE_FINISHED)
+            g_fsm_table[racer].m_state = AI_STATE_ARRESTED;
     }
     stop_chasers_of(target);
 }
@@ -355,7 +365,7 @@ int ai_cops_join_from_path(int cop, int path)
 {
     const int r = first_free_police_row();
     if (r < 0) return 0;
-    t_fsm_row& row = take_row(r, cop, AI_STATE_FOLLOW_PATH, g_player_object);
+    t_fsm_row& row = ai_cops_take_row(r, cop, AI_STATE_FOLLOW_PATH, g_player_object);
     row.m_control.m_vehicle_record = 6;
     row.m_path = path;
     row.m_tracker.m_path_point = 0;

@@ -3,11 +3,16 @@
 // of a police row.
 #pragma once
 
+struct t_fsm_row;
+
 void ai_cop_handler(int object);
 void ai_cops_spot_speeders(int cop);
 // 1 when the police car took a row and a pursuit of the target.
 int ai_cops_assign(int cop, int target);
 void ai_cops_place_roadblock_row(int cop, int target);
+// Row r, freshly cleared (car control, chunk tracker, tactic), for a police
+// car and its target; an earlier car's row keeps nothing of it.
+t_fsm_row& ai_cops_take_row(int r, int cop, int state, int target);
 // A police car that a scripted path brings onto the road; 0 when no row is free.
 int ai_cops_join_from_path(int cop, int path);
 int ai_cops_path_in_use(int path);

@@ -179,6 +179,12 @@ void ai_fsm_fill_racer_transitions()
     ai_fsm_set_racer_transition(8, 0, 23, 4, ai_cond_attack_player);
     ai_fsm_set_racer_transition(9, 23, 0, 0, ai_cond_keep_attacking);
     ai_fsm_set_racer_transition(10, 7, 0, 1, ai_cond_siren_off_after_4s);
+    // An attacker pinned against the player (or anything else) backs out as
+    // a driving racer does; its attack never ends while the player stands.
+    ai_fsm_set_racer_transition(11, 20, 10, 1, ai_cond_stuck);
+    ai_fsm_set_racer_transition(12, 21, 10, 1, ai_cond_stuck);
+    ai_fsm_set_racer_transition(13, 22, 10, 1, ai_cond_stuck);
+    ai_fsm_set_racer_transition(14, 23, 10, 1, ai_cond_stuck);
 }
 
 void ai_fsm_fill_police_transitions()

@@ -144,7 +144,11 @@ void ai_add_to_object(int object, int behaviour, int waypoint, int lane)
     else
         s.m_work5 = -1;
     s.m_sound_source = o.m_user2;
-    s.m_progress = ai_chunk_offset(o.m_chunk, g_player_chunk);
+    // The player's chunk as its car stands now: g_player_chunk is only
+    // written by the car's first frame, after the field is set up.
+    const int player_chunk =
+        g_player_object >= 0 ? main_objects[g_player_object].m_chunk : g_player_chunk;
+    s.m_progress = ai_chunk_offset(o.m_chunk, player_chunk);
     s.m_last_chunk = o.m_chunk;
 }
 

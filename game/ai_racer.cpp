@@ -13,6 +13,7 @@
 #include "game/car_light.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
+#include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/inifile.h"
 #include "libraries/dxdraw/keyboard.h"
 #include "libraries/dxdraw/msg.h"
@@ -280,13 +281,38 @@ void ai_racer_boosts(int row)
         end_boost(r, row);
 }
 
-D3DVECTOR ai_side_offset(int row, int w)
+namespace
+{
+float squared_distance_xz(const D3DVECTOR& a, const D3DVECTOR& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+// The neighbouring lane a pushing car drifts into.
+int push_code(int row, int w)
 {
     const t_fsm_row& r = g_fsm_table[row];
     // State 22 is entered with the player on the side of side link B, 23 with
     // him on the side of side link A: each drifts toward him.
-    const int code = r.m_state == AI_STATE_PUSH_PLAYER_B ? WMAP_ONE_BACK_A : WMAP_ONE_BACK_B;
-    const int n = wmap_neighbour(w, code);
+    if (ai_is_racer_row(row))
+        return r.m_state == AI_STATE_PUSH_PLAYER_B ? WMAP_ONE_BACK_A : WMAP_ONE_BACK_B;
+    // A police car pushes toward its target, whichever side it is on.
+    const int a = wmap_neighbour(w, WMAP_ONE_BACK_A), b = wmap_neighbour(w, WMAP_ONE_BACK_B);
+    if (r.m_target < 0 || a < 0) return WMAP_ONE_BACK_B;
+    if (b < 0) return WMAP_ONE_BACK_A;
+    const D3DVECTOR& t = _d3d_objects[main_objects[r.m_target].m_object3d].m_position;
+    return squared_distance_xz(g_driver_map[a].m_position, t) <
+                   squared_distance_xz(g_driver_map[b].m_position, t)
+               ? WMAP_ONE_BACK_A
+               : WMAP_ONE_BACK_B;
+}
+} // namespace
+
+D3DVECTOR ai_side_offset(int row, int w)
+{
+    const t_fsm_row& r = g_fsm_table[row];
+    const int n = wmap_neighbour(w, push_code(row, w));
     if (n < 0) return {0, 0, 0};
     const D3DVECTOR& a = g_driver_map[n].m_position;
     const D3DVECTOR& b = g_driver_map[w].m_position;

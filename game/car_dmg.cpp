@@ -78,6 +78,21 @@ void hold_if_hit_by_player(int driver, int other, float strength)
     if (row >= 0) g_fsm_table[row].m_hold_timer = strength * 0.0001f;
 }
 
+// A point in the middle of the box: the zone of the edge it lies nearest,
+// each side measured against its own extent; 0 for the very centre.
+int nearest_edge_zone(float px, float pz, float x_max, float x_min, float z_max, float z_min)
+{
+    auto share = [](float p, float plus, float minus)
+    {
+        const float edge = p > 0 ? plus : -minus;
+        return edge > 0 ? std::fabs(p) / edge : 0.0f;
+    };
+    const float sx = share(px, x_max, x_min), sz = share(pz, z_max, z_min);
+    if (sx == 0 && sz == 0) return 0;
+    if (sx >= sz) return px > 0 ? 10 : -10;
+    return pz > 0 ? 1 : -1;
+}
+
 // The car's regional damage arrays, or none.
 bool damage_arrays(int car, float*& values, int*& levels)
 {
@@ -188,9 +203,19 @@ void handle_mesh_damage(int car, const c_collision& record)
     const float amount = static_cast<float>(plr_crash_damage()) * 0.01f * 0.5f;
     log_printf("Determining area.\n");
     log_printf("l_zone = %d.\n", zone);
+    int region = dmg_region_of_zone(zone);
     if (zone == 0)
-        fatal_error("%s(%d): Impossible collision! (Center of object).", SRC_FILE, __LINE__);
-    const int region = dmg_region_of_zone(zone);
+    {
+        // Two cars that run into each other can meet inside the middle of a
+        // box: still a hit, on the side the point lies nearest.
+        log_printf("%s(%d): Impossible collision! (Center of object).\n", SRC_FILE, __LINE__);
+        region = dmg_region_of_zone(nearest_edge_zone(px, pz, x_max, x_min, z_max, z_min));
+        if (region < 0)
+        {
+            log_printf("Collision point in the very centre, no regional damage.\n");
+            return;
+        }
+    }
     if (region < 0)
         fatal_error("%s(%d): Something went really wrong here! (l_zone = %d)", SRC_FILE, __LINE__,
                     zone);

@@ -125,8 +125,8 @@ void register_speech_samples()
         std::snprintf(g_start_chase[i].name, sizeof g_start_chase[i].name, "START_CHASE_%d", i + 1);
     for (int i = 0; i < 5; ++i)
         std::snprintf(g_quit_chase[i].name, sizeof g_quit_chase[i].name, "QUIT_CHASE_%d", i + 1);
-    // Without sound there is no sound table to look the names up in.
-    if (!skelet2d_get_sound()) return;
+    // The sound types are read with sound off too: a missing sample is
+    // fatal either way, not only on the machines that play it.
     find_speech_group(g_arrest_1, 1);
     find_speech_group(g_arrest_2, 1);
     find_speech_group(g_arrest_3, 4);
@@ -344,9 +344,9 @@ void slide_text_init(t_slide_text& record, const char* text, int font, int y, fl
     record.m_surface = make_mem_surface(record.m_width, record.m_height);
     const std::uint32_t key_pixel = convert_color(255, 8);
     const plat::ColorKey key{key_pixel, key_pixel};
-    if (record.m_surface->set_color_key(plat::DDCKEY_SRCBLT, &key) != plat::DD_OK ||
-        xvga_buffer_screen->set_color_key(plat::DDCKEY_SRCBLT, &key) != plat::DD_OK)
-        fatal_error("Error setting color key %s!", text);
+    plat::HRESULT hr = record.m_surface->set_color_key(plat::DDCKEY_SRCBLT, &key);
+    if (hr == plat::DD_OK) hr = xvga_buffer_screen->set_color_key(plat::DDCKEY_SRCBLT, &key);
+    if (hr != plat::DD_OK) fatal_error("Error setting color key %s!", dd_error_name(hr));
     const int focus = skelet2d_get_renderfocus();
     int other = 0;
     if (focus == FOCUS_SCREEN || focus == FOCUS_BUFFER_SCREEN)

@@ -159,10 +159,26 @@ void steering_test_keys(int actions)
         t = 20;
 }
 
+// The joystick's 40 a second is below one whole step a frame: its pedal
+// keeps the fraction.
 void press_brake(int down, float step)
 {
     g_brake_pedal = down ? std::min(100.0f, g_brake_pedal + step) : 0.0f;
     g_player_brake = static_cast<int>(g_brake_pedal);
+}
+
+// The keyboard's brake grows in whole steps; only above 320 frames a second,
+// where a frame's step is below one, the fraction is kept as the joystick's.
+void press_brake_whole(int down, float step)
+{
+    if (step < 1.0f)
+    {
+        press_brake(down, step);
+        return;
+    }
+    const float grown = static_cast<float>(g_player_brake) + step;
+    g_player_brake = down ? std::min(100, static_cast<int>(grown)) : 0;
+    g_brake_pedal = static_cast<float>(g_player_brake);
 }
 
 void fill_steer_table()
@@ -309,7 +325,7 @@ void plr_input_keyboard(int car)
     }
     const float dt = elapsed();
     g_player_throttle = (a & INPUT_UP) ? std::min(100.0f, g_player_throttle + 300 * dt) : 0;
-    press_brake(a & INPUT_DOWN, 320 * dt);
+    press_brake_whole(a & INPUT_DOWN, 320 * dt);
     const float vz = obj(car).m_velocity[2];
     const float limit = std::max(50.0f, 100 - 2 * std::fabs(vz));
     steer_keys(a, 1 - vz / 140, 200, limit, 0);

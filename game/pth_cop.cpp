@@ -71,6 +71,12 @@ int init_cop_path_type(int path)
     if (ai_cops_path_in_use(path)) return 1;
     const t_path& p = g_paths[pth_check_path_index(path)];
     const int car = p.m_object;
+    // Every police row busy: the car stays parked and the path is not started.
+    if (!ai_cops_join_from_path(car, path))
+    {
+        log_printf("No free police row for the path police car %d\n", car);
+        return 0;
+    }
     c_obj_main& m = main_objects[car];
     place_at_start(car, p);
     m.m_alignment_handler = car_phys_corner_alignment;
@@ -78,6 +84,5 @@ int init_cop_path_type(int path)
     // Driven by the police state machine from now on.
     m.m_object_handler = ai_cop_handler;
     car_cops_set_siren(car, 1);
-    ai_cops_join_from_path(car, path);
     return 1;
 }

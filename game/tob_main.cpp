@@ -78,8 +78,10 @@ void load_cached(int pipeline, const char* name, char* path, int& mesh, int& tex
                    SRC_FILE, __LINE__, n);
         get_mstx_entry(name, path, mesh, texture, 1, 0);
         check_loaded(name, mesh, texture);
-        g_txtcache.add_to_pipeline(pipeline, texture);
-        log_printf("Added texture to cache CACHE_PIPELINE_%d \n", n);
+        if (g_txtcache.add_to_pipeline(pipeline, texture))
+            log_printf("Added texture to cache CACHE_PIPELINE_%d \n", n);
+        else
+            log_printf("Texture not added to cache CACHE_PIPELINE_%d \n", n);
     }
 }
 

@@ -160,20 +160,14 @@ void player_said(int fd, void*)
     if (failed) failed();
 }
 
-// The child between fork and exec: it goes when the launcher goes, however
-// the launcher ends, as the movie window of the launcher's own process would.
-[[noreturn]] void exec_player(const std::string& player, const std::vector<std::string>& args,
-                              pid_t launcher, int error_fd)
+// The child between fork and exec (only calls that are safe there): it goes
+// when the launcher goes, however the launcher ends, as the movie window of
+// the launcher's own process would.
+[[noreturn]] void exec_player(char* const* argv, pid_t launcher, int error_fd)
 {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != launcher) _exit(0);
-    std::vector<char*> argv;
-    std::vector<std::string> owned = args;
-    owned.insert(owned.begin(), player);
-    for (std::string& a : owned)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execve(player.c_str(), argv.data(), environ);
+    execve(argv[0], argv, environ);
     const int e = errno;
     [[maybe_unused]] const ssize_t w = write(error_fd, &e, sizeof e);
     _exit(127);
@@ -192,18 +186,25 @@ bool start_movie_player(const std::string& movie, std::function<void()> on_faile
     }
     // The player's end of the pipe lives on past its exec.
     const int keep = fcntl(ready[1], F_DUPFD, 3);
-    const std::string player = movie_player_path();
-    const std::vector<std::string> args = {"--ready-fd", std::to_string(keep), movie};
+    std::vector<std::string> args = {movie_player_path(), "--ready-fd", std::to_string(keep),
+                                     movie};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t launcher = getpid();
     const pid_t pid = keep < 0 ? -1 : fork();
-    if (pid == 0) exec_player(player, args, launcher, error[1]);
+    if (pid == 0) exec_player(argv.data(), launcher, error[1]);
     close(ready[1]);
     if (keep >= 0) close(keep);
     close(error[1]);
-    int exec_error = 0;
     // Only as long as the exec takes: nothing here waits for the window.
-    const bool failed =
-        pid < 0 || read(error[0], &exec_error, sizeof exec_error) == sizeof exec_error;
+    int exec_error = 0;
+    ssize_t n = 0;
+    while ((n = read(error[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR)
+    {
+    }
+    const bool failed = pid < 0 || n == sizeof exec_error;
     close(error[0]);
     if (failed)
     {

@@ -111,7 +111,7 @@ bool play_movie(const std::string& path, int ready_fd, PlayResult& result)
         {
             // Nothing moves any more: the window keeps the last picture (the
             // backend shows it again when the window is uncovered), and the
-            // player sleeps until the window has an event, such as its close.
+            // player only waits for the window's events, such as its close.
             plat::wait_message();
             continue;
         }

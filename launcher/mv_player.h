@@ -18,7 +18,8 @@ struct PlayResult
 };
 
 // Plays `path`. `ready_fd` (when >= 0) gets "1" once the window shows the
-// movie or "0" when it cannot be played, and is closed. Returns false after
-// writing the reason on stderr when the movie cannot be played.
+// movie or "0" when it cannot be played; it stays open until the program
+// ends, so that its end tells the launcher the window has gone. Returns
+// false after writing the reason on stderr when the movie cannot be played.
 bool play_movie(const std::string& path, int ready_fd, PlayResult& result);
 } // namespace mv

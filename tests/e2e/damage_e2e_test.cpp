@@ -1,6 +1,7 @@
 // The damage a car brought from earlier races: the mesh-damage levels saved
 // in game.ini are put on the car at the start, and its dented body shows in a
-// screenshot where everything else is as without them.
+// screenshot where everything else is as without them. Cars that run into
+// each other take their damage and race on.
 #include "tests/e2e/e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -55,5 +56,31 @@ TEST(SavedDamage, TheDentedBodyShowsFromTheStart)
         }
     EXPECT_GT(car, 3000) << "the dents change the body";
     EXPECT_EQ(elsewhere, 0);
+}
+
+// The other driving direction and left-hand traffic, with the traffic on:
+// cars that run into each other may meet inside the middle of a box, which
+// is a hit like any other and does not end the race.
+TEST(CarOnCar, CarsRunningIntoEachOtherInTheOtherDirectionsRaceOn)
+{
+    struct Case
+    {
+        int direction, british, seed;
+    } const cases[] = {{1, 0, 1}, {1, 0, 3}, {0, 1, 1}, {0, 1, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "DIRECTION=" << c.direction << " british=" << c.british
+                                        << " seed " << c.seed);
+        const std::string dir = e2e::fresh_demo_copy_as(
+            std::to_string(c.direction) + std::to_string(c.british) + std::to_string(c.seed));
+        e2e::replace_in_file(dir + "/game.ini", "\nDIRECTION=0\n",
+                             "\nDIRECTION=" + std::to_string(c.direction) + "\n");
+        e2e::replace_in_file(dir + "/game.ini", "\nbritish=0\n",
+                             "\nbritish=" + std::to_string(c.british) + "\n");
+        const e2e::Run r = e2e::run_rara(
+            dir, "--skip-unseen --frames 1200 --seed " + std::to_string(c.seed), "500 down UP\n");
+        EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find("Impossible collision"), std::string::npos);
+    }
 }
 } // namespace

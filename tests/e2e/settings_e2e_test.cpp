@@ -424,7 +424,7 @@ std::vector<Row> rows()
     // together drive the right lanes of track 0 again.
     t.push_back(with(row(k_direction, "1"), k_etappe, "1"));
     t.push_back(with(row(k_british, "1"), k_etappe, "1"));
-    t.push_back(with(row(k_direction, "1"), k_british, "1"));
+    t.push_back(with(row(k_direction, "1", Look::differs), k_british, "1"));
     // [OPTIONS]
     t.push_back(row(game("OPTIONS", "Police"), "0"));
     t.push_back(row(game("OPTIONS", "traffic"), "0"));
@@ -458,12 +458,13 @@ std::vector<Row> rows()
     t.push_back(row(k_filter, "1", Look::differs));
     t.push_back(against(row(k_filter, "1", Look::same), "0"));
     t.push_back(in_mode(row(k_filter, "0", Look::same), "5"));
-    t.push_back(row(game("OPTIONS", "RESIZETEXTURE"), "1"));
-    t.push_back(row(game("OPTIONS", "texturecopy"), "0"));
+    t.push_back(row(game("OPTIONS", "RESIZETEXTURE"), "1")); // the demo's are nearly all square
+    t.push_back(row(game("OPTIONS", "texturecopy"), "0", Look::same)); // the police lights blink
+
     t.push_back(row(game("OPTIONS", "WAITVBL"), "0", Look::same));
     t.push_back(row(game("OPTIONS", "demo"), "0", Look::same));
     // [GFX OPTIONS]
-    t.push_back(row(game("GFX OPTIONS", "clouds"), "0"));
+    t.push_back(row(game("GFX OPTIONS", "clouds"), "0")); // none rises yet at 2 s
     t.push_back(row(game("GFX OPTIONS", "finish_flag"), "0", Look::same));
     t.push_back(row(game("GFX OPTIONS", "skidmarks"), "0", Look::same));
     t.push_back(row(game("GFX OPTIONS", "fade_skmarks"), "0", Look::same));
@@ -472,8 +473,8 @@ std::vector<Row> rows()
     t.push_back(row(game("GFX OPTIONS", "disable_overlay"), "1", Look::differs, k_hud_top));
     for (const char* detail : {"0", "1", "2"})
         t.push_back(row(k_detail, detail, Look::differs));
-    t.push_back(row(game("GFX OPTIONS", "gamma"), "1"));
-    t.push_back(row(game("GFX OPTIONS", "alpha_blending"), "0"));
+    t.push_back(row(game("GFX OPTIONS", "gamma"), "1", Look::differs));
+    t.push_back(row(game("GFX OPTIONS", "alpha_blending"), "0", Look::differs));
     t.push_back(row(game("GFX OPTIONS", "radar"), "0", Look::differs, k_radar));
     t.push_back(row(game("GFX OPTIONS", "object_lights"), "0", Look::same));
     // [INPUT]: joystick, steering wheel, none (nothing drives the car then).
@@ -482,7 +483,9 @@ std::vector<Row> rows()
     // [PLAYER]: every car of the league but the demo's own 6.
     for (const char* car : {"0", "1", "2", "3", "4", "5", "7"})
         t.push_back(row(k_car, car, Look::differs, k_player_car));
-    t.push_back(row(game("PLAYER", "copland"), "1"));
+    // The launcher's second car: car 1 of league 2.
+    t.push_back(with(row(k_car, "1", Look::differs, k_player_car), k_league, "2"));
+    t.push_back(row(game("PLAYER", "copland"), "1", Look::differs, k_player_car));
     t.push_back(row(k_damage, "50", Look::differs, k_damage_meter));
     t.push_back(row(k_damage, "100"));
     for (const char* upgrade : {"motor", "banden", "abs", "versnellingsbak", "injectie"})

@@ -260,6 +260,51 @@ TEST_F(Engine, ADeactivatedObjectLeavesItsObstacleListAtOnce)
     EXPECT_EQ(g_driver_map[0].m_obstacle_count, 0);
 }
 
+// An object without an alignment handler on a chunk that climbs along the
+// road: turned across the road, its own heading goes first and the chunk's
+// tilt after it, so its nose stays level and its side takes the slope.
+TEST_F(Engine, AnObjectAcrossAClimbingChunkKeepsItsNoseLevel)
+{
+    c_obj_main& o = main_objects[m_car];
+    c_chunk& chunk = g_chunks[g_road.m_chunks[o.m_chunk]];
+    chunk.m_direction = {0, 0.5f, std::sqrt(0.75f)}; // 30 degrees up along +z
+    chunk.calc_matrix();
+    c_3dobject& d = _d3d_objects[o.m_object3d];
+    d.m_rotation[1] = 1024; // a quarter turn: across the road
+    obj3d_calc_matrix(o.m_object3d);
+    const D3DMATRIX before = d.m_world;
+    rceng_align_object(m_car);
+    const D3DMATRIX& w = d.m_world;
+    EXPECT_NEAR(w._32, 0, 1e-5) << "the nose stays level";
+    EXPECT_NEAR(std::fabs(w._31), 1, 1e-5);
+    EXPECT_NEAR(std::fabs(w._12), 0.5f, 1e-5) << "the side takes the slope";
+    EXPECT_NEAR(w._22, std::sqrt(0.75f), 1e-5);
+    // The position stays where it was.
+    EXPECT_EQ(w._41, before._41);
+    EXPECT_EQ(w._42, before._42);
+    EXPECT_EQ(w._43, before._43);
+}
+
+// A frame with more blended objects than the list holds: the 100th and every
+// later one go to the last position, and that position is drawn too.
+TEST_F(Engine, AFullAlphaListKeepsTheLatestInItsLastPosition)
+{
+    main_objects.alloc(110);
+    g_alpha_list.m_count = 0;
+    int last = -1;
+    for (int i = 0; i < 103; ++i)
+    {
+        const int o = rceng_add_mesh_object(0, 0, 30, 0, 0, 0, m_mesh, -1, nullptr, nullptr, 0, 0);
+        _d3d_objects[main_objects[o].m_object3d].m_blend_mode = 1;
+        main_objects[o].draw();
+        last = main_objects[o].m_object3d;
+        if (i == 98) EXPECT_EQ(g_alpha_list.m_count, 99);
+    }
+    EXPECT_EQ(g_alpha_list.m_count, OBJ_MAX_ALPHA) << "all 100 positions are drawn";
+    EXPECT_EQ(g_alpha_list.m_objects[OBJ_MAX_ALPHA - 1], last);
+    g_alpha_list.m_count = 0;
+}
+
 TEST_F(Engine, TheAlphaListIsSortedBackToFront)
 {
     const float depths[] = {10, 50, 30, 50};

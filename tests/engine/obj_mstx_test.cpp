@@ -134,4 +134,22 @@ TEST_F(ObjectTable, TheCacheReloadsTheDrawnTextureIntoTheSharedSurface)
     cache.use_texture(a);
     EXPECT_EQ(cache.m_pipelines[0].m_current, a);
 }
+
+// A texture that other objects already use as a whole (not loaded for the
+// cache) is never reloaded into the shared surface: handed to the cache it
+// is refused and keeps its own surface and picture.
+TEST_F(ObjectTable, AWholeTextureHandedToTheCacheKeepsItsOwnPicture)
+{
+    c_txtcache cache;
+    const int owner = text_add_texture("SIGN_A.pcx");
+    const int whole = text_add_texture("SIGN_B.pcx"); // the same size
+    cache.fill_pipeline(0, owner);
+    plat::Surface* own = _d3d_texture_ptr[whole].m_device_surface;
+    const std::uint16_t picture = first_pixel(own);
+    EXPECT_FALSE(cache.add_to_pipeline(0, whole));
+    EXPECT_EQ(_d3d_texture_ptr[whole].m_device_surface, own);
+    cache.use_texture(owner);
+    cache.use_texture(whole);
+    EXPECT_EQ(first_pixel(_d3d_texture_ptr[whole].m_device_surface), picture);
+}
 } // namespace

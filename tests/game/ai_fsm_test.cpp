@@ -79,6 +79,10 @@ const Row k_racer_rows[] = {
     {8, 0, 23, ai_cond_attack_player, 4, "pushing, player beside on the right"},
     {9, 23, 0, ai_cond_keep_attacking, 0, "pushing, player far"},
     {10, 7, 0, ai_cond_siren_off_after_4s, 1, "side timer 4 s"},
+    {11, 20, 10, ai_cond_stuck, 1, "following, still behind the player, stuck 2.5 s"},
+    {12, 21, 10, ai_cond_stuck, 1, "blocking, the player one back, stuck 2.5 s"},
+    {13, 22, 10, ai_cond_stuck, 1, "pushing, the player beside, stuck 2.5 s"},
+    {14, 23, 10, ai_cond_stuck, 1, "pushing, the player beside, stuck 2.5 s"},
 };
 
 const Row k_police_rows[] = {
@@ -115,7 +119,7 @@ TEST_F(StateMachine, TablesHoldTheirRowsAndNothingElse)
             EXPECT_EQ(t.m_condition, rows[i].condition);
         }
     };
-    check(g_racer_transitions, k_racer_rows, 11);
+    check(g_racer_transitions, k_racer_rows, 15);
     check(g_police_transitions, k_police_rows, 12);
 }
 
@@ -162,6 +166,27 @@ TEST_F(StateMachine, EachRacerRowFiresFromItsCondition)
         case 10:
             r.m_side_timer = 4.0f;
             break;
+        // The attack still holds: only the stuck timer takes the row out.
+        case 11:
+            r.m_type_flags = AI_TYPE_IRRITATING, r.m_stuck_timer = 2.5f;
+            move_car(m_player, 18, 1, 1);
+            break;
+        case 12:
+            r.m_type_flags = AI_TYPE_AGGRESSIVE, r.m_stuck_timer = 2.5f;
+            move_car(m_player, 19, 1, 1); // one back on side A
+            break;
+        case 13:
+        case 14:
+            r.m_type_flags = AI_TYPE_PUSHING, r.m_stuck_timer = 2.5f;
+            move_car(m_player, 20, row.entry == 13 ? 0 : 1, row.entry == 13 ? 0 : 1);
+            _d3d_objects[player.m_object3d].m_position.z =
+                _d3d_objects[main_objects[m_car].m_object3d].m_position.z;
+            player.m_velocity[2] = 40;
+            break;
+        }
+        if (row.entry >= 11)
+        {
+            ASSERT_EQ(ai_cond_keep_attacking(0), 1);
         }
         ai_fsm_step(0);
         EXPECT_EQ(r.m_state, row.to);

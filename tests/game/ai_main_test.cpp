@@ -88,6 +88,21 @@ TEST_F(AiStates, AddingAStateByBehaviour)
     EXPECT_EQ(state(odd).m_work5, 0);
 }
 
+// At the set-up the player's car stands on its chunk before its first frame
+// has written g_player_chunk: the racers count from the car's own chunk.
+TEST_F(AiStates, ProgressCountsFromThePlayersCarBeforeItsFirstFrame)
+{
+    g_player_chunk = 0;
+    g_player_object = add_car(4, 0, 1);
+    for (const int chunk : {4, 6, 3})
+    {
+        const int racer = add_car(chunk, 1, 1);
+        ai_add_to_object(racer, 12, road.wp(chunk, 1, 1), 1);
+        EXPECT_EQ(state(racer).m_progress, chunk - 4) << "racer on chunk " << chunk;
+    }
+    g_player_object = -1;
+}
+
 TEST_F(AiStates, TrafficTakesTheSectionItStandsIn)
 {
     triggers(2, AI_TRIGGER_SPEED_80, AI_TRIGGER_LANES_LEFT + 2); // a lane trigger of side 0

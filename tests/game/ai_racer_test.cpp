@@ -182,4 +182,26 @@ TEST_F(RacerOnRoad, PushStatesDriftTowardThePlayersSide)
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.z, 0);
 }
+
+// The police PUSHING stage drifts toward its target from the middle lane,
+// whether the target drives on the outer or on the inner side of it.
+TEST_F(RacerOnRoad, APolicePushDriftsTowardTheTarget)
+{
+    t_fsm_row& r = g_fsm_table[6];
+    const int w = lane_waypoint(20, 1, 1);
+    r.m_object = add_car(20, 1, 1, 20);
+    r.m_state = AI_STATE_PURSUE;
+    r.m_side_timer = 0.5f;
+    const D3DVECTOR at = g_driver_map[w].m_position;
+    for (int lane : {2, 0})
+    {
+        r.m_target = add_car(20, lane, 1, 20);
+        const D3DVECTOR t = g_driver_map[lane_waypoint(20, lane, 1)].m_position;
+        const D3DVECTOR o = ai_side_offset(6, w);
+        const D3DVECTOR side = chunk(20).m_side;
+        const float across = o.x * side.x + o.z * side.z;
+        const float target_across = (t.x - at.x) * side.x + (t.z - at.z) * side.z;
+        EXPECT_NEAR(across, (target_across > 0 ? 0.2f : -0.2f) * 35, 1.5f) << "lane " << lane;
+    }
+}
 } // namespace

@@ -1,6 +1,6 @@
 // Collision damage on the demo's player car: the body region a contact point
 // lands in, the level that rises and stops at the last, one regional hit per
-// frame, the damage points by strength and difficulty, and the fatal middle.
+// frame, the damage points by strength and difficulty, and a hit in the middle.
 #include "game/car_dmg.h"
 #include "game/gm_settings.h"
 #include "game/plr_state.h"
@@ -198,18 +198,43 @@ TEST_F(CarDamage, SavedDamageComesBackAtTheNextStartAndTheNextHitKeepsTheDent)
         });
 }
 
-TEST_F(CarDamage, MiddleAndInactiveRecordsAreFatal)
+// Two cars that run into each other can meet inside the middle of a box: the
+// hit goes to the region of the edge the point lies nearest, each side
+// measured against its own extent; the very centre dents nothing.
+TEST_F(CarDamage, AHitInTheMiddleTakesTheRegionNearestThePoint)
 {
     race_run::in_own_process(
         [&]
         {
             start();
-            EXPECT_FATAL(
-                {
-                    g_frame_count += 1;
-                    handle_mesh_damage(g_player_object, hit(0, 0, 40000));
-                },
-                "Impossible collision! (Center of object).");
+            struct
+            {
+                float fx, fz;
+                int region; // -1 none
+            } const cases[] = {
+                {0.5f, 0.1f, 2}, {-0.5f, 0.1f, 6}, {0.1f, 0.5f, 0},   {0.1f, -0.5f, 4},
+                {0.3f, 0.4f, 0}, {0.4f, -0.3f, 2}, {-0.2f, -0.5f, 4}, {0, 0, -1},
+            };
+            for (const auto& c : cases)
+            {
+                for (int r = 0; r < DAMAGE_REGIONS; ++r)
+                    g_player_damage_value[r] = 0;
+                g_collision = hit(c.fx, c.fz, 40000);
+                g_frame_count += 1;
+                handle_mesh_damage(g_player_object, g_collision);
+                for (int r = 0; r < DAMAGE_REGIONS; ++r)
+                    EXPECT_FLOAT_EQ(g_player_damage_value[r], r == c.region ? 0.025f : 0.0f)
+                        << "point " << c.fx << ", " << c.fz << " region " << r;
+            }
+        });
+}
+
+TEST_F(CarDamage, InactiveRecordsAreFatal)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            start();
             EXPECT_FATAL(
                 {
                     g_collision = hit(0.9f, 0.9f, 40000);

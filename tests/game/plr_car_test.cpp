@@ -8,6 +8,7 @@
 #include "platform/core/keys.h"
 #include "tests/game/race_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -96,5 +97,21 @@ TEST_F(PlayerCar, TheBrakeGrowsAtAnyFrameRate)
             plr_input_keyboard(g_player_object);
             EXPECT_EQ(g_player_brake, 0);
         });
+}
+
+// At 60 frames a second the keyboard's brake grows by whole steps of 320 x dt:
+// 5, 10, 15, ... (a pedal kept as a float would give 16 on the third frame).
+TEST_F(PlayerCar, TheKeyboardBrakeGrowsInWholeSteps)
+{
+    g_timer.m_elapsed = 1 / 60.0f;
+    press(3, true);
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        plr_input_keyboard(g_player_object);
+        EXPECT_EQ(g_player_brake, std::min(100, 5 * frame)) << "frame " << frame;
+    }
+    press(3, false);
+    plr_input_keyboard(g_player_object);
+    EXPECT_EQ(g_player_brake, 0);
 }
 } // namespace

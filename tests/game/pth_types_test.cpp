@@ -9,6 +9,7 @@
 #include "game/ai_cops_chase.h"
 #include "game/ai_fsm.h"
 #include "game/ai_traffic.h"
+#include "game/car_cops.h"
 #include "game/ai_trfdrv.h"
 #include "game/cm_main.h"
 #include "game/ev_main.h"
@@ -269,6 +270,32 @@ TEST_P(PoliceRoute, TheCarRidesItsPointsAndDrivesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PoliceRoute, testing::Values(2, 8));
+
+// With every police row busy the route's car cannot be driven: it stays
+// parked, without its siren, and the path counts as not started, so that it
+// can start once a row is free.
+TEST_F(PathTypes, ARoutePoliceCarWithoutAFreeRowStaysParked)
+{
+    start_race();
+    g_timer.m_elapsed = k_dt;
+    const int path = path_of_type(2);
+    ASSERT_GE(path, 0);
+    const t_path& p = g_paths[path];
+    g_laps_done = p.m_lap - 1;
+    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+        g_fsm_table[r].m_object = g_player_object; // busy
+    const int sirens = g_siren_count;
+    enter(p.m_activation_chunk);
+    const int cop = p.m_object;
+    EXPECT_EQ(p.m_activation_count, 0);
+    EXPECT_EQ(main_objects[cop].m_active, 0);
+    EXPECT_NE(main_objects[cop].m_object_handler, ai_cop_handler);
+    EXPECT_EQ(g_siren_count, sirens);
+    EXPECT_LT(ai_fsm_find_row(cop), 0);
+    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+        g_fsm_table[r].m_object = -1;
+    g_laps_done = 0;
+}
 
 // The path's car goes to the traffic driver once (type 9 to wait and drive
 // its route, type 10 to join the traffic from it); while it drives, a new

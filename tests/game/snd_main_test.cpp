@@ -3,6 +3,7 @@
 #include "game/snd_main.h"
 #include "engine/cam_main.h"
 #include "game/cm_main.h"
+#include "game/ev_arrest.h"
 #include "engine/obj_main.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
@@ -279,5 +280,19 @@ TEST_F(SndMainDeath, BadNamesAndIndicesEndTheProgram)
     write_file("SOUND.INI", "[SndGroups]\ncount=1\n0=MUSIC\n[SndTypes]\ncount=1\n0=" +
                                 std::string(64, 'X') + ",tune.wav,0,100,0,0,MUSIC\n");
     EXPECT_EXIT(InitSndFxEngine(), testing::ExitedWithCode(1), "Sound type name too long! Type: 0");
+}
+
+// The police speech is looked up at start-up with sound off too: a sample
+// missing from SOUND.INI ends the program on every machine, not only on the
+// ones that would play it.
+TEST_F(SndMainDeath, AMissingSpeechSampleIsFatalWithSoundOffToo)
+{
+    set_sound(0, 80, 40);
+    EXPECT_EXIT(
+        {
+            InitSndFxEngine();
+            register_speech_samples();
+        },
+        testing::ExitedWithCode(1), "Static sample ARREST_1A not found!");
 }
 } // namespace

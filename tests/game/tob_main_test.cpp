@@ -169,7 +169,14 @@ TEST_F(TrackObjects, EveryPlacedObjectIsCreatedWithItsSetUp)
     EXPECT_EQ(g_anim_type_manager.m_NrAnimTypeObjects, 4);
     EXPECT_TRUE(g_txtcache.is_filled(0));
     EXPECT_TRUE(g_txtcache.is_filled(1));
-    EXPECT_NE(log.find("Added texture to cache CACHE_PIPELINE_2 \n"), std::string::npos);
+    // The second object of the cache's second pipeline takes the cache's path;
+    // the demo's (the hoarding in the cones' texture, loaded as a whole for
+    // the cones) is refused and keeps its own picture.
+    EXPECT_NE(log.find("Cache CACHE_PIPELINE_2 allready filled, loading only to sysmem\n"),
+              std::string::npos);
+    EXPECT_EQ(count("Added texture to cache CACHE_PIPELINE_2 \n") +
+                  count("Texture not added to cache CACHE_PIPELINE_2 \n"),
+              1);
     int physics = 0;
     for (const t_physics_entry& e : g_physics_list)
         physics += e.m_in_use;

@@ -1,0 +1,179 @@
+// Ten minutes of a whole race with everything on (six racers, the police and
+// the road traffic) and the player driven by the test at up to 130 km/h, far
+// past the police car that waits on the first straight, for ten draws of the
+// race (one ctest entry each). No draw may end the program, and no racer may
+// be held in one state: none reverses, attacks or waits in one state for more
+// than 30 s of game time, none stands a minute in one chunk, and one that has
+// finished stays finished. Each race runs in a child process of its
+// own (a process runs the game only once) and sends its figures back through
+// a pipe; the undrawn frames are skipped.
+#include "race_driver.h"
+#include "race_run.h"
+#include "game/ai_fsm.h"
+#include "game/ai_race.h"
+#include "game/ev_arrest.h"
+#include "game/gm_settings.h"
+#include "game/tr_main.h"
+#include "platform/core/profile.h"
+#include "tests/common/temp_dir.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr double k_frame_ms = 40.0;
+constexpr long k_race_frames = static_cast<long>(10 * 60 * 1000 / k_frame_ms);
+constexpr double k_held_ms = 30000;  // the longest stay in a state but driving or finished
+constexpr double k_still_ms = 60000; // the longest a racer may stand in one chunk
+
+struct t_racer_watch
+{
+    int state = -1;
+    double in_state_ms = 0; // in the current state
+    double still_ms = 0;    // without a new chunk, while not finished
+    int last_chunk = -1;
+    double longest_ms[FSM_STATES] = {}; // the longest stay in each state
+    double longest_still_ms = 0;
+    int held_state = -1; // a state held past the limit without getting on, -1 none
+    int left_finish = 0; // frames in another state after state 9
+    int finished = 0;
+};
+
+struct t_long_race
+{
+    int ok = 0;
+    int result = -1;      // WinMain's
+    long race_frames = 0; // frames of the race itself (input on, game running)
+    int player_laps = 0;
+    int arrests = 0;
+    int chases = 0; // police rows that took the player as target
+    t_racer_watch racers[RACER_COUNT];
+};
+
+void watch_racer(t_racer_watch& w, int row)
+{
+    const t_fsm_row& r = g_fsm_table[row];
+    const int chunk = main_objects[r.m_object].m_chunk;
+    if (w.finished && r.m_state != AI_STATE_FINISHED) ++w.left_finish;
+    if (r.m_state == AI_STATE_FINISHED) w.finished = 1;
+    w.in_state_ms = r.m_state == w.state ? w.in_state_ms + k_frame_ms : k_frame_ms;
+    w.state = r.m_state;
+    w.still_ms = chunk == w.last_chunk && !w.finished ? w.still_ms + k_frame_ms : 0;
+    w.last_chunk = chunk;
+    if (w.state >= 0 && w.state < FSM_STATES)
+        w.longest_ms[w.state] = std::max(w.longest_ms[w.state], w.in_state_ms);
+    w.longest_still_ms = std::max(w.longest_still_ms, w.still_ms);
+    // Driving or finished a racer may stay in its state the whole race; in
+    // any other state 30 s is a jam, and so is a minute in one chunk (backing
+    // out of a pile and driving into it again).
+    const bool long_state = w.state != AI_STATE_RACER_DRIVE && w.state != AI_STATE_FINISHED;
+    if (w.held_state < 0 && ((long_state && w.in_state_ms > k_held_ms) || w.still_ms > k_still_ms))
+        w.held_state = w.state;
+}
+
+t_long_race run_long_race(std::uint32_t seed)
+{
+    race_run::copy_demo();
+    plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+    plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
+    // Enough laps that the racers finish after some six minutes and the
+    // player, slower, races on to the end of the ten.
+    plat::profile_write_string("OPTIONS", "NRLAPS", "12", "game.ini");
+    t_long_race out;
+    race_driver::Driver driver(k_frame_ms, 130);
+    int chased_before = 0;
+    out.result = race_run::run(
+        k_race_frames + static_cast<long>(10000 / k_frame_ms), seed,
+        [&]
+        {
+            if (!g_game_running || main_objects.m_state != 1 || !g_player_input_on) return;
+            ++out.race_frames;
+            driver.frame();
+            int chased = 0;
+            for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+                chased +=
+                    g_fsm_table[r].m_object >= 0 && g_fsm_table[r].m_target == g_player_object;
+            out.chases += std::max(0, chased - chased_before);
+            chased_before = chased;
+            for (int i = 0; i < RACER_COUNT; ++i)
+                if (g_fsm_table[i].m_object >= 0) watch_racer(out.racers[i], i);
+            if (out.race_frames == k_race_frames) race_run::close_game();
+        },
+        k_frame_ms, false);
+    out.player_laps = g_laps_done;
+    out.arrests = g_times_caught;
+    out.ok = 1;
+    return out;
+}
+
+// The race of `seed` in a child process in its own folder; not ok when the
+// child ended without sending its figures (a fatal error ends it with 1).
+t_long_race race_in_child(std::uint32_t seed, int& status)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const std::filesystem::path dir = "seed" + std::to_string(seed);
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        const t_long_race r = run_long_race(seed);
+        const ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 2);
+    }
+    close(fds[1]);
+    t_long_race r;
+    ssize_t got = 0;
+    while (got < static_cast<ssize_t>(sizeof r))
+    {
+        const ssize_t n = read(fds[0], reinterpret_cast<char*>(&r) + got, sizeof r - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    close(fds[0]);
+    waitpid(pid, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof r)) return {};
+    return r;
+}
+
+class TenMinuteRace : public TempDirTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TenMinuteRace, NoRacerIsHeldInOneState)
+{
+    int status = -1;
+    const t_long_race race = race_in_child(static_cast<std::uint32_t>(GetParam()), status);
+    ASSERT_TRUE(race.ok) << "the race ended the program, status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(race.result, 0);
+    std::printf("seed %d: %.0f s raced, player laps %d, police chases of the player %d, "
+                "arrests %d\n",
+                GetParam(), race.race_frames * k_frame_ms / 1000, race.player_laps, race.chases,
+                race.arrests);
+    EXPECT_EQ(race.race_frames, k_race_frames) << "the race went on for ten minutes";
+    EXPECT_GT(race.chases, 0) << "the police chased the player";
+    for (int i = 0; i < RACER_COUNT; ++i)
+    {
+        const t_racer_watch& w = race.racers[i];
+        std::printf("  racer %d: finished %d, longest without a new chunk %5.1f s, longest in "
+                    "state",
+                    i, w.finished, w.longest_still_ms / 1000);
+        for (int s = 0; s < FSM_STATES; ++s)
+            if (w.longest_ms[s] > 0) std::printf(" %d: %.1f s", s, w.longest_ms[s] / 1000);
+        std::printf("\n");
+        EXPECT_EQ(w.held_state, -1) << "racer " << i << " held in state " << w.held_state;
+        EXPECT_EQ(w.left_finish, 0) << "racer " << i << " drove again after its finish";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TenMinuteRace, testing::Range(1, 11));
+} // namespace
