@@ -12,6 +12,14 @@
 
 namespace race_run
 {
+constexpr const char* k_own_process_variable = "RARA_TEST_OWN_PROCESS";
+
+// Whether this is the run that in_own_process started.
+inline bool in_own_child()
+{
+    return std::getenv(k_own_process_variable) != nullptr;
+}
+
 // Runs a test's body in a fresh run of this test program that runs only
 // this test. A whole game starts from the globals a program starts with and
 // leaves them as a finished race left them (locked settings, an initialised
@@ -20,8 +28,7 @@ namespace race_run
 // place; the test fails when the child does or ends in any other way.
 inline void in_own_process(const std::function<void()>& body)
 {
-    static const char* const k_child = "RARA_TEST_OWN_PROCESS";
-    if (std::getenv(k_child))
+    if (in_own_child())
     {
         body();
         return;
@@ -33,7 +40,7 @@ inline void in_own_process(const std::function<void()>& body)
     const pid_t pid = fork();
     if (pid == 0)
     {
-        setenv(k_child, "1", 1);
+        setenv(k_own_process_variable, "1", 1);
         // The parent's run owns these files.
         unsetenv("GTEST_PREMATURE_EXIT_FILE");
         unsetenv("GTEST_OUTPUT");

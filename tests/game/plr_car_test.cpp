@@ -103,15 +103,20 @@ TEST_F(PlayerCar, TheBrakeGrowsAtAnyFrameRate)
 // 5, 10, 15, ... (a pedal kept as a float would give 16 on the third frame).
 TEST_F(PlayerCar, TheKeyboardBrakeGrowsInWholeSteps)
 {
-    g_timer.m_elapsed = 1 / 60.0f;
-    press(3, true);
-    for (int frame = 1; frame <= 20; ++frame)
-    {
-        plr_input_keyboard(g_player_object);
-        EXPECT_EQ(g_player_brake, std::min(100, 5 * frame)) << "frame " << frame;
-    }
-    press(3, false);
-    plr_input_keyboard(g_player_object);
-    EXPECT_EQ(g_player_brake, 0);
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            g_timer.m_elapsed = 1 / 60.0f;
+            press(3, true);
+            for (int frame = 1; frame <= 20; ++frame)
+            {
+                plr_input_keyboard(g_player_object);
+                EXPECT_EQ(g_player_brake, std::min(100, 5 * frame)) << "frame " << frame;
+            }
+            press(3, false);
+            plr_input_keyboard(g_player_object);
+            EXPECT_EQ(g_player_brake, 0);
+        });
 }
 } // namespace

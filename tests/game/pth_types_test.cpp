@@ -276,25 +276,29 @@ INSTANTIATE_TEST_SUITE_P(Types, PoliceRoute, testing::Values(2, 8));
 // can start once a row is free.
 TEST_F(PathTypes, ARoutePoliceCarWithoutAFreeRowStaysParked)
 {
-    start_race();
-    g_timer.m_elapsed = k_dt;
-    const int path = path_of_type(2);
-    ASSERT_GE(path, 0);
-    const t_path& p = g_paths[path];
-    g_laps_done = p.m_lap - 1;
-    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
-        g_fsm_table[r].m_object = g_player_object; // busy
-    const int sirens = g_siren_count;
-    enter(p.m_activation_chunk);
-    const int cop = p.m_object;
-    EXPECT_EQ(p.m_activation_count, 0);
-    EXPECT_EQ(main_objects[cop].m_active, 0);
-    EXPECT_NE(main_objects[cop].m_object_handler, ai_cop_handler);
-    EXPECT_EQ(g_siren_count, sirens);
-    EXPECT_LT(ai_fsm_find_row(cop), 0);
-    for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
-        g_fsm_table[r].m_object = -1;
-    g_laps_done = 0;
+    race_run::in_own_process(
+        [&]
+        {
+            start_race();
+            g_timer.m_elapsed = k_dt;
+            const int path = path_of_type(2);
+            ASSERT_GE(path, 0);
+            const t_path& p = g_paths[path];
+            g_laps_done = p.m_lap - 1;
+            for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+                g_fsm_table[r].m_object = g_player_object; // busy
+            const int sirens = g_siren_count;
+            enter(p.m_activation_chunk);
+            const int cop = p.m_object;
+            EXPECT_EQ(p.m_activation_count, 0);
+            EXPECT_EQ(main_objects[cop].m_active, 0);
+            EXPECT_NE(main_objects[cop].m_object_handler, ai_cop_handler);
+            EXPECT_EQ(g_siren_count, sirens);
+            EXPECT_LT(ai_fsm_find_row(cop), 0);
+            for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+                g_fsm_table[r].m_object = -1;
+            g_laps_done = 0;
+        });
 }
 
 // The path's car goes to the traffic driver once (type 9 to wait and drive

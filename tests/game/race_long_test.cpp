@@ -150,29 +150,34 @@ class TenMinuteRace : public TempDirTest, public testing::WithParamInterface<int
 
 TEST_P(TenMinuteRace, NoRacerIsHeldInOneState)
 {
-    int status = -1;
-    const t_long_race race = race_in_child(static_cast<std::uint32_t>(GetParam()), status);
-    ASSERT_TRUE(race.ok) << "the race ended the program, status " << status;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(race.result, 0);
-    std::printf("seed %d: %.0f s raced, player laps %d, police chases of the player %d, "
-                "arrests %d\n",
-                GetParam(), race.race_frames * k_frame_ms / 1000, race.player_laps, race.chases,
-                race.arrests);
-    EXPECT_EQ(race.race_frames, k_race_frames) << "the race went on for ten minutes";
-    EXPECT_GT(race.chases, 0) << "the police chased the player";
-    for (int i = 0; i < RACER_COUNT; ++i)
-    {
-        const t_racer_watch& w = race.racers[i];
-        std::printf("  racer %d: finished %d, longest without a new chunk %5.1f s, longest in "
+    race_run::in_own_process(
+        [&]
+        {
+            int status = -1;
+            const t_long_race race = race_in_child(static_cast<std::uint32_t>(GetParam()), status);
+            ASSERT_TRUE(race.ok) << "the race ended the program, status " << status;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(race.result, 0);
+            std::printf("seed %d: %.0f s raced, player laps %d, police chases of the player %d, "
+                        "arrests %d\n",
+                        GetParam(), race.race_frames * k_frame_ms / 1000, race.player_laps,
+                        race.chases, race.arrests);
+            EXPECT_EQ(race.race_frames, k_race_frames) << "the race went on for ten minutes";
+            EXPECT_GT(race.chases, 0) << "the police chased the player";
+            for (int i = 0; i < RACER_COUNT; ++i)
+            {
+                const t_racer_watch& w = race.racers[i];
+                std::printf(
+                    "  racer %d: finished %d, longest without a new chunk %5.1f s, longest in "
                     "state",
                     i, w.finished, w.longest_still_ms / 1000);
-        for (int s = 0; s < FSM_STATES; ++s)
-            if (w.longest_ms[s] > 0) std::printf(" %d: %.1f s", s, w.longest_ms[s] / 1000);
-        std::printf("\n");
-        EXPECT_EQ(w.held_state, -1) << "racer " << i << " held in state " << w.held_state;
-        EXPECT_EQ(w.left_finish, 0) << "racer " << i << " drove again after its finish";
-    }
+                for (int s = 0; s < FSM_STATES; ++s)
+                    if (w.longest_ms[s] > 0) std::printf(" %d: %.1f s", s, w.longest_ms[s] / 1000);
+                std::printf("\n");
+                EXPECT_EQ(w.held_state, -1) << "racer " << i << " held in state " << w.held_state;
+                EXPECT_EQ(w.left_finish, 0) << "racer " << i << " drove again after its finish";
+            }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TenMinuteRace, testing::Range(1, 11));
