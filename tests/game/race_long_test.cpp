@@ -4,9 +4,10 @@
 // race (one ctest entry each). No draw may end the program, and no racer may
 // be held in one state: none reverses, attacks or waits in one state for more
 // than 30 s of game time, none stands a minute in one chunk, and one that has
-// finished stays finished. Each race runs in a child process of its
-// own (a process runs the game only once) and sends its figures back through
-// a pipe; the undrawn frames are skipped.
+// finished stays finished; three more draws with a player who never drives.
+// Each race runs in a child process of its own (a process runs the game only
+// once) and sends its figures back through a pipe; the undrawn frames are
+// skipped.
 #include "race_driver.h"
 #include "race_run.h"
 #include "game/ai_fsm.h"
@@ -55,7 +56,7 @@ struct t_long_race
     t_racer_watch racers[RACER_COUNT];
 };
 
-void watch_racer(t_racer_watch& w, int row)
+void watch_racer(t_racer_watch& w, int row, double still_limit_ms)
 {
     const t_fsm_row& r = g_fsm_table[row];
     const int chunk = main_objects[r.m_object].m_chunk;
@@ -72,11 +73,12 @@ void watch_racer(t_racer_watch& w, int row)
     // any other state 30 s is a jam, and so is a minute in one chunk (backing
     // out of a pile and driving into it again).
     const bool long_state = w.state != AI_STATE_RACER_DRIVE && w.state != AI_STATE_FINISHED;
-    if (w.held_state < 0 && ((long_state && w.in_state_ms > k_held_ms) || w.still_ms > k_still_ms))
+    if (w.held_state < 0 &&
+        ((long_state && w.in_state_ms > k_held_ms) || w.still_ms > still_limit_ms))
         w.held_state = w.state;
 }
 
-t_long_race run_long_race(std::uint32_t seed)
+t_long_race run_long_race(std::uint32_t seed, bool drive)
 {
     race_run::copy_demo();
     plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
@@ -93,7 +95,7 @@ t_long_race run_long_race(std::uint32_t seed)
         {
             if (!g_game_running || main_objects.m_state != 1 || !g_player_input_on) return;
             ++out.race_frames;
-            driver.frame();
+            if (drive) driver.frame();
             int chased = 0;
             for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
                 chased +=
@@ -101,7 +103,8 @@ t_long_race run_long_race(std::uint32_t seed)
             out.chases += std::max(0, chased - chased_before);
             chased_before = chased;
             for (int i = 0; i < RACER_COUNT; ++i)
-                if (g_fsm_table[i].m_object >= 0) watch_racer(out.racers[i], i);
+                if (g_fsm_table[i].m_object >= 0)
+                    watch_racer(out.racers[i], i, drive ? k_still_ms : 1e30);
             if (out.race_frames == k_race_frames) race_run::close_game();
         },
         k_frame_ms, false);
@@ -113,7 +116,7 @@ t_long_race run_long_race(std::uint32_t seed)
 
 // The race of `seed` in a child process in its own folder; not ok when the
 // child ended without sending its figures (a fatal error ends it with 1).
-t_long_race race_in_child(std::uint32_t seed, int& status)
+t_long_race race_in_child(std::uint32_t seed, bool drive, int& status)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -125,7 +128,7 @@ t_long_race race_in_child(std::uint32_t seed, int& status)
         const std::filesystem::path dir = "seed" + std::to_string(seed);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
-        const t_long_race r = run_long_race(seed);
+        const t_long_race r = run_long_race(seed, drive);
         const ssize_t written = write(fds[1], &r, sizeof r);
         _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 2);
     }
@@ -144,6 +147,36 @@ t_long_race race_in_child(std::uint32_t seed, int& status)
     return r;
 }
 
+// The race of the seed, ended normally after its ten minutes, every racer
+// getting on: the checks of both kinds of player.
+t_long_race expect_racers_get_on(int seed, bool drive)
+{
+    int status = -1;
+    const t_long_race race = race_in_child(static_cast<std::uint32_t>(seed), drive, status);
+    EXPECT_TRUE(race.ok) << "the race ended the program, status " << status;
+    if (!race.ok) return race;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(race.result, 0);
+    std::printf("seed %d: %.0f s raced, player laps %d, police chases of the player %d, "
+                "arrests %d\n",
+                seed, race.race_frames * k_frame_ms / 1000, race.player_laps, race.chases,
+                race.arrests);
+    EXPECT_EQ(race.race_frames, k_race_frames) << "the race went on for ten minutes";
+    for (int i = 0; i < RACER_COUNT; ++i)
+    {
+        const t_racer_watch& w = race.racers[i];
+        std::printf("  racer %d: finished %d, longest without a new chunk %5.1f s, longest in "
+                    "state",
+                    i, w.finished, w.longest_still_ms / 1000);
+        for (int s = 0; s < FSM_STATES; ++s)
+            if (w.longest_ms[s] > 0) std::printf(" %d: %.1f s", s, w.longest_ms[s] / 1000);
+        std::printf("\n");
+        EXPECT_EQ(w.held_state, -1) << "racer " << i << " held in state " << w.held_state;
+        EXPECT_EQ(w.left_finish, 0) << "racer " << i << " drove again after its finish";
+    }
+    return race;
+}
+
 class TenMinuteRace : public TempDirTest, public testing::WithParamInterface<int>
 {
 };
@@ -153,32 +186,26 @@ TEST_P(TenMinuteRace, NoRacerIsHeldInOneState)
     race_run::in_own_process(
         [&]
         {
-            int status = -1;
-            const t_long_race race = race_in_child(static_cast<std::uint32_t>(GetParam()), status);
-            ASSERT_TRUE(race.ok) << "the race ended the program, status " << status;
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-            EXPECT_EQ(race.result, 0);
-            std::printf("seed %d: %.0f s raced, player laps %d, police chases of the player %d, "
-                        "arrests %d\n",
-                        GetParam(), race.race_frames * k_frame_ms / 1000, race.player_laps,
-                        race.chases, race.arrests);
-            EXPECT_EQ(race.race_frames, k_race_frames) << "the race went on for ten minutes";
+            const t_long_race race = expect_racers_get_on(GetParam(), true);
             EXPECT_GT(race.chases, 0) << "the police chased the player";
-            for (int i = 0; i < RACER_COUNT; ++i)
-            {
-                const t_racer_watch& w = race.racers[i];
-                std::printf(
-                    "  racer %d: finished %d, longest without a new chunk %5.1f s, longest in "
-                    "state",
-                    i, w.finished, w.longest_still_ms / 1000);
-                for (int s = 0; s < FSM_STATES; ++s)
-                    if (w.longest_ms[s] > 0) std::printf(" %d: %.1f s", s, w.longest_ms[s] / 1000);
-                std::printf("\n");
-                EXPECT_EQ(w.held_state, -1) << "racer " << i << " held in state " << w.held_state;
-                EXPECT_EQ(w.left_finish, 0) << "racer " << i << " drove again after its finish";
-            }
         });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TenMinuteRace, testing::Range(1, 11));
+
+// A player who never drives: the racers that attack him as they come round
+// (following, blocking) run into his standing car and must back out of it
+// instead of pressing on with full throttle for minutes. Only the states are
+// held to their 30 s here: the piles of racers and traffic round a standing
+// car can take minutes to clear.
+class StandingPlayerRace : public TempDirTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StandingPlayerRace, NoAttackerStaysPinnedAgainstHim)
+{
+    expect_racers_get_on(GetParam(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StandingPlayerRace, testing::Range(1, 4));
 } // namespace
