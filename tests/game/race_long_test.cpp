@@ -204,7 +204,7 @@ class StandingPlayerRace : public TempDirTest, public testing::WithParamInterfac
 
 TEST_P(StandingPlayerRace, NoAttackerStaysPinnedAgainstHim)
 {
-    expect_racers_get_on(GetParam(), false);
+    race_run::in_own_process([&] { expect_racers_get_on(GetParam(), false); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StandingPlayerRace, testing::Range(1, 4));
