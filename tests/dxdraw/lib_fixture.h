@@ -26,15 +26,7 @@ class LibDisplay : public ::testing::Test
     }
     void TearDown() override
     {
-<<<<<<< HEAD
         stop_display();
-=======
-        if (xvga_dd) exit_xvga_lib();
-        // The window's end leaves its quit message queued (the program ends
-        // right after); the next test's library exit would take it and end
-        // the test program.
-        plat::clear_message_queue();
->>>>>>> main
         plat::set_surface_pitch_padding(0);
     }
 
