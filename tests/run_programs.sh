@@ -19,7 +19,7 @@ logs="$build/tests/whole"
 mkdir -p "$logs"
 # Programs whose tests still depend on the order they run in: run whole in
 # their own order until they pass shuffled.
-unshuffled=" test_game "
+unshuffled=" test_game test_launcher "
 
 run_one() {
   local name="$1" build="$2" logs="$3"
@@ -28,7 +28,10 @@ run_one() {
   local order=--gtest_shuffle
   case "$unshuffled" in *" $name "*) order=--gtest_shuffle=0 ;; esac
   # ctest runs the programs from their own folder: so does this.
-  (cd "$build/tests" && GTEST_PREMATURE_EXIT_FILE="$exit_file" \
+  # RARA_WHOLE_RUN: the tests that run in a process of their own (whole
+  # races, a started game) are skipped; ctest ran them, and they cannot
+  # depend on another test.
+  (cd "$build/tests" && GTEST_PREMATURE_EXIT_FILE="$exit_file" RARA_WHOLE_RUN=1 \
     "./$name" "$order" >"$logs/$name.log" 2>&1)
   local rc=$?
   local why=""

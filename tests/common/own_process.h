@@ -33,6 +33,9 @@ inline void in_own_process(const std::function<void()>& body)
         body();
         return;
     }
+    // The whole runs of tests/run_programs.sh look for tests that depend on
+    // each other; a test in its own process cannot, and ctest ran it.
+    if (std::getenv("RARA_WHOLE_RUN")) GTEST_SKIP() << "runs in its own process (ctest ran it)";
     const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + t->test_suite_name() + "." + t->name();

@@ -1,3 +1,4 @@
+#include "platform/audio/mixer.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/app.h"
 #include "platform/core/backend.h"
@@ -38,6 +39,7 @@ TEST(AudioDevice, HeadlessMixesTheVirtualTimeOfEachFlipIntoTheAudioFile)
     // The default frame step of 1/60 s: an earlier test may have set another.
     const Options saved = options();
     options() = Options{};
+    set_master_volume(MASTER_VOLUME_MAX);
     start_headless();
     const std::string path =
         (std::filesystem::temp_directory_path() / "rara_audio_device_test.wav").string();
