@@ -30,12 +30,12 @@ int g_ai_frozen = 0;
 
 namespace
 {
-constexpr int k_intel_name_size = 31;
 constexpr int k_top_gear_speed = DRV_MAX_SPEED + 5; // field 23: the car's top speed
 // Developer keys of the freeze: toggle, and the saved forward speeds 0..80.
 constexpr int k_freeze_key = plat::vk::F11;
 constexpr int k_freeze_speed_keys = 9;
-constexpr long k_longest_boost = 3600; // seconds
+constexpr long k_longest_boost = 3600;     // seconds
+constexpr float k_lowest_top_speed = 0.1f; // m/s, as the drive tables allow
 
 struct t_racer_keyword
 {
@@ -67,16 +67,6 @@ float frame_time()
 float& top_gear_speed(int racer)
 {
     return g_drive_params[racer].m_values[k_top_gear_speed];
-}
-
-void select_track_intel_file()
-{
-    set_ini_filename("INTEL.INI");
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", g_etappe);
-    char name[k_intel_name_size];
-    read_ini_string_setting("AI BEHAVIOR", key, name, sizeof name);
-    set_ini_filename(name);
 }
 
 // A whole decimal number, or fatal: a boost that reads as 0 by mistake
@@ -116,6 +106,12 @@ void read_racer_type(int racer)
         else
             ai_racer_apply_type(racer, word);
     }
+    // Each SLOW_START takes 5 m/s off the top speed, which the motion model
+    // divides by: a line of them would leave a car no speed to drive at.
+    if (!(top_gear_speed(racer) >= k_lowest_top_speed))
+        fatal_error("(%s):%d RACER TYPES %d leaves a top speed of %g m/s (at least %g)", SRC_FILE,
+                    __LINE__, racer, static_cast<double>(top_gear_speed(racer)),
+                    static_cast<double>(k_lowest_top_speed));
 }
 
 void read_racer_distances()
@@ -218,7 +214,7 @@ void end_boost(t_fsm_row& r, int racer)
 
 void ai_racer_read_settings()
 {
-    select_track_intel_file();
+    ai_select_intel_file(1);
     for (int racer = 0; racer < FSM_RACER_ROWS; ++racer)
         read_racer_type(racer);
     read_racer_distances();

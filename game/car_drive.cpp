@@ -106,6 +106,7 @@ void steer_slide(int car, t_car_control& c, float s, float steering, int row)
     vx -= loss * vx;
     vz -= loss * vz;
 }
+
 // What a computer car can have in a field the race reads (the second
 // acceleration and speed sets and the gear-down moment are only kept): a top
 // speed of 0 divides by zero, NaN passes every comparison, and values near

@@ -53,6 +53,7 @@ void picture_key()
     if (down && !held) plr_write_picture();
     held = down;
 }
+
 // What a car can have in a field. Each bound lies far beyond any car but
 // keeps the forces, rpm and slip angles finite: a wheel radius of 0 divides
 // by zero, NaN passes every comparison, and values near the float range

@@ -92,10 +92,15 @@ constexpr float k_rcp[k_chunk + 1] = {
     0.0f,     1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,  1.0f / 6,  1.0f / 7, 1.0f / 8,
     1.0f / 9, 1.0f / 10, 1.0f / 11, 1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
 
+constexpr float k_max_tex_coord = 1.0e14f; // texels; x 65536 stays within int64
+
 // A texture coordinate in 16.16 texel units: wrapping is the natural 32-bit
 // overflow for power-of-two sizes; other sizes are brought into 0..size first.
 [[gnu::always_inline]] inline std::uint32_t tex_fix(float t, int size, bool pow2)
 {
+    // NaN (a perspective without depth) and coordinates beyond the 64-bit
+    // range convert to nothing defined: such a walk starts at texel 0.
+    if (!(t > -k_max_tex_coord && t < k_max_tex_coord)) t = 0;
     if (!pow2)
     {
         const float fs = static_cast<float>(size);
@@ -112,6 +117,7 @@ constexpr float k_rcp[k_chunk + 1] = {
     float s = d * 65536.0f;
     const float lim = static_cast<float>(k_max_tex_step);
     s = s < -lim ? -lim : (s > lim ? lim : s);
+    if (s != s) s = 0; // NaN passes both comparisons
     return static_cast<std::int32_t>(s);
 }
 

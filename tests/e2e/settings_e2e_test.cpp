@@ -1,9 +1,10 @@
 // Every setting of "game.ini" and "varno.ini" that a player or the launcher
 // can change, raced one at a time over its values: a minute of a race with a
 // scripted player (throttle, camera keys, horn, brake, a handbrake turn),
-// ended by the quit question. Each race must end normally and leave
-// "game.ini" whole; where the setting changes the picture, a screenshot at
-// the start line must differ from the demo's own race as the setting says.
+// ended by the quit question. Each race must end normally, leave "game.ini"
+// whole and be heard (silent with the sound off); where the setting changes
+// the picture, a screenshot at the start line must differ from the demo's
+// own race as the setting says.
 // A second table gives each value that the game refuses, with its message.
 // Each row is a test of its own, so ctest runs them side by side.
 #include "tests/e2e/e2e_util.h"
@@ -422,6 +423,7 @@ std::vector<Row> rows()
     // One driving side a stage: the left lanes (the other direction, or
     // British roads) on the demo circuit's mirror image, track 1; both
     // together drive the right lanes of track 0 again.
+    t.push_back(row(k_etappe, "1")); // its right lanes run against its lane lists
     t.push_back(with(row(k_direction, "1"), k_etappe, "1"));
     t.push_back(with(row(k_british, "1"), k_etappe, "1"));
     t.push_back(with(row(k_direction, "1", Look::differs), k_british, "1"));
@@ -552,7 +554,8 @@ TEST_P(Settings, AMinuteOfRacingEndsNormallyAndLeavesGameIniWhole)
         reference_dir = race_copy("_reference", mode, row.setting, row.reference_value, row.also,
                                   row.also_value);
     const bool on_track = row.also.key && std::string(row.also.key) == "ETAPPE";
-    const int track = on_track ? std::atoi(row.also_value) : 0;
+    const bool track_row = row.setting.key && std::string(row.setting.key) == "ETAPPE";
+    const int track = on_track ? std::atoi(row.also_value) : track_row ? std::atoi(row.value) : 0;
     ASSERT_FALSE(HasFailure());
     const std::string before = e2e::read_file(dir + "/game.ini");
     const std::string seed = " --seed " + std::to_string(row.seed);
@@ -606,6 +609,8 @@ const Refused k_refused[] = {
     {k_car, "11", "Invalid car 11"},
     {k_car, "8", "Cannot find vehicle named RACER_8 in vehicle data list!"},
     {k_league, "4", "Cannot find vehicle named RACER_6 in vehicle data list!"},
+    // A track beyond the list has no palette entry either, which is read first.
+    {k_etappe, "2", "Invalid number of arguments for palets"},
     {k_nr_laps, "0", "Incorrect value for nr of laps!\nValue 0"},
     {k_nr_laps, "1000", "Incorrect value for nr of laps!\nValue 1000"},
     {k_device, "0", "(set_input_devices) invalid device (0)"},

@@ -71,8 +71,19 @@ TEST_F(RacerSettings, KeywordsAddUpInTheRacersRow)
         EXPECT_EQ(g_racer_max_distance[p], distances[p]) << p;
 }
 
+// As for the police names, a track without an entry is named in the message.
+TEST_F(RacerSettings, ATrackWithoutAnIntelFileEntryIsFatal)
+{
+    g_etappe = 3;
+    EXPECT_FATAL(ai_racer_read_settings(),
+                 "Cannot find filename entry for track 3 in file INTEL.INI");
+}
+
 TEST_F(RacerSettings, BadSettingsAreFatal)
 {
+    std::string ten_slow_starts;
+    for (int i = 0; i < 10; ++i)
+        ten_slow_starts += ",SLOW_START";
     struct Case
     {
         std::string first_line, text;
@@ -85,6 +96,9 @@ TEST_F(RacerSettings, BadSettingsAreFatal)
         {"0=NORMAL,BOOST,half,3\n", "Illegal BOOST value 'half' for racer 0 (0..100)"},
         {"0=NORMAL,BOOST,101,3\n", "Illegal BOOST value '101' for racer 0 (0..100)"},
         {"0=NORMAL,BOOST,50,-2\n", "Illegal BOOST value '-2' for racer 0 (0..3600)"},
+        // Ten slow starts took all of 50 m/s: the motion model divided by it.
+        {"0=NORMAL" + ten_slow_starts + "\n",
+         "RACER TYPES 0 leaves a top speed of 0 m/s (at least 0.1)"},
     };
     for (const Case& c : cases)
     {

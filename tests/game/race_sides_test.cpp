@@ -305,37 +305,12 @@ class RaceSides : public TempDirTest,
     }
 };
 
-// What the stage decides, whatever ends the race: the player's car is never
-// told it drives the wrong way while it drives with its lanes, the traffic
-// drives with the lanes of its side, the field is there.
-TEST_P(RaceSides, CarsDriveWithTheLanesOfTheirSide)
+// Three laps brought home and a clean exit, and what the stage decides: the
+// player's car is never told it drives the wrong way while it drives with
+// its lanes, the traffic drives with the lanes of its side, the field is
+// there.
+TEST_P(RaceSides, ThreeLapsWithRacersTrafficAndPolice)
 {
-    // Its races are forked from a program that has run no other test.
-    race_run::in_own_process(
-        [&]
-        {
-            const t_side_result r = race();
-            ASSERT_TRUE(r.ok);
-            EXPECT_EQ(r.racers, RACER_COUNT);
-            EXPECT_GE(r.police, 3) << "the stage's police cars";
-            EXPECT_EQ(r.wrong_way_frames, 0);
-            // A car turned by a collision may face against its lane for a while.
-            EXPECT_LT(r.traffic_against_lane * 25, r.traffic_frames + 25);
-            if (std::get<0>(GetParam()).copland)
-            {
-                EXPECT_GE(r.cop_model, 0);
-                EXPECT_EQ(r.player_model, r.cop_model);
-            }
-        });
-}
-
-// The whole race: three laps brought home and a clean exit. Collisions of
-// cars that interpenetrate still end some races with a fatal error, and
-// attacking racers and police cars still pin cars into piles that nobody
-// leaves, in every driving side alike: enabled once the race code mends both.
-TEST_P(RaceSides, DISABLED_ThreeLapsWithRacersTrafficAndPolice)
-{
-    // Its races are forked from a program that has run no other test.
     race_run::in_own_process(
         [&]
         {
@@ -344,9 +319,19 @@ TEST_P(RaceSides, DISABLED_ThreeLapsWithRacersTrafficAndPolice)
             EXPECT_EQ(r.exit_code, 0);
             EXPECT_EQ(r.laps, 3);
             EXPECT_EQ(r.finished, 1);
+            EXPECT_EQ(r.racers, RACER_COUNT);
+            EXPECT_GE(r.police, 3) << "the stage's police cars";
             EXPECT_GE(r.traffic_seen, 4);
             EXPECT_GT(r.frames_forward, 1000);
+            EXPECT_EQ(r.wrong_way_frames, 0);
+            // A car turned by a collision may face against its lane for a while.
             EXPECT_GT(r.traffic_frames, 1000);
+            EXPECT_LT(r.traffic_against_lane * 25, r.traffic_frames);
+            if (std::get<0>(GetParam()).copland)
+            {
+                EXPECT_GE(r.cop_model, 0);
+                EXPECT_EQ(r.player_model, r.cop_model);
+            }
         });
 }
 

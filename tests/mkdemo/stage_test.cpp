@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
+#include <set>
 #include <bit>
 #include <fstream>
 #include <iterator>
@@ -646,6 +647,30 @@ TEST(DemoStage, MirrorDrivesOnTheLeftLists)
         EXPECT_LT((w.x - c.x) * sx + (w.z - c.z) * sz, 0) << k;
     }
     EXPECT_EQ(s.objects.size(), demo.objects.size());
+}
+
+// An object of every track-object type the game knows but 11 (inert, like
+// type 0, in texture-cache mode 0): the one play-sample object carries the
+// windmill's sound type, no other object a sound type.
+TEST(DemoStage, PlacesEveryKindOfTrackObject)
+{
+    const Stage s = make_demo_stage(150);
+    std::set<int> types;
+    int play_samples = 0;
+    for (const StageObject& o : s.objects)
+    {
+        types.insert(o.type);
+        if (o.type == 1)
+        {
+            ++play_samples;
+            EXPECT_EQ(o.sound_type, k_windmill_sound_type);
+        }
+        else
+            EXPECT_EQ(o.sound_type, -1) << o.name;
+    }
+    EXPECT_EQ(play_samples, 1);
+    for (int t = 0; t < 25; ++t)
+        if (t != 11) EXPECT_EQ(types.count(t), 1u) << "type " << t; // a set: 0 or 1
 }
 
 // The computer drivers see speed sections of 60, 80 and 120 and a stretch

@@ -619,6 +619,13 @@ bool validate(const SoundSet& set)
 }
 } // namespace
 
+// The windmill's sails, played by the stage's play-sample object: the last
+// type, so that the object's raw index into the list is the type count - 1.
+void add_object_sounds(SoundSet& set)
+{
+    add(set, {"MOLEN", "molen.wav", 1, 80, 700, 0, "FX"}, pulses(2, 3.0, 60, 74));
+}
+
 bool write_sound_files(const std::string& dir)
 {
     SoundSet set;
@@ -627,7 +634,14 @@ bool write_sound_files(const std::string& dir)
     add_world_sounds(set);
     add_police_speech(set);
     add_radio_templates(set);
+    add_object_sounds(set);
     if (!validate(set)) return false;
+    if (set.types.size() != static_cast<std::size_t>(k_windmill_sound_type) + 1)
+    {
+        std::fprintf(stderr, "mkdemo: sound data: the windmill's sound is not type %d\n",
+                     k_windmill_sound_type);
+        return false;
+    }
     for (const SoundFile& f : set.files)
         if (!write_file(dir, f.file, wav_bytes(f.samples, f.rate, f.channels, f.bits)))
             return false;

@@ -225,6 +225,8 @@ std::string anmtypes_ini()
 
 // --- places on the stage ----------------------------------------------------
 
+constexpr int k_play_sample = 1;
+
 struct Place
 {
     int chunk, type;
@@ -234,16 +236,18 @@ struct Place
 };
 
 // Beside the road beyond the rails, or on it for objects that fly up, are
-// touched or stand above it.
+// touched or stand above it. The windmill's sound comes from a play-sample
+// object at its foot (the sound type is placed below).
 const Place k_places[] = {
-    {8, 13, "STARTLICHT", 17.5f, 0}, {12, 2, "PION", 95, 0},         {13, 2, "PION", 90, 0},
-    {14, 2, "PION", 95, 0},          {16, 3, "PAAL", 98, 0},         {20, 18, "HEK", 100, 90},
-    {24, 22, "KRANTEN", -62, 0},     {28, 23, "VOGELBOOM", 112, 0},  {32, 24, "STRUIK", 112, 0},
-    {43, 7, "FLITSPAAL", 99, 0},     {50, 6, "KNIPPER", 128, 0},     {55, 8, "PIJLWAGEN", 135, 0},
-    {60, 10, "AANHANGER", -110, 90}, {66, 14, "BORD_B", 140, 0},     {68, 16, "RECLAME", -110, 180},
-    {70, 17, "RECLAME2", -110, 180}, {74, 12, "DRAAIBORD", 130, 0},  {78, 15, "MOLEN", 200, 0},
-    {90, 4, "VERKLICHT", 128, 0},    {90, 4, "VERKLICHT", -95, 180}, {86, 12, "ZWAAILICHT", 128, 0},
-    {95, 19, "AFVALBAK", -95, 0},    {97, 20, "BRIEVENBUS", -95, 0}, {99, 21, "TON", 130, 0},
+    {8, 13, "STARTLICHT", 17.5f, 0}, {12, 2, "PION", 95, 0},        {13, 2, "PION", 90, 0},
+    {14, 2, "PION", 95, 0},          {16, 3, "PAAL", 98, 0},        {20, 18, "HEK", 100, 90},
+    {24, 22, "KRANTEN", -62, 0},     {28, 23, "VOGELBOOM", 112, 0}, {32, 24, "STRUIK", 112, 0},
+    {43, 7, "FLITSPAAL", 99, 0},     {50, 6, "KNIPPER", 128, 0},    {55, 8, "PIJLWAGEN", 135, 0},
+    {60, 10, "AANHANGER", -110, 90}, {66, 14, "BORD_B", 140, 0},    {68, 16, "RECLAME", -110, 180},
+    {70, 17, "RECLAME2", -110, 180}, {74, 12, "DRAAIBORD", 130, 0}, {78, 15, "MOLEN", 200, 0},
+    {78, 1, "MOLENGELUID", 215, 0},  {90, 4, "VERKLICHT", 128, 0},  {90, 4, "VERKLICHT", -95, 180},
+    {86, 12, "ZWAAILICHT", 128, 0},  {95, 19, "AFVALBAK", -95, 0},  {97, 20, "BRIEVENBUS", -95, 0},
+    {99, 21, "TON", 130, 0},
 };
 
 // The definitions of the objects that are not animations (the animations
@@ -265,6 +269,7 @@ const ObjectDefinition k_definitions[] = {
     {"BIN.MSH", "TOBJ.PCX", "AFVALBAK"},
     {"MAILBOX.MSH", "TOBJ.PCX", "BRIEVENBUS"},
     {"BARREL.MSH", "TOBJ.PCX", "TON"},
+    {"BUSH.MSH", "TOBJ.PCX", "MOLENGELUID"},
 };
 
 // Degrees of the object's heading along chunk i, as the stage file gives it
@@ -313,6 +318,7 @@ void add_track_objects(Stage& s)
         o.name = p.name;
         slice_point(s, p.chunk, p.lateral, o.position[0], o.position[2]);
         o.rotation[1] = along_road(s, p.chunk) + p.turn;
+        if (p.type == k_play_sample) o.sound_type = k_windmill_sound_type;
         s.objects.push_back(o);
     }
 }

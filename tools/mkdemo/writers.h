@@ -56,6 +56,8 @@ constexpr const char* k_stage_base_name = "DEMORING";
 // (the races with [ETAPPE] DIRECTION 1 or british 1).
 constexpr const char* k_left_stage_base_name = "DEMOLEFT";
 bool write_sound_files(const std::string& dir); // SOUND.INI and its WAV files
+// The sound type (its raw index in SOUND.INI) of the stage's play-sample object.
+constexpr int k_windmill_sound_type = 95;
 bool write_intro_movie(const std::string& dir); // intro.mpg
 bool write_launcher_pictures(
     const std::string& dir); // the launcher's bitmaps 132, 143 and icon 128

@@ -230,6 +230,16 @@ int main(int argc, char** argv)
     write("fuzz_path", "etappe0.pth", read(g_demo / "etappe0.pth"));
     for (const char* anim : {"anim_gen.ini", "anim_lg.ini", "anim_trk.ini"})
         write("fuzz_anim", anim, read(g_demo / anim));
+    write("fuzz_drive_tables", "tables0",
+          fuzz::pack_pair(read(g_demo / "PHYS0.DAT"), read(g_demo / "CARS0.DAT")));
+    write("fuzz_car_cfg", "car_cfg.ini", read(g_demo / "car_cfg.ini"));
+    write("fuzz_car_snd", "CAR_SND.INI", read(g_demo / "CAR_SND.INI"));
+    write("fuzz_anim_types", "anmtypes.ini", read(g_demo / "anmtypes.ini"));
+    write("fuzz_object_ini", "DEMORING.INI", read(g_demo / "DEMORING.INI"));
+    write("fuzz_intel", "intel0",
+          fuzz::pack_pair(read(g_demo / "INTEL.INI"), read(g_demo / "ETAPPE0.INI")));
+    write("fuzz_etappe", "ETAPPE0.INI", read(g_demo / "ETAPPE0.INI"));
+    write("fuzz_game_ini", "game.ini", read(g_demo / "game.ini"));
     image_archive_seeds();
     resource_archive_seeds();
     profile_seeds();
