@@ -140,13 +140,11 @@ TEST_F(CarDamage, DamagePointsByStrengthAndDifficulty)
 
 TEST_F(CarDamage, RailHitRaisesThePlayersDamageAndRegion)
 {
-<<<<<<< HEAD
     race_run::in_own_process(
         [&]
         {
             start();
             set_damage(0);
-            dmg_reset_crash_clock();
             c_collision c = hit(0.9f, 0.9f, 40000);
             c.m_point =
                 D3DVECTOR{c.m_point.x * 10, 0, c.m_point.z * 10}; // a rail keeps world units
@@ -156,16 +154,6 @@ TEST_F(CarDamage, RailHitRaisesThePlayersDamageAndRegion)
             EXPECT_EQ(get_damage(), 5);
             EXPECT_FLOAT_EQ(g_player_damage_value[1], 0.025f);
         });
-=======
-    set_damage(0);
-    c_collision c = hit(0.9f, 0.9f, 40000);
-    c.m_point = D3DVECTOR{c.m_point.x * 10, 0, c.m_point.z * 10}; // a rail keeps world units
-    g_collision = c;
-    g_frame_count += 1;
-    mesh_damage_collision_func(g_player_object);
-    EXPECT_EQ(get_damage(), 5);
-    EXPECT_FLOAT_EQ(g_player_damage_value[1], 0.025f);
->>>>>>> main
 }
 
 TEST_F(CarDamage, SavedDamageComesBackAtTheNextStartAndTheNextHitKeepsTheDent)
