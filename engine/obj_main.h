@@ -55,7 +55,6 @@ class c_obj_main
     float m_torque = 0;
     std::int32_t m_damage_mesh = -1;  // mesh whose damage model applies
     std::int32_t m_damaged_mesh = -1; // private copy that damage changes and that is drawn
-    std::int32_t m_damage_frame = -1; // game frame of its last regional damage
 
     // Draws the object and its sub-objects (blended ones go to the alpha list).
     void draw();

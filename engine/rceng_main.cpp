@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdarg>
 #include <cstdio>
 
@@ -29,8 +30,6 @@ namespace
 int g_physics_list_end = 0;
 t_loading_step g_loading_step = nullptr;
 t_track_object_creator g_track_object_creator = nullptr;
-
-constexpr double k_pi = 3.14159265358979323846;
 
 int chunk_count()
 {
@@ -214,8 +213,8 @@ void rceng_set_object_to_chunk_angle(int object, int chunk, int direction)
         fatal_error("(rceng_get_chunk_angle) illegal direction: %d", direction);
     const D3DVECTOR& d = chunk_record(chunk).m_direction;
     const double l = std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
-    const double a = l > 0 ? std::atan2(d.z / l, d.x / l) - k_pi / 2 : 0.0;
-    float heading = static_cast<float>(a * table_entries_float / (2 * k_pi));
+    const double a = l > 0 ? std::atan2(d.z / l, d.x / l) - std::numbers::pi / 2 : 0.0;
+    float heading = static_cast<float>(a * table_entries_float / (2 * std::numbers::pi));
     if (direction == 0) heading += table_entries_float / 2;
     _d3d_objects[main_objects[object].m_object3d].m_rotation[1] = heading;
 }

@@ -1,5 +1,6 @@
 #include "game/ai_cops.h"
 #include "engine/obj_main.h"
+#include "game/ai_main.h"
 #include "game/anm_main.h"
 #include "game/car_data.h"
 #include "game/car_dmg.h"
@@ -24,7 +25,6 @@ int g_roadblock_cars[AI_ROADBLOCK_CARS] = {-1, -1};
 
 namespace
 {
-constexpr int k_intel_name_size = 32; // 31 characters
 constexpr int k_tactic_line_size = 1024;
 constexpr int k_keyword_size = 32;
 constexpr int k_car_line_size = 200;
@@ -38,22 +38,8 @@ constexpr const char* k_siren_sound = "POLITIE_SIRENE";
 const char* const k_stage_keywords[AI_STAGE_TYPES] = {
     "BESIDE", "SIGN", "INTO", "MEGAPHONE", "HANDBRAKE", "FRONT", "ROAD_BLOCK", "PUSHING", "STATUS"};
 
-char g_intel_file[k_intel_name_size];
-
-// The track's intel file, named by "INTEL.INI" [AI BEHAVIOR] under the track
-// number; leaves it the current ini file.
-const char* select_intel_file(int check)
-{
-    set_ini_filename("INTEL.INI");
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", g_etappe);
-    read_ini_string_setting("AI BEHAVIOR", key, g_intel_file, sizeof g_intel_file);
-    if (check && g_intel_file[0] == 0)
-        fatal_error("%s (%d) Cannot find filename entry for track %d in file %s", SRC_FILE,
-                    __LINE__, g_etappe, "INTEL.INI");
-    set_ini_filename(g_intel_file);
-    return g_intel_file;
-}
+// The intel file last selected, for the messages.
+const char* g_intel_file = "";
 
 void check_names_read(int line)
 {
@@ -126,7 +112,7 @@ void add_cop_type(int mesh)
 
 void ai_cops_read_cop_names()
 {
-    select_intel_file(1);
+    g_intel_file = ai_select_intel_file(1);
     const int count = read_ini_value_setting("COP NAMES", "COUNT");
     if (count < 0 || count >= AI_MAX_COP_NAMES)
         fatal_error("%s (%d) Too many entries (%d of %d) for cop names in file %s", SRC_FILE,
@@ -185,7 +171,7 @@ void ai_cops_read_tactics()
 
 void ai_cops_read_tactic_tables()
 {
-    select_intel_file(0);
+    g_intel_file = ai_select_intel_file(0);
     read_tactic_table("DEFAULT TACTICS", g_default_tactics);
     for (int type = 0; type < AI_COP_TYPES; ++type)
     {

@@ -59,17 +59,6 @@ float steering_for(int angle)
     return static_cast<float>(angle) * 0.5f;
 }
 
-// The successor on the way ahead: next, else side A, else side B.
-int successor(int w, int object)
-{
-    const c_waypoint& p = g_driver_map[w];
-    if (p.m_next >= 0) return p.m_next;
-    if (p.m_side_a >= 0) return p.m_side_a;
-    if (p.m_side_b >= 0) return p.m_side_b;
-    fatal_error("%s:%d Waypoint %d near chunk %d has no successor", SRC_FILE, __LINE__, w,
-                main_objects[object].m_chunk);
-}
-
 // The racer in race position p, -1 when no racer holds it.
 int racer_in_position(int p)
 {
@@ -125,11 +114,7 @@ void ai_steer_to_point(int row, float x, float y, float z)
     if (row >= FSM_ROWS)
         fatal_error("%s:%d Illegal entry %d in FSM table", SRC_FILE, __LINE__, row);
     const int car = g_fsm_table[row].m_object;
-    float& heading = _d3d_objects[main_objects[car].m_object3d].m_rotation[1];
-    if (heading >= 4096.0f)
-        heading -= 4096.0f;
-    else if (heading < 0.0f)
-        heading += 4096.0f;
+    ai_normalise_heading(car);
     g_fsm_table[row].m_control.m_steering = steering_for(car_drive_angle_to_point(car, x, y, z));
 }
 
@@ -190,7 +175,7 @@ int ai_look_ahead_waypoint(int object)
 {
     int w = ai_lane_waypoint(object, main_objects[object].m_obstacle_waypoint);
     for (int i = 0; i < 6; ++i)
-        w = successor(w, object);
+        w = ai_lane_successor(w, object);
     return w;
 }
 

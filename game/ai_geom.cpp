@@ -7,12 +7,12 @@
 #include "libraries/dxdraw/msg.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 namespace
 {
 constexpr float k_turn = 4096.0f;
-constexpr double k_two_pi = 6.283185307179586;
 
 float& heading_of(int object)
 {
@@ -37,17 +37,23 @@ int first_link(const c_waypoint& w)
 }
 } // namespace
 
-int ai_angle_to_point(int object, float x, float, float z)
+float ai_normalise_heading(int object)
 {
     float& heading = heading_of(object);
     if (heading >= k_turn)
         heading -= k_turn;
     else if (heading < 0.0f)
         heading += k_turn;
+    return heading;
+}
+
+int ai_angle_to_point(int object, float x, float, float z)
+{
+    const float heading = ai_normalise_heading(object);
     const D3DVECTOR at = _d3d_objects[main_objects[object].m_object3d].m_position;
     const float dx = guarded_dx(x - at.x), dz = z - at.z;
     log_printf("delta x:%f z:%f\n", dx, dz);
-    const float a = static_cast<float>(std::atan(dz / dx) / k_two_pi * k_turn);
+    const float a = static_cast<float>(std::atan(dz / dx) / (2 * std::numbers::pi) * k_turn);
     log_printf("hoek: %f\n", a);
     float d = (dx > 0.0f ? a + 3072.0f : a + 1024.0f) - heading;
     log_printf("Diff: %f\n", d);

@@ -9,5 +9,8 @@
 int ai_angle_to_point(int object, float x, float y, float z);
 // 1 when the point lies behind the object along the road.
 int ai_point_behind_object(int object, float x, float y, float z);
+// The object's heading brought into 0..4096 by one turn at the most and
+// stored back; returns it.
+float ai_normalise_heading(int object);
 // a - b the short way round the closed track (positive: a ahead of b).
 int ai_chunk_offset(int a, int b);

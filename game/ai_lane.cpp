@@ -137,23 +137,12 @@ void take_traffic_speeds()
             c.m_speed = wmap_waypoint_traffic_speed(c.m_waypoint);
 }
 
-// The successor of a waypoint for the fallback: next, else side A, else side B.
-int successor(int w, int car)
-{
-    const c_waypoint& p = g_driver_map[w];
-    if (p.m_next >= 0) return p.m_next;
-    if (p.m_side_a >= 0) return p.m_side_a;
-    if (p.m_side_b >= 0) return p.m_side_b;
-    fatal_error("%s:%d Waypoint %d near chunk %d has no successor", SRC_FILE, __LINE__, w,
-                main_objects[car].m_chunk);
-}
-
 // No lane is free: two waypoints straight on, whoever stands there.
 int lane_fallback(int car, int w0)
 {
     cand(0) = {1, FLT_MAX, -1};
-    const int w1 = successor(w0, car);
-    const int w2 = successor(w1, car);
+    const int w1 = ai_lane_successor(w0, car);
+    const int w2 = ai_lane_successor(w1, car);
     take(0, wmap_waypoint_speed(car, w1));
     take(0, wmap_waypoint_speed(car, w2));
     cand(0).m_waypoint = w2;
@@ -198,4 +187,14 @@ int ai_choose_lane(int row)
     fill_own_lane(car, w0);
     take_traffic_speeds();
     return ai_lane_pick(row);
+}
+
+int ai_lane_successor(int w, int car)
+{
+    const c_waypoint& p = g_driver_map[w];
+    if (p.m_next >= 0) return p.m_next;
+    if (p.m_side_a >= 0) return p.m_side_a;
+    if (p.m_side_b >= 0) return p.m_side_b;
+    fatal_error("%s:%d Waypoint %d near chunk %d has no successor", SRC_FILE, __LINE__, w,
+                main_objects[car].m_chunk);
 }

@@ -21,3 +21,6 @@ extern t_lane_candidate g_lane_candidates[LANE_CANDIDATES];
 int ai_choose_lane(int row);
 // The choice among the candidates as they stand.
 int ai_lane_pick(int row);
+// The waypoint after w on the way ahead: next, else side link A, else side
+// link B; none is fatal (naming the car's chunk).
+int ai_lane_successor(int w, int car);

@@ -9,6 +9,7 @@
 #include "game/plr_car.h"
 #include "game/tob_main.h"
 #include "game/tr_main.h"
+#include "libraries/dxdraw/inifile.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/process.h"
 
@@ -281,4 +282,18 @@ int ai_chunk_ahead(int a, int b)
     if (a > b && a - b < h) return 1;
     if (a < b && b - a > h) return 1;
     return 0;
+}
+
+const char* ai_select_intel_file(int check)
+{
+    static char name[32];
+    set_ini_filename("INTEL.INI");
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", g_etappe);
+    read_ini_string_setting("AI BEHAVIOR", key, name, sizeof name);
+    if (check && name[0] == 0)
+        fatal_error("%s (%d) Cannot find filename entry for track %d in file %s", SRC_FILE,
+                    __LINE__, g_etappe, "INTEL.INI");
+    set_ini_filename(name);
+    return name;
 }

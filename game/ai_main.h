@@ -85,5 +85,9 @@ void ai_backtrack_triggers(int object, int& speed_trigger, int& lane_trigger);
 int ai_next_waypoint(int w);
 // 1 when chunk a lies ahead of chunk b on the closed track.
 int ai_chunk_ahead(int a, int b);
+// Makes the track's intel file ("INTEL.INI" [AI BEHAVIOR], key the track
+// number, at most 31 characters) the current ini file and returns its name.
+// With `check`, an empty entry is fatal.
+const char* ai_select_intel_file(int check);
 // The state of a car (fatal through the table when it has none).
 t_ai_state& ai_state_of(int object);

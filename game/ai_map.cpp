@@ -7,6 +7,7 @@
 #include "engine/rd_main.h"
 #include "engine/rd_query.h"
 #include "game/ai_fsm.h"
+#include "game/ai_geom.h"
 #include "game/ai_traffic.h"
 #include "game/gm_settings.h"
 #include "game/input.h"
@@ -70,41 +71,6 @@ int two_back(int w, int side)
     return side == 0 ? waypoint(pp).m_side_a : waypoint(pp).m_side_b;
 }
 
-// Heading of a main object's 3D object in 0..4096 (stored back).
-float normalised_heading(int object)
-{
-    float& h = _d3d_objects[main_objects[object].m_object3d].m_rotation[1];
-    if (h >= 4096.0f)
-        h -= 4096.0f;
-    else if (h < 0.0f)
-        h += 4096.0f;
-    return h;
-}
-
-// One list of one chunk, searched for the waypoint nearest to `at`.
-void closest_in_list(const std::int32_t* list, int count, const D3DVECTOR& at, int& best,
-                     float& closest)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        log_printf("Checking index %d.\n", i);
-        const int wp = list[i];
-        log_printf("Waypoint %d found.\n", wp);
-        const D3DVECTOR p = waypoint(wp).m_position;
-        log_printf("WP Position = (%f,%f,%f).\n", p.x, p.y, p.z);
-        const float dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
-        log_printf("Difference = (%f,%f,%f).\n", dx, dy, dz);
-        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        log_printf("Distance = %f.\n", d);
-        log_printf("Closest = %f.\n", closest);
-        if (best == -1 || d < closest)
-        {
-            best = wp;
-            closest = d;
-            log_printf("Setting closest wp index to %d, and distance to %f.\n", wp, d);
-        }
-    }
-}
 } // namespace
 
 int wmap_reset_walkers()
@@ -194,12 +160,12 @@ int wmap_closest_waypoint(int w, int side, int chunk, int range)
         if (side != 0)
         {
             log_printf("%d waypoints on the RIGHT.\n", c.m_right_count);
-            closest_in_list(c.m_right_waypoints, c.m_right_count, at, best, closest);
+            nearest_waypoint_in_list(c.m_right_waypoints, c.m_right_count, at, best, closest);
         }
         if (side != 1)
         {
             log_printf("%d waypoints on the LEFT.\n", c.m_left_count);
-            closest_in_list(c.m_left_waypoints, c.m_left_count, at, best, closest);
+            nearest_waypoint_in_list(c.m_left_waypoints, c.m_left_count, at, best, closest);
         }
     }
     log_printf("Return WP index %d.\n", best);
@@ -404,8 +370,8 @@ int wmap_player_oncoming(int car)
     const int c = b < 0 ? -1 : waypoint(b).m_next;
     const int player_wp = main_objects[g_player_object].m_obstacle_waypoint;
     if (player_wp < 0 || (player_wp != a && player_wp != b && player_wp != c)) return 0;
-    int d = static_cast<int>(normalised_heading(car)) -
-            static_cast<int>(normalised_heading(g_player_object));
+    int d = static_cast<int>(ai_normalise_heading(car)) -
+            static_cast<int>(ai_normalise_heading(g_player_object));
     if (d > 0) d %= 4096;
     d = std::abs(d);
     return d > 1792 && d < 2304 ? 1 : 0;

@@ -27,6 +27,9 @@ const int g_racer_clocks[RACER_COUNT] = {8, 9, 10, 12, 13, 14};
 namespace
 {
 constexpr int k_clock_duration = 268435455; // ms: a clock that never runs out
+// Racers' clocks that a pause must not restart: those already paused
+// before it (the racers that have finished).
+bool g_racer_clock_was_paused[RACER_COUNT];
 
 const int k_traffic_behaviours[12] = {2, 3, 2, 3, 2, 3, 2, 2, 2, 3, 2, 3};
 
@@ -60,12 +63,6 @@ int racer_behaviour(int car_type)
     default:
         return 10;
     }
-}
-
-// Right (1) unless the track drives on the left in this direction.
-int driving_side()
-{
-    return (g_direction == 0) != (g_british == 1) ? 1 : 0;
 }
 
 } // namespace
@@ -165,15 +162,18 @@ void start_racer_clocks()
 void pause_racer_clocks()
 {
     if (!g_opponents) return;
-    for (int clock : g_racer_clocks)
-        gm_pause_timer(clock);
+    for (int i = 0; i < RACER_COUNT; ++i)
+    {
+        g_racer_clock_was_paused[i] = gm_timer_paused(g_racer_clocks[i]) != 0;
+        gm_pause_timer(g_racer_clocks[i]);
+    }
 }
 
 void resume_racer_clocks()
 {
     if (!g_opponents) return;
-    for (int clock : g_racer_clocks)
-        gm_resume_timer(clock);
+    for (int i = 0; i < RACER_COUNT; ++i)
+        if (!g_racer_clock_was_paused[i]) gm_resume_timer(g_racer_clocks[i]);
 }
 
 void racer_finished(int object)
@@ -216,7 +216,7 @@ void init_racers()
     }
     init_racer_grid();
     init_racer_clocks();
-    const int side = driving_side();
+    const int side = track_driving_side();
     for (int i = 0; i < RACER_COUNT; ++i)
         add_racer_car(i, side);
 }

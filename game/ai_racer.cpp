@@ -30,7 +30,6 @@ int g_ai_frozen = 0;
 
 namespace
 {
-constexpr int k_intel_name_size = 31;
 constexpr int k_top_gear_speed = DRV_MAX_SPEED + 5; // field 23: the car's top speed
 // Developer keys of the freeze: toggle, and the saved forward speeds 0..80.
 constexpr int k_freeze_key = plat::vk::F11;
@@ -68,16 +67,6 @@ float frame_time()
 float& top_gear_speed(int racer)
 {
     return g_drive_params[racer].m_values[k_top_gear_speed];
-}
-
-void select_track_intel_file()
-{
-    set_ini_filename("INTEL.INI");
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", g_etappe);
-    char name[k_intel_name_size];
-    read_ini_string_setting("AI BEHAVIOR", key, name, sizeof name);
-    set_ini_filename(name);
 }
 
 // A whole decimal number, or fatal: a boost that reads as 0 by mistake
@@ -225,7 +214,7 @@ void end_boost(t_fsm_row& r, int racer)
 
 void ai_racer_read_settings()
 {
-    select_track_intel_file();
+    ai_select_intel_file(1);
     for (int racer = 0; racer < FSM_RACER_ROWS; ++racer)
         read_racer_type(racer);
     read_racer_distances();

@@ -31,8 +31,7 @@ int g_traffic_horn_source = -1;
 
 namespace
 {
-constexpr int k_line_size = 256;      // a type's line: 255 characters
-constexpr int k_intel_name_size = 31; // the track's intel file name buffer
+constexpr int k_line_size = 256; // a type's line: 255 characters
 
 struct t_keyword
 {
@@ -59,16 +58,6 @@ int keyword_value(const char* word)
     for (const t_keyword& k : k_keywords)
         if (std::strcmp(word, k.word) == 0) return k.value;
     return 0;
-}
-
-void select_track_intel_file()
-{
-    set_ini_filename("INTEL.INI");
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", g_etappe);
-    char name[k_intel_name_size];
-    read_ini_string_setting("AI BEHAVIOR", key, name, sizeof name);
-    set_ini_filename(name);
 }
 
 void load_traffic_type(int i)
@@ -112,7 +101,7 @@ void check_random_shares()
 
 void ai_nwtrf_load_traffic_types()
 {
-    select_track_intel_file();
+    ai_select_intel_file(0);
     g_traffic_random = read_ini_value_setting("TRAFFIC TYPES", "RANDOM");
     g_traffic_count = read_ini_value_setting("TRAFFIC TYPES", "COUNT");
     g_max_traffic_right = read_ini_value_setting("TRAFFIC TYPES", "MAX_TRAFFIC_RIGHT");
@@ -232,8 +221,7 @@ const std::int32_t* side_lanes(const c_chunk& c, int side)
 // Chunk direction (1) or against it (0) of the lanes on a side.
 int side_heading(int side)
 {
-    const int left_along =
-        (g_direction == 0 && g_british == 1) || (g_direction != 0 && g_british != 1);
+    const int left_along = !track_driving_side();
     return side == 0 ? left_along : !left_along;
 }
 

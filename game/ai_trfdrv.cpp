@@ -13,6 +13,7 @@
 #include "game/pth_main.h"
 #include "game/snd_main.h"
 #include "game/tob_main.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/process.h"
@@ -29,7 +30,6 @@ const c_chunk& chunk_of(int chunk)
     return g_chunks[g_road.m_chunks[chunk]];
 }
 
-constexpr float k_pi = 3.14159265358979f;
 constexpr int k_light_timer = 1;         // the traffic lights' game timer
 constexpr int k_path_start_delay = 2000; // ms of the red phase a waiting path car lets pass
 constexpr float k_path_point_reach = 20.0f;
@@ -76,7 +76,7 @@ float heading_diff_from(float heading, float from_x, float from_z, float x, floa
         dx = 0.1f;
     else if (dx < 0 && dx > -0.1f)
         dx = -0.1f;
-    float a = std::atan(dz / dx) / (2 * k_pi) * 4096 + (dx > 0 ? 3072 : 1024);
+    float a = std::atan(dz / dx) / k_math_two_pi * 4096 + (dx > 0 ? 3072 : 1024);
     float d = a - heading;
     if (d > 2048) d -= 4096;
     if (d < -2048) d += 4096;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -24,6 +25,16 @@ constexpr int k_soft_limit = 18000;
 constexpr int k_mid_limit = 25000;
 constexpr int k_strength_cap = 35000;
 constexpr std::uint32_t k_scrape_ms = 300;
+
+// The game frame of each car's last regional damage, by main-object index
+// (-1 none): a car takes regional damage at most once a frame.
+std::vector<int> g_damage_frames;
+
+int& damage_frame(int car)
+{
+    if (car >= static_cast<int>(g_damage_frames.size())) g_damage_frames.resize(car + 1, -1);
+    return g_damage_frames[car];
+}
 
 // Far enough back that the first crash of a race is never taken as a scrape.
 std::uint32_t g_last_crash_sound = 0;
@@ -121,11 +132,14 @@ int dmg_region_of_zone(int zone)
     return -1;
 }
 
-void dmg_reset_crash_clock()
+int dmg_damage_frame(int car)
 {
-    g_last_crash_sound = 0;
-    g_crash_sound_played = false;
-    g_last_pair = t_last_pair{};
+    return damage_frame(car);
+}
+
+void dmg_forget_damage_frames()
+{
+    g_damage_frames.clear();
 }
 
 void invert_collision(c_collision& destination, const c_collision& source)
@@ -175,9 +189,10 @@ void handle_mesh_damage(int car, const c_collision& record)
         return;
     }
     log_printf("Checking for previous update in current frame...\n");
-    if (o.m_damage_frame == g_frame_count) return;
+    int& frame = damage_frame(car);
+    if (frame == g_frame_count) return;
     log_printf("Storing current frame number.\n");
-    o.m_damage_frame = g_frame_count;
+    frame = g_frame_count;
     log_printf("Getting original mesh.\n");
     const c_mesh& mesh = _d3d_mesh_ptr[o.m_damage_mesh];
 

@@ -19,5 +19,7 @@ int plr_crash_damage();
 
 // Body region 0..7 of a zone (height zone + 10 x width zone), -1 for none.
 int dmg_region_of_zone(int zone);
-// Forgets the time of the last crash sound (a new race).
-void dmg_reset_crash_clock();
+// The game frame of the car's last regional damage, -1 before the first.
+int dmg_damage_frame(int car);
+// Every car's damage frame back to -1 (the cars are made anew).
+void dmg_forget_damage_frames();

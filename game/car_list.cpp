@@ -6,6 +6,7 @@
 #include "game/ai_rank.h"
 #include "game/car_cops.h"
 #include "game/car_data.h"
+#include "game/car_dmg.h"
 #include "game/car_phys.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
@@ -79,6 +80,7 @@ void clear_car_list()
 {
     for (t_car_list_entry& e : g_car_list)
         e = t_car_list_entry{};
+    dmg_forget_damage_frames();
 }
 
 int get_free_car_list_entry()

@@ -17,6 +17,7 @@
 #include "game/skelet2d.h"
 #include "game/snd_main.h"
 #include "game/winmain.h"
+#include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/ascii.h"
 #include "libraries/dxdraw/initlib.h"
@@ -47,7 +48,6 @@ constexpr int k_game_over_wait_ms = 1000;
 constexpr std::uint32_t k_smoke_ms = 200;
 constexpr int k_text_font = 14;
 constexpr int k_max_text = 19;
-constexpr float k_two_pi = 6.2831855f;
 constexpr float k_units = 4096; // the sequences' angles: a full turn
 
 t_speech_sample g_arrest_1[1] = {{"ARREST_1A", -1}};
@@ -66,15 +66,6 @@ int g_circle_angle = 0, g_circle_step = 0;
 std::uint32_t g_wreck_smoke_time = 0;
 bool g_smoked = false;
 std::int64_t g_game_over_timestamp = -1;
-
-float sine(int angle)
-{
-    return std::sin(static_cast<float>(angle) * (k_two_pi / k_units));
-}
-float cosine(int angle)
-{
-    return std::cos(static_cast<float>(angle) * (k_two_pi / k_units));
-}
 
 c_camera& slot_camera(int slot)
 {
@@ -306,9 +297,9 @@ int game_over_poll()
     if (g_upper_text.m_initialised)
     {
         if (get_damage() >= 99) game_over_wreck_smoke();
-        slot_camera(CAM_ANY).set_position_lock_offset(g_circle_radius * cosine(g_circle_angle),
+        slot_camera(CAM_ANY).set_position_lock_offset(g_circle_radius * table_cos(g_circle_angle),
                                                       g_circle_height,
-                                                      g_circle_radius * sine(g_circle_angle));
+                                                      g_circle_radius * table_sin(g_circle_angle));
         g_circle_angle += g_circle_step;
         const int upper_done = slide_text_update(g_upper_text);
         const int lower_done = slide_text_update(g_lower_text);
@@ -391,7 +382,7 @@ int slide_text_update(t_slide_text& record)
         return 1;
     }
     const int a = record.m_frame * (1024 / std::max(1, record.m_frames));
-    const float s = sine(a);
+    const float s = table_sin(a);
     for (int i = 0; i < record.m_height; ++i)
     {
         const int x = i % 2 == 0 ? static_cast<int>(screen_w - s * (screen_w - rest_x))

@@ -48,8 +48,6 @@
 
 namespace
 {
-// The racers' clocks, racer 0 to 5.
-constexpr int k_racer_clocks[6] = {8, 9, 10, 12, 13, 14};
 constexpr int k_paused_timers[3] = {0, 3, 11};
 constexpr int k_mixer_line = 4;
 
@@ -89,29 +87,18 @@ void draw_developer_lines()
                  rceng_get_drawn_vertices());
 }
 
-// Racers' clocks that a pause must not restart: those already paused
-// before it (the racers that have finished).
-bool g_racer_clock_was_paused[6];
-
 void pause_race_clocks()
 {
     for (int t : k_paused_timers)
         gm_pause_timer(t);
-    if (!g_opponents) return;
-    for (int i = 0; i < 6; ++i)
-    {
-        g_racer_clock_was_paused[i] = gm_timer_paused(k_racer_clocks[i]) != 0;
-        gm_pause_timer(k_racer_clocks[i]);
-    }
+    pause_racer_clocks();
 }
 
 void resume_race_clocks()
 {
     for (int t : k_paused_timers)
         gm_resume_timer(t);
-    if (!g_opponents) return;
-    for (int i = 0; i < 6; ++i)
-        if (!g_racer_clock_was_paused[i]) gm_resume_timer(k_racer_clocks[i]);
+    resume_racer_clocks();
 }
 
 void quit_question()

@@ -60,6 +60,31 @@ bool create_at(int type, int a, int b)
     p.m_angles = {r[0], r[1], r[2]};
     return CreateParticleSystem(p);
 }
+
+// The particles and the systems are both kept in doubly linked lists.
+template <class T> void link_after(T* node, T* p)
+{
+    p->SetPrevious(node);
+    p->SetNext(node->GetNext());
+    if (node->GetNext()) node->GetNext()->SetPrevious(p);
+    node->SetNext(p);
+}
+
+// Unlinks and destroys the node; the first node of the remaining list (the
+// next one when this was the first).
+template <class T> T* unlink_and_delete(T* node)
+{
+    T* const previous = node->GetPrevious();
+    T* const next = node->GetNext();
+    T* head = previous;
+    while (head && head->GetPrevious())
+        head = head->GetPrevious();
+    if (previous) previous->SetNext(next);
+    if (next) next->SetPrevious(previous);
+    if (!head) head = next;
+    delete node;
+    return head;
+}
 } // namespace
 
 void par_log_exception(const char* text, const char* file, int line)
@@ -107,14 +132,7 @@ CParticle* CParticle::Remove()
 {
     try
     {
-        CParticle* head = m_previous;
-        while (head && head->m_previous)
-            head = head->m_previous;
-        if (m_previous) m_previous->m_next = m_next;
-        if (m_next) m_next->m_previous = m_previous;
-        if (!head) head = m_next;
-        delete this;
-        return head;
+        return unlink_and_delete(this);
     }
     catch (const par_error& e)
     {
@@ -130,10 +148,7 @@ CParticle* CParticle::Remove()
 void CParticle::InsertAfter(CParticle* p)
 {
     if (!p) PAR_THROW("Can not insert particle (NULL)");
-    p->m_previous = this;
-    p->m_next = m_next;
-    if (m_next) m_next->m_previous = p;
-    m_next = p;
+    link_after(this, p);
 }
 
 // ---- CEmitter -----------------------------------------------------------
@@ -164,10 +179,7 @@ void CEmitter::Draw() {}
 bool CEmitter::Add(CEmitter* other)
 {
     if (!other) PAR_THROW("CEmitter.Add: Can not add NULL system");
-    other->m_previous = this;
-    other->m_next = m_next;
-    if (m_next) m_next->m_previous = other;
-    m_next = other;
+    link_after(this, other);
     return true;
 }
 
@@ -175,14 +187,7 @@ CEmitter* CEmitter::Remove()
 {
     try
     {
-        CEmitter* head = m_previous;
-        while (head && head->m_previous)
-            head = head->m_previous;
-        if (m_previous) m_previous->m_next = m_next;
-        if (m_next) m_next->m_previous = m_previous;
-        if (!head) head = m_next;
-        delete this;
-        return head;
+        return unlink_and_delete(this);
     }
     catch (const par_error& e)
     {

@@ -105,6 +105,8 @@ class CEmitter
     CEmitter* Remove();
     CEmitter* GetNext() const { return m_next; }
     CEmitter* GetPrevious() const { return m_previous; }
+    void SetNext(CEmitter* e) { m_next = e; }
+    void SetPrevious(CEmitter* e) { m_previous = e; }
 
     int m_repeat = 0;
     float m_age = 0.0f;

@@ -1,4 +1,5 @@
 #include "game/plr_car.h"
+#include "game/ai_main.h"
 #include "game/ai_rank.h"
 #include "game/ai_radio.h"
 #include "engine/obj_main.h"
@@ -86,15 +87,6 @@ CSndSource* player_source(int which)
 {
     const int s = g_player_sounds[which];
     return s < 0 ? nullptr : g_snd_engine.m_Sources.Get(g_static_sounds[s].source);
-}
-
-// Whether chunk a lies ahead of chunk b in driving direction (the shorter way round).
-int chunk_ahead(int a, int b)
-{
-    const int n = g_road.m_chunks.m_size;
-    int d = (a - b) % n;
-    if (d < 0) d += n;
-    return d != 0 && d <= n / 2;
 }
 
 float move_toward_zero(float v, float step)
@@ -193,7 +185,7 @@ void track_distance(const c_obj_main& o)
 {
     if (o.m_chunk == o.m_previous_chunk) return;
     const int d = rceng_chunk_distance(o.m_previous_chunk, o.m_chunk);
-    g_player_distance += chunk_ahead(o.m_chunk, o.m_previous_chunk) ? d : -d;
+    g_player_distance += ai_chunk_ahead(o.m_chunk, o.m_previous_chunk) ? d : -d;
 }
 
 void run_input_scheme(int car)
@@ -257,8 +249,7 @@ void init_player_car()
     if (start < 0)
         fatal_error("(init_player_car) %s(%d) : Illegal start chunk %d with position %d", SRC_FILE,
                     __LINE__, start, g_player_race_position);
-    const int side_right =
-        (g_direction == 0 && g_british != 1) || (g_direction != 0 && g_british == 1);
+    const int side_right = track_driving_side();
     const c_chunk& chunk = g_chunks[g_road.m_chunks[rceng_wrap_chunk(start)]];
     const int car = add_game_car(name, start, start_lane(chunk, side_right), side_right, 1,
                                  handle_player_car, mesh_damage_collision_func, CAR_KIND_PLAYER);

@@ -43,7 +43,7 @@ void place_at_start(int car, const t_path& p)
     obj3d_calc_matrix(m.m_object3d);
     m.m_chunk = m.m_previous_chunk = g_road.find_chunk(g_player_chunk, first.x, first.y, first.z);
     // The driving side, as for the stage's own police cars.
-    m.m_side = (g_direction == 0) != (g_british == 1) ? 1 : 0;
+    m.m_side = track_driving_side();
     m.m_obstacle_waypoint = find_nearest_waypoint(car, m.m_side);
     for (float& v : m.m_velocity)
         v = 0;

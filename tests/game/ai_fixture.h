@@ -26,6 +26,13 @@ struct AiRoad
     int n = 0, right = 0, left = 0;
     static constexpr float spacing = 80.0f, lane_width = 35.0f;
 
+    // The road is the test's own: the next test that needs the demo stage
+    // finds none and loads it again.
+    ~AiRoad()
+    {
+        if (n > 0) g_road.m_chunks.alloc(0);
+    }
+
     int per_chunk() const { return right + left; }
     // The waypoint of a lane (0 innermost) of a side (1 right, 0 left) in chunk k.
     int wp(int k, int lane, int side) const

@@ -71,6 +71,14 @@ TEST_F(RacerSettings, KeywordsAddUpInTheRacersRow)
         EXPECT_EQ(g_racer_max_distance[p], distances[p]) << p;
 }
 
+// As for the police names, a track without an entry is named in the message.
+TEST_F(RacerSettings, ATrackWithoutAnIntelFileEntryIsFatal)
+{
+    g_etappe = 3;
+    EXPECT_FATAL(ai_racer_read_settings(),
+                 "Cannot find filename entry for track 3 in file INTEL.INI");
+}
+
 TEST_F(RacerSettings, BadSettingsAreFatal)
 {
     std::string ten_slow_starts;

@@ -12,6 +12,7 @@
 #include "game/ai_cops_chase.h"
 #include "game/ai_fsm.h"
 #include "game/ai_geom.h"
+#include "game/car_dmg.h"
 #include "game/ev_arrest.h"
 #include "game/gfx_dash.h"
 #include "game/gfx_wolk.h"
@@ -76,7 +77,7 @@ float road_direction(int ahead = 1)
 // The frame of the player's car's last contact with a rail or a car.
 int car_contact_frame()
 {
-    return main_objects[g_player_object].m_damage_frame;
+    return dmg_damage_frame(g_player_object);
 }
 
 // Full throttle, steering for `heading`.
@@ -133,8 +134,8 @@ struct t_rail_driver
             values[r] = g_player_damage_value[r];
         }
         // Any contact turns to the other rail, and so does a long miss.
-        const bool crashed = contact >= 0 && m.m_damage_frame != contact;
-        contact = m.m_damage_frame;
+        const bool crashed = contact >= 0 && dmg_damage_frame(g_player_object) != contact;
+        contact = dmg_damage_frame(g_player_object);
         damage = get_damage();
         slow = std::fabs(v) < 2 ? slow + 1 : 0;
         if (state != REVERSE && slow > 40)

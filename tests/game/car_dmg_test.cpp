@@ -120,7 +120,6 @@ TEST_F(CarDamage, DamagePointsByStrengthAndDifficulty)
 TEST_F(CarDamage, RailHitRaisesThePlayersDamageAndRegion)
 {
     set_damage(0);
-    dmg_reset_crash_clock();
     c_collision c = hit(0.9f, 0.9f, 40000);
     c.m_point = D3DVECTOR{c.m_point.x * 10, 0, c.m_point.z * 10}; // a rail keeps world units
     g_collision = c;
