@@ -284,14 +284,36 @@ class SdlBackend : public Backend
     SDL_Joystick* stick(int index)
     {
         if (index < 0 || index >= JOYSTICK_COUNT) return nullptr;
-        if (!m_sticks[index] && index < SDL_NumJoysticks())
-            m_sticks[index] = SDL_JoystickOpen(index);
-        if (m_sticks[index] && !SDL_JoystickGetAttached(m_sticks[index]))
-        {
-            SDL_JoystickClose(m_sticks[index]);
-            m_sticks[index] = nullptr;
-        }
+        refresh_sticks();
         return m_sticks[index];
+    }
+
+    // A joystick number stays with its device, as a multimedia joystick's
+    // did: a stick that is pulled out reads as unplugged, and one that comes
+    // takes the first free number. SDL's device indices move up when a
+    // device goes, so a number that took the device at its old index would
+    // read another stick (both numbers the same one), and a stick plugged
+    // in again would have no number left.
+    void refresh_sticks()
+    {
+        for (SDL_Joystick*& j : m_sticks)
+            if (j && !SDL_JoystickGetAttached(j))
+            {
+                SDL_JoystickClose(j);
+                j = nullptr;
+            }
+        const int count = SDL_NumJoysticks();
+        int device = 0;
+        for (SDL_Joystick*& j : m_sticks)
+            for (; !j && device < count; ++device)
+                if (!holds(SDL_JoystickGetDeviceInstanceID(device))) j = SDL_JoystickOpen(device);
+    }
+
+    bool holds(SDL_JoystickID id) const
+    {
+        for (SDL_Joystick* j : m_sticks)
+            if (j && SDL_JoystickInstanceID(j) == id) return true;
+        return false;
     }
 
     void show_frame_texels(const FrameView& frame)
@@ -394,6 +416,11 @@ std::unique_ptr<Backend> make_sdl_backend(std::string& error)
         error = SDL_GetError();
         return nullptr;
     }
+    // The multimedia joystick reads its device whatever window has the
+    // keyboard; SDL by default drops stick movement while none of ours has
+    // it, which a desktop that sends no focus event (the game runs active
+    // without one) would make for the whole run.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Without joystick support the game runs with its sticks unplugged.
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);
     return std::make_unique<SdlBackend>();

@@ -1,7 +1,9 @@
 // A short race in every screen mode the game accepts, and with the frame
 // drawn on the buffer screen (render focus 2): the player sees a screen of the
-// mode's size with the sky on top, the view moving as the car drives away, the
-// speed changing on the head-up display, and the quit question ends the race.
+// mode's size with the sky on top (with the hardware renderer a dome of sky
+// with clouds all along the top of the view), the view moving as the car
+// drives away, the speed changing on the head-up display, and the quit
+// question ends the race.
 #include "tests/e2e/e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +21,39 @@ struct Mode
     const char* focus;      // varno.ini [PROGRAM] FOCUS: 1 draws on the buffer screen
     int width, height;
     const char* display; // the display mode the log names
+    bool dome;           // the hardware renderer: the sky is the textured dome
 };
 
 const Mode k_modes[] = {
-    {"320x200 8-bit software", "0", "0", 320, 200, "set display mode 320x200x8\n"},
-    {"640x480 8-bit software", "1", "0", 640, 480, "set display mode 640x480x8\n"},
-    {"640x480 16-bit hardware", "2", "0", 640, 480, "set display mode 640x480x16\n"},
-    {"640x480 16-bit on the 3D board's driver", "3", "0", 640, 480,
-     "set display mode 640x480x16\n"},
-    {"320x200 16-bit software", "5", "0", 320, 200, "set display mode 320x200x16\n"},
-    {"640x480 16-bit hardware, buffer screen", "2", "1", 640, 480, "set display mode 640x480x16\n"},
+    {"320x200 8-bit software", "0", "0", 320, 200, "set display mode 320x200x8\n", false},
+    {"640x480 8-bit software", "1", "0", 640, 480, "set display mode 640x480x8\n", false},
+    {"640x480 16-bit hardware", "2", "0", 640, 480, "set display mode 640x480x16\n", true},
+    {"640x480 16-bit on the 3D board's driver", "3", "0", 640, 480, "set display mode 640x480x16\n",
+     true},
+    {"320x200 16-bit software", "5", "0", 320, 200, "set display mode 320x200x16\n", false},
+    {"640x480 16-bit hardware, buffer screen", "2", "1", 640, 480, "set display mode 640x480x16\n",
+     true},
 };
+
+// The dome's sky at the start: its clouds spread along the top of the view,
+// a fleck in every square of 32 pixels, without cloudless stripes between.
+int cloudless_squares_at_the_top(const e2e::Screenshot& s)
+{
+    int cloudless = 0;
+    for (int left = 0; left + 32 <= s.width * 2 / 3; left += 32)
+    {
+        bool cloud = false;
+        for (int y = 0; y < 32; ++y)
+            for (int x = left; x < left + 32; ++x)
+            {
+                int r, g, b;
+                s.rgb(x, y, r, g, b);
+                cloud = cloud || r > 60; // lighter than the plain sky's blue
+            }
+        cloudless += !cloud;
+    }
+    return cloudless;
+}
 constexpr int k_plain_hardware = 2; // the row the buffer-screen row must look like
 
 // The throttle held from before the start; a screenshot just before the
@@ -88,6 +112,7 @@ TEST(Modes, AShortRaceInEveryScreenModeShowsWhatThePlayerSees)
         }
         const e2e::Screenshot& start = shots[i][0];
         const e2e::Screenshot& driving = shots[i][1];
+        if (m.dome) EXPECT_EQ(cloudless_squares_at_the_top(start), 0) << "stripes in the sky";
         const int w = m.width, h = m.height;
         // A second and a half after the lights the player's car has only
         // begun to roll; the field ahead of it has driven off.

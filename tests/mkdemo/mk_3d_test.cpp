@@ -296,3 +296,105 @@ TEST_F(Demo3D, MeshesFaceTheWayTheyAreSeen)
         EXPECT_LT(std::hypot(10 * p.x, 4 * p.y, 10 * p.z), 12500.0f) << "vertex " << i;
     }
 }
+
+// The sky texture lies over the dome as a whole: its rows follow the height
+// (its top row at the top of the dome, so the clouds stay up in the sky) and
+// its columns go round the horizon a whole number of times, the same at
+// every corner shared by two panels. A texture per panel turns the picture's
+// rows sideways: stripes round the horizon and a seam at every panel edge.
+TEST_F(Demo3D, TheSkyTextureLiesOverTheDomeAsAWhole)
+{
+    start(false);
+    const c_mesh& dome = _d3d_mesh_ptr[mesh_load(MESH_TYPE_LVERTEX, "SKYDOME.MSH")];
+    ASSERT_GT(dome.m_index_count, 0);
+    std::map<int, float> tv_at_height; // height rounded to whole units
+    std::map<int, std::vector<float>> tu_at_corner;
+    float highest = -1e9f, top_tv = 0, lowest = 1e9f, bottom_tv = 0;
+    for (int i = 0; i < dome.m_lvertex_count; ++i)
+    {
+        const D3DLVERTEX& v = dome.m_lvertices[i];
+        const int height = static_cast<int>(std::lround(v.y));
+        const auto [at, fresh] = tv_at_height.emplace(height, v.tv);
+        EXPECT_NEAR(at->second, v.tv, 1e-4f) << "vertex " << i << " at height " << height;
+        if (v.y > highest) highest = v.y, top_tv = v.tv;
+        if (v.y < lowest) lowest = v.y, bottom_tv = v.tv;
+        const int key =
+            static_cast<int>(std::lround(v.x)) * 100000 + static_cast<int>(std::lround(v.z));
+        tu_at_corner[key].push_back(v.tu);
+    }
+    EXPECT_NEAR(top_tv, 0.0f, 1e-4f) << "the texture's top row at the top of the dome";
+    EXPECT_NEAR(bottom_tv, 1.0f, 1e-4f) << "its bottom row at the horizon";
+    // Corners shared by panels take one column, but for the seam where the
+    // texture wraps: a whole number of turns apart.
+    for (const auto& [corner, tus] : tu_at_corner)
+        for (float tu : tus)
+        {
+            const float turns = tu - tus.front();
+            EXPECT_NEAR(turns, std::round(turns), 1e-4f) << "corner " << corner;
+        }
+    // Round the horizon the columns follow the azimuth evenly.
+    for (int t = 0; t < dome.m_index_count; t += 3)
+    {
+        const D3DLVERTEX& a = dome.m_lvertices[dome.m_indices[t]];
+        for (int k = 1; k < 3; ++k)
+        {
+            const D3DLVERTEX& b = dome.m_lvertices[dome.m_indices[t + k]];
+            if (std::hypot(a.x, a.z) < 1 || std::hypot(b.x, b.z) < 1) continue;
+            float turn = (std::atan2(b.z, b.x) - std::atan2(a.z, a.x)) / (2 * 3.14159265f);
+            turn -= std::round(turn);
+            const float columns = b.tu - a.tu;
+            if (std::fabs(turn) > 1e-4f)
+            {
+                const float repeats = columns / turn;
+                EXPECT_NEAR(repeats, std::round(repeats), 0.01f) << "triangle " << t / 3;
+                EXPECT_GE(std::fabs(repeats), 1.0f) << "triangle " << t / 3;
+            }
+        }
+    }
+}
+
+// Seen from inside, the dome's sky shows its clouds all round, evenly: no
+// part of the picture up in the sky is without them.
+TEST_F(Demo3D, TheSkyDomeHasNoStripesRoundTheHorizon)
+{
+    start(false);
+    const D3DVECTOR eye{0, 20, 0};
+    const int sky = add("SKY", 0, eye.x, eye.y, eye.z);
+    for (int i = 0; i < 3; ++i)
+        _d3d_objects[sky].m_scale[i] = i == 1 ? 4.0f : 10.0f;
+    d3dlib_set_game_projection(1.5f, 12500.0f, 0.45f * 3.14159265f);
+    for (int heading = 0; heading < 360; heading += 45)
+    {
+        SCOPED_TRACE(heading);
+        const float a = heading * 3.14159265f / 180, up = 0.4f; // some 20 degrees up
+        D3DMATRIX view;
+        const D3DVECTOR at{eye.x + std::cos(a), eye.y + up, eye.z + std::sin(a)};
+        d3d_device.set_view_transform(d3du_view_matrix(view, eye, at, {0, 1, 0}, 0.0f));
+        d3dlib_clear_flags(0);
+        d3dlib_begin_scene();
+        obj3d_draw(sky);
+        d3dlib_end_scene();
+        update_screen();
+        save_bmp(0, "sky.bmp");
+        const std::vector<Rgb> shot = read_bmp("sky.bmp", 640, 480);
+        ASSERT_FALSE(shot.empty());
+        // The upper part of the picture in squares of 32 pixels: the sky's
+        // blue with a fleck of white cloud in every square.
+        int blue = 0, cloudless = 0;
+        for (int top = 0; top < 224; top += 32)
+            for (int left = 0; left < 640; left += 32)
+            {
+                bool cloud = false;
+                for (int y = top; y < top + 32; ++y)
+                    for (int x = left; x < left + 32; ++x)
+                    {
+                        const Rgb& p = shot[static_cast<size_t>(y) * 640 + x];
+                        blue += p.b > p.r + 40;
+                        cloud = cloud || (p.r > 160 && p.g > 160);
+                    }
+                cloudless += !cloud;
+            }
+        EXPECT_GT(blue, 640 * 224 / 2) << "the sky";
+        EXPECT_EQ(cloudless, 0) << "squares of the sky without a cloud";
+    }
+}

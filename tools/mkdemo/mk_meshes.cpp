@@ -114,7 +114,16 @@ void wheel(MeshFile& m)
 }
 
 // The sky: a dome seen from inside, radius 1000 (the game scales it by
-// 10, 4, 10, which keeps it inside the far plane of 12500).
+// 10, 4, 10, which keeps it inside the far plane of 12500). The sky texture
+// is laid over the dome as a whole, not once per panel: its rows run from the
+// top of the dome (tv 0) down to the horizon (tv 1), so its clouds stay up in
+// the sky, and its columns go round the horizon k_sky_repeats times, wrapping
+// at whole numbers where the texture tiles. A texture per panel would put the
+// picture's cloudless lower rows sideways into every panel, stripes round the
+// horizon, with a seam at every panel edge. The colour darkens upwards vertex
+// by vertex, without steps from ring to ring.
+constexpr int k_sky_repeats = 4;
+
 void sky_dome(MeshFile& m)
 {
     const int around = 16, rings = 6;
@@ -127,13 +136,23 @@ void sky_dome(MeshFile& m)
         return Vec3{r * std::cos(el) * std::cos(az), r * std::sin(el),
                     r * std::cos(el) * std::sin(az)};
     };
+    auto texture_and_colour = [&](MeshFile::Vertex& v, int ring, int seg)
+    {
+        const float t = static_cast<float>(ring) / rings;
+        v.tu = static_cast<float>(k_sky_repeats * seg) / around;
+        v.tv = 1.0f - t;
+        v.r = 0.55f - 0.35f * t, v.g = 0.70f - 0.30f * t, v.b = 0.95f;
+    };
     for (int ring = 0; ring < rings; ++ring)
         for (int seg = 0; seg < around; ++seg)
         {
-            const float t = static_cast<float>(ring) / rings;
-            const float cr = 0.55f - 0.35f * t, cg = 0.70f - 0.30f * t, cb = 0.95f;
+            const size_t first = m.vertices.size();
+            const int corners[4][2] = {
+                {ring, seg}, {ring, seg + 1}, {ring + 1, seg + 1}, {ring + 1, seg}};
             m.quad(point(ring, seg), point(ring, seg + 1), point(ring + 1, seg + 1),
-                   point(ring + 1, seg), cr, cg, cb, 1.0f, centre, false);
+                   point(ring + 1, seg), 1.0f, 1.0f, 1.0f, 1.0f, centre, false);
+            for (int k = 0; k < 4; ++k)
+                texture_and_colour(m.vertices[first + k], corners[k][0], corners[k][1]);
         }
 }
 

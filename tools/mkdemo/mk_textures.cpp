@@ -214,8 +214,11 @@ bool write_textures(const std::string& dir)
         {"GLASS", 32, 32, stripes(glass, cube_index(3, 4, 5), 8, false)},
         {"FLIGHT", 16, 16, disc(pal::YELLOW, pal::TRANSPARENT)},
         {"RLIGHT", 16, 16, disc(pal::RED, pal::TRANSPARENT)},
+        // The sky dome's texture: flecks of cloud in its upper rows (high in
+        // the sky), plain sky below; the flecks repeat every 16 columns, so
+        // the texture tiles where the dome wraps it round the horizon.
         {"SKY", 64, 64,
-         [=](int x, int y, int, int) { return (x * 7 + y * 3) % 23 < 4 && y < 40 ? cloud : sky; }},
+         [=](int x, int y, int, int) { return (x * 7 + y * 3) % 16 < 3 && y < 40 ? cloud : sky; }},
         {"SHADOW", 16, 16, disc(pal::SHADOW, pal::TRANSPARENT)},
         {"RADAR0", 16, 16, disc(pal::WHITE, pal::TRANSPARENT)},
         {"RADAR1", 16, 16, disc(pal::RED, pal::TRANSPARENT)},
