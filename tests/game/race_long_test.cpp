@@ -4,7 +4,8 @@
 // race (one ctest entry each). No draw may end the program, and no racer may
 // be held in one state: none reverses, attacks or waits in one state for more
 // than 30 s of game time, none stands a minute in one chunk, and one that has
-// finished stays finished; three more draws with a player who never drives.
+// finished stays finished; three more draws with a player who never drives,
+// and three with one who stands for 400 s and then drives on.
 // Each race runs in a child process of its own (a process runs the game only
 // once) and sends its figures back through a pipe; the undrawn frames are
 // skipped.
@@ -78,7 +79,9 @@ void watch_racer(t_racer_watch& w, int row, double still_limit_ms)
         w.held_state = w.state;
 }
 
-t_long_race run_long_race(std::uint32_t seed, bool drive)
+// The player stands still for `stand_frames` of the race, then the test's
+// driver takes over; the chunk rule holds from the moment he drives.
+t_long_race run_long_race(std::uint32_t seed, long stand_frames)
 {
     race_run::copy_demo();
     plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
@@ -95,7 +98,13 @@ t_long_race run_long_race(std::uint32_t seed, bool drive)
         {
             if (!g_game_running || main_objects.m_state != 1 || !g_player_input_on) return;
             ++out.race_frames;
-            if (drive) driver.frame();
+            const bool drives = out.race_frames > stand_frames;
+            if (drives) driver.frame();
+            // The piles round a standing car are not held against the racers
+            // until he has driven away from them.
+            if (out.race_frames == stand_frames + 1)
+                for (t_racer_watch& w : out.racers)
+                    w.still_ms = w.longest_still_ms = 0;
             int chased = 0;
             for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
                 chased +=
@@ -104,7 +113,7 @@ t_long_race run_long_race(std::uint32_t seed, bool drive)
             chased_before = chased;
             for (int i = 0; i < RACER_COUNT; ++i)
                 if (g_fsm_table[i].m_object >= 0)
-                    watch_racer(out.racers[i], i, drive ? k_still_ms : 1e30);
+                    watch_racer(out.racers[i], i, drives ? k_still_ms : 1e30);
             if (out.race_frames == k_race_frames) race_run::close_game();
         },
         k_frame_ms, false);
@@ -116,7 +125,7 @@ t_long_race run_long_race(std::uint32_t seed, bool drive)
 
 // The race of `seed` in a child process in its own folder; not ok when the
 // child ended without sending its figures (a fatal error ends it with 1).
-t_long_race race_in_child(std::uint32_t seed, bool drive, int& status)
+t_long_race race_in_child(std::uint32_t seed, long stand_frames, int& status)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -128,7 +137,7 @@ t_long_race race_in_child(std::uint32_t seed, bool drive, int& status)
         const std::filesystem::path dir = "seed" + std::to_string(seed);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
-        const t_long_race r = run_long_race(seed, drive);
+        const t_long_race r = run_long_race(seed, stand_frames);
         const ssize_t written = write(fds[1], &r, sizeof r);
         _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 2);
     }
@@ -148,11 +157,11 @@ t_long_race race_in_child(std::uint32_t seed, bool drive, int& status)
 }
 
 // The race of the seed, ended normally after its ten minutes, every racer
-// getting on: the checks of both kinds of player.
-t_long_race expect_racers_get_on(int seed, bool drive)
+// getting on: the checks of every kind of player.
+t_long_race expect_racers_get_on(int seed, long stand_frames)
 {
     int status = -1;
-    const t_long_race race = race_in_child(static_cast<std::uint32_t>(seed), drive, status);
+    const t_long_race race = race_in_child(static_cast<std::uint32_t>(seed), stand_frames, status);
     EXPECT_TRUE(race.ok) << "the race ended the program, status " << status;
     if (!race.ok) return race;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -183,7 +192,7 @@ class TenMinuteRace : public TempDirTest, public testing::WithParamInterface<int
 
 TEST_P(TenMinuteRace, NoRacerIsHeldInOneState)
 {
-    const t_long_race race = expect_racers_get_on(GetParam(), true);
+    const t_long_race race = expect_racers_get_on(GetParam(), 0);
     EXPECT_GT(race.chases, 0) << "the police chased the player";
 }
 
@@ -192,16 +201,33 @@ INSTANTIATE_TEST_SUITE_P(Seeds, TenMinuteRace, testing::Range(1, 11));
 // A player who never drives: the racers that attack him as they come round
 // (following, blocking) run into his standing car and must back out of it
 // instead of pressing on with full throttle for minutes. Only the states are
-// held to their 30 s here: the piles of racers and traffic round a standing
-// car can take minutes to clear.
+// held to their 30 s here: the racers shove his car down the road, the
+// traffic queues behind it and the racers spin the queue round every lap;
+// traffic that stands in the handled stretch round the player is never moved
+// on, so such a pile can last as long as he stands in it.
 class StandingPlayerRace : public TempDirTest, public testing::WithParamInterface<int>
 {
 };
 
 TEST_P(StandingPlayerRace, NoAttackerStaysPinnedAgainstHim)
 {
-    expect_racers_get_on(GetParam(), false);
+    expect_racers_get_on(GetParam(), k_race_frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StandingPlayerRace, testing::Range(1, 4));
+
+// The same player stands for the first 400 s, then drives on: once he
+// has left the pile round his car (the traffic he leaves behind is moved on
+// ahead of him) no racer stands a minute in one chunk, whatever pile it
+// was in when he drove off.
+class StandThenDriveRace : public TempDirTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StandThenDriveRace, ThePileRoundHimClearsOnceHeDrivesOn)
+{
+    expect_racers_get_on(GetParam(), k_race_frames * 2 / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StandThenDriveRace, testing::Range(1, 4));
 } // namespace
