@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The same set-up as run.sh, then every test. --sanitize builds and tests in
-# build-sanitize/ with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same set-up as run.sh, then every test: under ctest, then each test
+# program run whole and shuffled (tests/run_programs.sh). --sanitize builds
+# and tests in build-sanitize/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 # --fuzz builds the loaders' fuzz targets with clang in build-fuzz/ and runs
 # each for RARA_FUZZ_SECONDS (default 20) on its seed corpus.
 set -euo pipefail
@@ -29,3 +31,5 @@ rara_install_packages
 rara_build "$dir" "${opts[@]}"
 cd "$dir"
 ctest --output-on-failure -j "${RARA_JOBS:-$(nproc)}"
+# Each test program once more, whole and shuffled, in one process each.
+"$RARA_ROOT/tests/run_programs.sh" "$dir"

@@ -23,8 +23,8 @@ function(rara_test_folder name dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     RARA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     RARA_BINARY_DIR="${CMAKE_BINARY_DIR}"

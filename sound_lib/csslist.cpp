@@ -74,4 +74,7 @@ void CSndSourceList::DeleteAll()
     }
     delete[] m_Items;
     m_Items = nullptr;
+    // No count of sources that are gone: a caller that checks an index
+    // against it must not reach a deleted one.
+    m_Count = 0;
 }

@@ -1,5 +1,6 @@
 #include "tests/dx3d/dx3d_env.h"
 #include "tests/common/stale_dirs.h"
+#include "libraries/dx3d/d3dev.h"
 #include "libraries/dx3d/d3dlib.h"
 #include "libraries/dx3d/mesh.h"
 #include "libraries/dx3d/object3d.h"
@@ -145,6 +146,9 @@ void start_library(int bpp, bool software)
     if (running == (software ? 1 : 0)) return;
     if (running != -1) d3dlib_exit();
     d3dlib_force_software_device(software ? 1 : 0);
+    // The device keeps its fog switch over a restart: on, the start would
+    // turn the fog on before its material exists. A program starts without.
+    d3d_device.m_fog_enable = 0;
     d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096);
     if (software) text_set_partition(6.0f);
     text_init(100);

@@ -144,19 +144,9 @@ TEST(DdErrorName, KnownAndUnknownCodes)
     EXPECT_STREQ(dd_error_name(0), "unidentified error");
 }
 
-// The driver list as at program start: every start of the library (and the
-// tests before) fills the one list of the process.
-void fresh_driver_list()
-{
-    std::free(dd_driver_list);
-    dd_driver_list = nullptr;
-    dd_driver_count = dd_driver_capacity = 0;
-    dd_3d_board_driver = dd_secondary_driver = dd_user_driver = -1;
-}
-
 TEST_F(InitLib, DriverChoiceFallsBackToThePrimaryDisplay)
 {
-    fresh_driver_list();
+    reset_dd_driver_list();
     alloc_dd_driver_list(100);
     const plat::Guid g{7, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
     add_dd_driver(&g, "user", "mydriver");
@@ -205,7 +195,7 @@ namespace
 {
 TEST(DriverList, BoardAndSecondaryDriversAreRecognisedByName)
 {
-    fresh_driver_list();
+    reset_dd_driver_list();
     plat::set_test_display_drivers({{"Voodoo", "3dfxvgl.vxd"}, {"Other", "card.drv"}});
     enumerate_dd_drivers();
     plat::set_test_display_drivers({});

@@ -1,14 +1,17 @@
 // Starts the system library's display on the headless backend in a given
 // screen mode, and takes it down again.
 #pragma once
+#include "libraries/dxdraw/hwinfo.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/app.h"
 #include "platform/core/msg.h"
 #include "platform/surface/surface.h"
+#include "tests/common/display_reset.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 class LibDisplay : public ::testing::Test
@@ -17,16 +20,13 @@ class LibDisplay : public ::testing::Test
     void start(int mode)
     {
         plat::start_headless();
+        plat::clear_message_queue();
         set_xvga_variable(XVGA_VAR_SCREEN_MODE, mode, 0);
         ASSERT_EQ(init_xvga_lib(nullptr, 1, "Torvane Entertainment", "test"), 1);
     }
     void TearDown() override
     {
-        if (xvga_dd) exit_xvga_lib();
-        // The window's end leaves its quit message queued (the program ends
-        // right after); the next test's library exit would take it and end
-        // the test program.
-        plat::clear_message_queue();
+        stop_display();
         plat::set_surface_pitch_padding(0);
     }
 

@@ -6,10 +6,12 @@
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/app.h"
+#include "platform/core/msg.h"
 #include "tests/engine/obj_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,46 @@ TEST_F(Engine, TheAlphaListIsSortedBackToFront)
     EXPECT_EQ(order, (std::vector<float>{50, 50, 30, 10}));
     EXPECT_EQ(g_alpha_list.m_objects[0], first_far); // equal depths keep their order
     g_alpha_list.m_count = 0;
+}
+
+// A car's wheels and lights are sub-objects placed in the car's own frame:
+// drawn, each is turned with the car and then moved to where it stands.
+TEST(ObjectDraw, SubObjectsAreTurnedAndPlacedByTheirOwner)
+{
+    plat::start_headless();
+    plat::clear_message_queue();
+    set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
+    ASSERT_EQ(init_xvga_lib(nullptr, 1, "test", "test"), 1);
+    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096);
+    reset_world(0);
+    g_road.m_draw_mode = 1;
+    const int mesh = box_mesh(2, 2);
+    // The car at (100, 0, 200), a quarter turn about y; its wheel 10 to its
+    // right and 20 ahead in its own frame.
+    const int car =
+        rceng_add_mesh_object(100, 0, 200, 0, 1024, 0, mesh, -1, nullptr, nullptr, 0, 0);
+    main_objects[car].m_chunk = 2;
+    main_objects[car].m_custom_draw = 0;
+    _d3d_objects[main_objects[car].m_object3d].m_visible = 0;
+    rceng_add_mesh_sub_object(car, mesh, -1, 10, 0, 20, 0, 0, 0);
+    const int wheel = rceng_get_sub_object(car, 0);
+    _d3d_objects[wheel].m_visible = 0; // counted, not drawn
+    d3dlib_begin_scene();
+    rceng_draw_objects(0, 10);
+    d3dlib_end_scene();
+    const D3DMATRIX& c = _d3d_objects[main_objects[car].m_object3d].m_world;
+    const D3DMATRIX& w = _d3d_objects[wheel].m_world;
+    // The wheel's place: the car's position plus its offset turned by the car.
+    EXPECT_NEAR(w._41, 100 + 10 * c._11 + 20 * c._31, 1e-3f);
+    EXPECT_NEAR(w._42, 0 + 10 * c._12 + 20 * c._32, 1e-3f);
+    EXPECT_NEAR(w._43, 200 + 10 * c._13 + 20 * c._33, 1e-3f);
+    EXPECT_GT(std::fabs(w._41 - 110) + std::fabs(w._43 - 220), 1.0f); // the turn moved it
+    // Its axes are the car's.
+    for (float a : {w._11 - c._11, w._13 - c._13, w._31 - c._31, w._33 - c._33})
+        EXPECT_NEAR(a, 0, 1e-5f);
+    d3dlib_exit();
+    exit_xvga_lib();
+    plat::clear_message_queue(); // the window's close leaves its quit message
 }
 
 // Drawing on the headless device: 120 blended objects in one frame overflow

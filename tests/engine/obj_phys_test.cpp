@@ -121,6 +121,56 @@ TEST_F(Physics, HeadOnEqualMassesReverseWithRestitutionOneAndStopWithZero)
     }
 }
 
+// A nose that hits another car's tail off its middle turns that car by the
+// lever of the contact about its own centre: the centres' distance in metres
+// (a tenth of world units) plus the contact's place on the hitting car.
+TEST_F(Physics, AnOffCentreHitTurnsTheStruckCarByItsLeverInMetres)
+{
+    const int a = add_car(m_mesh, 0, 300, 0, 10, 0.5f);
+    const int b = add_car(m_mesh, 10, 344, 0, 0, 0.5f);
+    g_collision = c_collision{};
+    g_collision.m_collided = 1;
+    g_collision.m_kind = 1;
+    g_collision.m_object1 = a;
+    g_collision.m_object2 = b;
+    g_collision.m_point = {0, 0, 22}; // a's nose, in its own frame
+    g_collision.m_normal = {0, 0, -1};
+    collision_response();
+    const float j = g_collision.m_impulse;
+    ASSERT_GT(j, 0);
+    const c_obj_main& mb = main_objects[b];
+    EXPECT_NEAR(mb.m_velocity[2], j * mb.m_inverse_mass, 1e-4f); // pushed ahead
+    // The lever: (0 - 10) x 0.1 + 0 across, (300 - 344) x 0.1 + 2.2 along.
+    const float lever = -1.0f * -1.0f - (-2.2f) * 0.0f;
+    const float turn = j * mb.m_inverse_inertia * lever * 0.34f;
+    ASSERT_LT(std::fabs(turn), 6.0f) << "below the limit of a turn";
+    EXPECT_NEAR(mb.m_angular_velocity[1], -turn, 1e-4f * std::fabs(turn) + 1e-6f);
+}
+
+// Another car's corner in the player's side: its normal, in that car's
+// frame and pointing away from the player, pushes the player back out.
+TEST_F(Physics, ThePlayerHitByAnotherCarsCornerIsPushedAwayFromIt)
+{
+    const int player = add_car(m_mesh, 0, 300, 0, 10);
+    const int other = add_car(m_mesh, 0, 346, 0, 0);
+    g_collision = c_collision{};
+    g_collision.m_collided = 1;
+    g_collision.m_kind = 1;
+    g_collision.m_object1 = other;
+    g_collision.m_object2 = player;
+    g_collision.m_point = {0, 0, -22};
+    g_collision.m_normal = {0, 0, 1}; // in the other's frame, away from the player
+    D3DVECTOR move{};
+    int no_turn = 0;
+    EXPECT_EQ(rceng_push_back(player, 1.0f / 60, move, 0, no_turn), 1);
+    EXPECT_LT(move.z, 0) << "back, away from the other car";
+    EXPECT_FLOAT_EQ(main_objects[player].m_velocity[2], 10) << "its velocity is kept";
+    // Moving away already, it is not pushed.
+    main_objects[player].m_velocity[2] = -5;
+    g_collision.m_collided = 1;
+    EXPECT_EQ(rceng_push_back(player, 1.0f / 60, move, 0, no_turn), 0);
+}
+
 TEST_F(Physics, IntegrateKeepsTheWorldDirectionOfTheVelocityThroughATurn)
 {
     g_collision_detection = 0;

@@ -132,7 +132,9 @@ TEST_F(AiStates, TrafficTakesTheSectionItStandsIn)
 TEST_F(AiStates, AWalkOffTheRoadGivesTheDefaultsAndCountsTheMiss)
 {
     const auto old = std::filesystem::current_path();
-    const auto dir = std::filesystem::temp_directory_path() / "rara_ai_backtrack";
+    // A folder of this process's own: runs of the program side by side share /tmp.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("rara_" + std::to_string(::getpid()) + "_ai_backtrack");
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     std::filesystem::remove("debug.txt");

@@ -1,4 +1,4 @@
-// The demo stage loaded once per test program, with cars placed on its lanes
+// The demo stage loaded for each test, with cars placed on its lanes
 // as bare main objects (a 3D object for position and heading, the fields the
 // computer drivers read), and the computer drivers' tables ready.
 #pragma once
@@ -37,12 +37,14 @@ class AiRoadTest : public TempDirTest
             std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                        std::string("DEMORING.") + ext);
         math3d_init(4096);
-        if (g_road.m_chunks.m_size == 0)
-        {
-            rceng_init_engine(k_objects, 0, 1, 3, 2);
-            rceng_load_etappe("DEMORING");
-        }
-        if (cameras.m_state != 1) init_game_cameras(); // the lights look at the active camera
+        // Loaded for every test: an earlier test of the program may have left
+        // another stage, or this one changed.
+        rceng_init_engine(k_objects, 0, 1, 3, 2);
+        // The stage alone: the track objects of an earlier test's creator are not made.
+        rceng_set_track_object_creator(nullptr);
+        rceng_set_loading_step_callback(nullptr);
+        rceng_load_etappe("DEMORING");
+        init_game_cameras(); // the lights look at the active camera
         obj3d_init(k_objects);
         main_objects.alloc(k_objects);
         for (int w = 0; w < g_driver_map.m_size; ++w)

@@ -327,122 +327,129 @@ double match(const std::vector<float>& mix, const std::vector<float>& sound, lon
 
 TEST_F(GameOverRun, ACarDrivenIntoTheRailsIsWreckedAndTheRaceEnds)
 {
-    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
-    plat::profile_write_string("OPTIONS", "difficulty", "1", "game.ini");
-    plat::profile_write_string("SOUND", "MUSICVOLUME", "0", "varno.ini");
-    // A car battered in earlier races: a few crashes wreck it. Its right side
-    // is dented to the middle level, its left side to the last one.
-    plat::profile_write_string("PLAYER", "DAMAGE", "60", "game.ini");
-    plat::profile_write_string("PLAYER", "DAMAGE_MESH", "-1,1,1,1,-1,2,2,2", "game.ini");
-    plat::profile_write_string("PLAYER", "DAMAGE_VALUE", "0,0.64,0.64,0.64,0,0.98,0.98,0.98",
-                               "game.ini");
-    plat::options().audio_out = "race.wav";
-    t_rail_driver driver;
-    t_screenshot_keys shots;
-    long over_frames = 0, smoky_frames = 0;
-    int dents = 0, levels = 0;
-    double last_flip = 0, last_contact = -1e9;
-    int seen_damage = -1, seen_contact = -1;
-    // Game clock of each crash that cost damage points, with no contact in
-    // the 300 ms before it (a crash sound plays for it).
-    std::vector<double> fresh_crashes;
-    // 83 s: the player sets off 9 s in, after the race start's fly-by and
-    // count-down.
-    race_run::run(
-        2480, 7,
+    race_run::in_own_process(
         [&]
         {
-            last_flip = plat::now_ms();
-            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
-            shots.step();
-            const int contact = car_contact_frame();
-            if (seen_damage >= 0 && get_damage() > seen_damage && last_flip - last_contact > 300)
-                fresh_crashes.push_back(last_flip);
-            if (contact != seen_contact) last_contact = last_flip;
-            seen_contact = contact;
-            if (g_player_input_on || seen_damage >= 0) seen_damage = get_damage();
-            if (g_game_state == GS_GAME_OVER)
-            {
-                release_keys();
-                if (++over_frames == 1)
+            plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+            plat::profile_write_string("OPTIONS", "difficulty", "1", "game.ini");
+            plat::profile_write_string("SOUND", "MUSICVOLUME", "0", "varno.ini");
+            // A car battered in earlier races: a few crashes wreck it. Its right side
+            // is dented to the middle level, its left side to the last one.
+            plat::profile_write_string("PLAYER", "DAMAGE", "60", "game.ini");
+            plat::profile_write_string("PLAYER", "DAMAGE_MESH", "-1,1,1,1,-1,2,2,2", "game.ini");
+            plat::profile_write_string("PLAYER", "DAMAGE_VALUE",
+                                       "0,0.64,0.64,0.64,0,0.98,0.98,0.98", "game.ini");
+            plat::options().audio_out = "race.wav";
+            t_rail_driver driver;
+            t_screenshot_keys shots;
+            long over_frames = 0, smoky_frames = 0;
+            int dents = 0, levels = 0;
+            double last_flip = 0, last_contact = -1e9;
+            int seen_damage = -1, seen_contact = -1;
+            // Game clock of each crash that cost damage points, with no contact in
+            // the 300 ms before it (a crash sound plays for it).
+            std::vector<double> fresh_crashes;
+            // 83 s: the player sets off 9 s in, after the race start's fly-by and
+            // count-down.
+            race_run::run(
+                2480, 7,
+                [&]
                 {
-                    dents = dented_vertices(g_player_object);
-                    levels = rceng_get_damage_levels(g_player_object);
-                }
-                int puffs = 0;
-                for (const t_cloud& c : g_clouds)
-                    puffs += c.m_active;
-                smoky_frames += puffs > 0;
-                // The upper text in place with the lower one sliding in, then
-                // the lower one in place with the upper one sliding out.
-                if (over_frames == 50 || over_frames == 138) shots.press();
-                if (over_frames > 145) plat::set_key(plat::vk::SPACE, true);
-                return;
+                    last_flip = plat::now_ms();
+                    if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+                    shots.step();
+                    const int contact = car_contact_frame();
+                    if (seen_damage >= 0 && get_damage() > seen_damage &&
+                        last_flip - last_contact > 300)
+                        fresh_crashes.push_back(last_flip);
+                    if (contact != seen_contact) last_contact = last_flip;
+                    seen_contact = contact;
+                    if (g_player_input_on || seen_damage >= 0) seen_damage = get_damage();
+                    if (g_game_state == GS_GAME_OVER)
+                    {
+                        release_keys();
+                        if (++over_frames == 1)
+                        {
+                            dents = dented_vertices(g_player_object);
+                            levels = rceng_get_damage_levels(g_player_object);
+                        }
+                        int puffs = 0;
+                        for (const t_cloud& c : g_clouds)
+                            puffs += c.m_active;
+                        smoky_frames += puffs > 0;
+                        // The upper text in place with the lower one sliding in, then
+                        // the lower one in place with the upper one sliding out.
+                        if (over_frames == 50 || over_frames == 138) shots.press();
+                        if (over_frames > 145) plat::set_key(plat::vk::SPACE, true);
+                        return;
+                    }
+                    if (g_player_input_on) driver.step();
+                },
+                1000.0 / 30, true);
+            plat::options().audio_out.clear();
+            plat::set_key(plat::vk::SPACE, false);
+
+            // Wrecked: the game over of reason 0 ended the race on Space.
+            EXPECT_EQ(g_game_over_reason, 0);
+            EXPECT_GE(get_damage(), 99);
+            EXPECT_EQ(g_game_state, GS_RACE_OVER);
+            EXPECT_GT(over_frames, 140);
+            EXPECT_GE(smoky_frames, over_frames - 1)
+                << "the wreck smokes from the game over's first poll";
+            EXPECT_EQ(plat::profile_get_int("PLAYER", "finished", -1, "game.ini"), 0);
+            EXPECT_EQ(plat::profile_get_int("PLAYER", "lapcount", -1, "game.ini"), 0);
+
+            // Crashes into the right rail dented the right side, into the left rail the left side.
+            ASSERT_FALSE(driver.regions[0].empty());
+            ASSERT_FALSE(driver.regions[1].empty());
+            for (const int r : driver.regions[0])
+                EXPECT_TRUE(r >= 1 && r <= 3) << "right rail, region " << r;
+            for (const int r : driver.regions[1])
+                EXPECT_TRUE(r >= 5 && r <= 7) << "left rail, region " << r;
+            // Each region's level follows its value and stops at the last: a crashed
+            // right region went up from the middle level, a crashed left one stayed at
+            // the last with its value past 1.
+            ASSERT_EQ(levels, 3);
+            for (int r = 0; r < DAMAGE_REGIONS; ++r)
+            {
+                if (g_player_damage_mesh[r] < 0) continue;
+                EXPECT_EQ(g_player_damage_mesh[r],
+                          std::min(static_cast<int>(3 * g_player_damage_value[r]), 2))
+                    << r;
             }
-            if (g_player_input_on) driver.step();
-        },
-        1000.0 / 30, true);
-    plat::options().audio_out.clear();
-    plat::set_key(plat::vk::SPACE, false);
+            for (const int r : driver.regions[0])
+                EXPECT_EQ(g_player_damage_mesh[r], 2) << r;
+            for (const int r : driver.regions[1])
+            {
+                EXPECT_GT(g_player_damage_value[r], 1.0f) << r;
+                EXPECT_EQ(g_player_damage_mesh[r], 2) << r;
+            }
+            EXPECT_GT(dents, 0) << "the drawn body is dented";
 
-    // Wrecked: the game over of reason 0 ended the race on Space.
-    EXPECT_EQ(g_game_over_reason, 0);
-    EXPECT_GE(get_damage(), 99);
-    EXPECT_EQ(g_game_state, GS_RACE_OVER);
-    EXPECT_GT(over_frames, 140);
-    EXPECT_GE(smoky_frames, over_frames - 1) << "the wreck smokes from the game over's first poll";
-    EXPECT_EQ(plat::profile_get_int("PLAYER", "finished", -1, "game.ini"), 0);
-    EXPECT_EQ(plat::profile_get_int("PLAYER", "lapcount", -1, "game.ini"), 0);
+            // The two texts of the game over, each where it comes to rest.
+            const std::string first = read_file("lvl00_00.bmp"), second = read_file("lvl00_01.bmp");
+            EXPECT_GT(text_pixels(first, 120, 150), 1500) << "\"CAR WRECKED\" in place";
+            EXPECT_GT(text_pixels(second, 240, 270), 1500) << "\"GAME OVER\" in place";
 
-    // Crashes into the right rail dented the right side, into the left rail the left side.
-    ASSERT_FALSE(driver.regions[0].empty());
-    ASSERT_FALSE(driver.regions[1].empty());
-    for (const int r : driver.regions[0])
-        EXPECT_TRUE(r >= 1 && r <= 3) << "right rail, region " << r;
-    for (const int r : driver.regions[1])
-        EXPECT_TRUE(r >= 5 && r <= 7) << "left rail, region " << r;
-    // Each region's level follows its value and stops at the last: a crashed
-    // right region went up from the middle level, a crashed left one stayed at
-    // the last with its value past 1.
-    ASSERT_EQ(levels, 3);
-    for (int r = 0; r < DAMAGE_REGIONS; ++r)
-    {
-        if (g_player_damage_mesh[r] < 0) continue;
-        EXPECT_EQ(g_player_damage_mesh[r],
-                  std::min(static_cast<int>(3 * g_player_damage_value[r]), 2))
-            << r;
-    }
-    for (const int r : driver.regions[0])
-        EXPECT_EQ(g_player_damage_mesh[r], 2) << r;
-    for (const int r : driver.regions[1])
-    {
-        EXPECT_GT(g_player_damage_value[r], 1.0f) << r;
-        EXPECT_EQ(g_player_damage_mesh[r], 2) << r;
-    }
-    EXPECT_GT(dents, 0) << "the drawn body is dented";
-
-    // The two texts of the game over, each where it comes to rest.
-    const std::string first = read_file("lvl00_00.bmp"), second = read_file("lvl00_01.bmp");
-    EXPECT_GT(text_pixels(first, 120, 150), 1500) << "\"CAR WRECKED\" in place";
-    EXPECT_GT(text_pixels(second, 240, 270), 1500) << "\"GAME OVER\" in place";
-
-    // Each fresh crash that cost damage points plays a crash sound of the
-    // middle or hard class: one of them is found in the written sound there.
-    const std::string wav = read_file("race.wav");
-    const std::vector<float> mix = mono_mix(wav);
-    ASSERT_FALSE(mix.empty());
-    const double start = last_flip - static_cast<double>(mix.size()) / 44.1;
-    std::vector<std::vector<float>> sounds;
-    for (const char* name : {"carhit3.wav", "carhit4.wav", "carhit5.wav", "carhit6.wav"})
-        sounds.push_back(played_twice_as_fast(read_file(name)));
-    ASSERT_FALSE(fresh_crashes.empty());
-    for (const double t : fresh_crashes)
-    {
-        double best = 0;
-        for (const std::vector<float>& sound : sounds)
-            best = std::max(best, match(mix, sound, static_cast<long>((t - start) * 44.1), 4410));
-        EXPECT_GT(best, 0.5) << "crash at " << t << " ms";
-    }
+            // Each fresh crash that cost damage points plays a crash sound of the
+            // middle or hard class: one of them is found in the written sound there.
+            const std::string wav = read_file("race.wav");
+            const std::vector<float> mix = mono_mix(wav);
+            ASSERT_FALSE(mix.empty());
+            const double start = last_flip - static_cast<double>(mix.size()) / 44.1;
+            std::vector<std::vector<float>> sounds;
+            for (const char* name : {"carhit3.wav", "carhit4.wav", "carhit5.wav", "carhit6.wav"})
+                sounds.push_back(played_twice_as_fast(read_file(name)));
+            ASSERT_FALSE(fresh_crashes.empty());
+            for (const double t : fresh_crashes)
+            {
+                double best = 0;
+                for (const std::vector<float>& sound : sounds)
+                    best = std::max(best,
+                                    match(mix, sound, static_cast<long>((t - start) * 44.1), 4410));
+                EXPECT_GT(best, 0.5) << "crash at " << t << " ms";
+            }
+        });
 }
 
 // Whether a police car is chasing the player.
@@ -537,75 +544,79 @@ struct t_speeder
 
 TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
 {
-    t_screenshot_keys shots;
-    t_speeder speeder;
-    int arrest_views = 0, arrest_frames = 0, racing_frames = 0;
-    int messages[3] = {-2, -2, -2};
-    long over_frames = 0;
-    int laps = -1;
-    // 122 s: the player sets off 9.5 s in, after the race start's fly-by and
-    // count-down.
-    race_run::run(
-        3060, 3,
+    race_run::in_own_process(
         [&]
         {
-            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
-            shots.step();
-            if (g_game_state == GS_ARRESTED)
-            {
-                release_keys();
-                if (arrest_frames++ == 0) messages[arrest_views++] = g_hud_message;
-                // The first arrest seen from behind the police car.
-                if (arrest_views == 1 && arrest_frames == 10) shots.press();
-                racing_frames = 0;
-                return;
-            }
-            arrest_frames = 0;
-            if (g_game_state == GS_GAME_OVER)
-            {
-                release_keys();
-                if (over_frames++ == 0)
+            t_screenshot_keys shots;
+            t_speeder speeder;
+            int arrest_views = 0, arrest_frames = 0, racing_frames = 0;
+            int messages[3] = {-2, -2, -2};
+            long over_frames = 0;
+            int laps = -1;
+            // 122 s: the player sets off 9.5 s in, after the race start's fly-by and
+            // count-down.
+            race_run::run(
+                3060, 3,
+                [&]
                 {
-                    messages[2] = g_hud_message;
-                    laps = g_laps_done;
-                }
-                if (over_frames == 40) shots.press();
-                if (over_frames > 40) plat::set_key(plat::vk::SPACE, true);
-                return;
-            }
-            // The first arrest's message once the race goes on. It blinks in
-            // slices of 100 ms: of three shots 80 ms apart, one falls into a
-            // slice where it shows, whatever the phase.
-            ++racing_frames;
-            if (racing_frames >= 4 && racing_frames <= 8 && racing_frames % 2 == 0 &&
-                arrest_views == 1)
-                shots.press();
-            if (g_player_input_on) speeder.step();
-        },
-        40.0, true);
-    plat::set_key(plat::vk::SPACE, false);
+                    if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+                    shots.step();
+                    if (g_game_state == GS_ARRESTED)
+                    {
+                        release_keys();
+                        if (arrest_frames++ == 0) messages[arrest_views++] = g_hud_message;
+                        // The first arrest seen from behind the police car.
+                        if (arrest_views == 1 && arrest_frames == 10) shots.press();
+                        racing_frames = 0;
+                        return;
+                    }
+                    arrest_frames = 0;
+                    if (g_game_state == GS_GAME_OVER)
+                    {
+                        release_keys();
+                        if (over_frames++ == 0)
+                        {
+                            messages[2] = g_hud_message;
+                            laps = g_laps_done;
+                        }
+                        if (over_frames == 40) shots.press();
+                        if (over_frames > 40) plat::set_key(plat::vk::SPACE, true);
+                        return;
+                    }
+                    // The first arrest's message once the race goes on. It blinks in
+                    // slices of 100 ms: of three shots 80 ms apart, one falls into a
+                    // slice where it shows, whatever the phase.
+                    ++racing_frames;
+                    if (racing_frames >= 4 && racing_frames <= 8 && racing_frames % 2 == 0 &&
+                        arrest_views == 1)
+                        shots.press();
+                    if (g_player_input_on) speeder.step();
+                },
+                40.0, true);
+            plat::set_key(plat::vk::SPACE, false);
 
-    // Two arrests of 4 s each; the third went to the game over in its own
-    // frame, with no arrest view and no arrest message.
-    EXPECT_EQ(g_times_caught, 3);
-    EXPECT_EQ(arrest_views, 2);
-    EXPECT_EQ(messages[0], 49);
-    EXPECT_EQ(messages[1], 50);
-    EXPECT_EQ(messages[2], -1);
-    EXPECT_EQ(g_game_over_reason, 2);
-    EXPECT_EQ(g_game_state, GS_RACE_OVER);
-    EXPECT_GT(over_frames, 40);
-    EXPECT_EQ(plat::profile_get_int("PLAYER", "finished", -1, "game.ini"), 0);
-    EXPECT_EQ(plat::profile_get_int("PLAYER", "lapcount", -1, "game.ini"), laps);
+            // Two arrests of 4 s each; the third went to the game over in its own
+            // frame, with no arrest view and no arrest message.
+            EXPECT_EQ(g_times_caught, 3);
+            EXPECT_EQ(arrest_views, 2);
+            EXPECT_EQ(messages[0], 49);
+            EXPECT_EQ(messages[1], 50);
+            EXPECT_EQ(messages[2], -1);
+            EXPECT_EQ(g_game_over_reason, 2);
+            EXPECT_EQ(g_game_state, GS_RACE_OVER);
+            EXPECT_GT(over_frames, 40);
+            EXPECT_EQ(plat::profile_get_int("PLAYER", "finished", -1, "game.ini"), 0);
+            EXPECT_EQ(plat::profile_get_int("PLAYER", "lapcount", -1, "game.ini"), laps);
 
-    // The arrest seen from behind the police car, the first arrest's message
-    // (blinking: in one of three screenshots) and the game over's upper text.
-    const std::string view = read_file("lvl00_00.bmp");
-    EXPECT_GT(police_pixels(view), 2000) << "the police car in front of the camera";
-    long warning = 0;
-    for (const char* shot : {"lvl00_01.bmp", "lvl00_02.bmp", "lvl00_03.bmp"})
-        warning = std::max(warning, light_text_pixels(read_file(shot), 70, 90));
-    EXPECT_GT(warning, 150) << "\"FIRST WARNING\"";
-    EXPECT_GT(text_pixels(read_file("lvl00_04.bmp"), 120, 150), 1000) << "\"BUSTED!\"";
+            // The arrest seen from behind the police car, the first arrest's message
+            // (blinking: in one of three screenshots) and the game over's upper text.
+            const std::string view = read_file("lvl00_00.bmp");
+            EXPECT_GT(police_pixels(view), 2000) << "the police car in front of the camera";
+            long warning = 0;
+            for (const char* shot : {"lvl00_01.bmp", "lvl00_02.bmp", "lvl00_03.bmp"})
+                warning = std::max(warning, light_text_pixels(read_file(shot), 70, 90));
+            EXPECT_GT(warning, 150) << "\"FIRST WARNING\"";
+            EXPECT_GT(text_pixels(read_file("lvl00_04.bmp"), 120, 150), 1000) << "\"BUSTED!\"";
+        });
 }
 } // namespace

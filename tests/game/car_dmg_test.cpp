@@ -13,9 +13,9 @@ namespace
 class CarDamage : public RaceTest
 {
   protected:
-    void SetUp() override
+    // In the test's own process: a started race cannot be started again.
+    void start()
     {
-        RaceTest::SetUp();
         start_race();
         g_difficulty = 0;
         for (int r = 0; r < DAMAGE_REGIONS; ++r)
@@ -50,119 +50,151 @@ class CarDamage : public RaceTest
 
 TEST_F(CarDamage, ContactPointsLandInTheirRegions)
 {
-    ASSERT_GE(car().m_damage_mesh, 0);
-    struct
-    {
-        float fx, fz;
-        int region;
-    } const cases[] = {
-        {0, 0.9f, 0},  {0.9f, 0.9f, 1},   {0.9f, 0, 2},  {0.7f, 0.5f, 2},  {0.9f, -0.9f, 3},
-        {0, -0.9f, 4}, {-0.9f, -0.9f, 5}, {-0.9f, 0, 6}, {-0.9f, 0.9f, 7},
-    };
-    for (const auto& c : cases)
-    {
-        for (int r = 0; r < DAMAGE_REGIONS; ++r)
-            g_player_damage_value[r] = 0;
-        g_collision = hit(c.fx, c.fz, 40000);
-        g_frame_count += 1;
-        handle_mesh_damage(g_player_object, g_collision);
-        for (int r = 0; r < DAMAGE_REGIONS; ++r)
-            EXPECT_FLOAT_EQ(g_player_damage_value[r], r == c.region ? 0.025f : 0.0f)
-                << "point " << c.fx << ", " << c.fz << " region " << r;
-    }
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            ASSERT_GE(car().m_damage_mesh, 0);
+            struct
+            {
+                float fx, fz;
+                int region;
+            } const cases[] = {
+                {0, 0.9f, 0},  {0.9f, 0.9f, 1},   {0.9f, 0, 2},  {0.7f, 0.5f, 2},  {0.9f, -0.9f, 3},
+                {0, -0.9f, 4}, {-0.9f, -0.9f, 5}, {-0.9f, 0, 6}, {-0.9f, 0.9f, 7},
+            };
+            for (const auto& c : cases)
+            {
+                for (int r = 0; r < DAMAGE_REGIONS; ++r)
+                    g_player_damage_value[r] = 0;
+                g_collision = hit(c.fx, c.fz, 40000);
+                g_frame_count += 1;
+                handle_mesh_damage(g_player_object, g_collision);
+                for (int r = 0; r < DAMAGE_REGIONS; ++r)
+                    EXPECT_FLOAT_EQ(g_player_damage_value[r], r == c.region ? 0.025f : 0.0f)
+                        << "point " << c.fx << ", " << c.fz << " region " << r;
+            }
+        });
 }
 
 TEST_F(CarDamage, LevelRisesAndStopsAtTheLast)
 {
-    const int levels = rceng_get_damage_levels(g_player_object);
-    ASSERT_GT(levels, 1);
-    g_collision = hit(0, 0.9f, 40000); // 5 points: 0.025 per hit
-    int last = -1;
-    for (int i = 0; i < 100; ++i)
-    {
-        g_frame_count += 1;
-        handle_mesh_damage(g_player_object, g_collision);
-        const int expected = std::min(static_cast<int>(levels * 0.025f * (i + 1)), levels - 1);
-        EXPECT_EQ(g_player_damage_mesh[0], expected) << "hit " << i;
-        EXPECT_GE(g_player_damage_mesh[0], last);
-        last = g_player_damage_mesh[0];
-    }
-    EXPECT_EQ(last, levels - 1);
-    EXPECT_GT(g_player_damage_value[0], 1.0f);
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            const int levels = rceng_get_damage_levels(g_player_object);
+            ASSERT_GT(levels, 1);
+            g_collision = hit(0, 0.9f, 40000); // 5 points: 0.025 per hit
+            int last = -1;
+            for (int i = 0; i < 100; ++i)
+            {
+                g_frame_count += 1;
+                handle_mesh_damage(g_player_object, g_collision);
+                const int expected =
+                    std::min(static_cast<int>(levels * 0.025f * (i + 1)), levels - 1);
+                EXPECT_EQ(g_player_damage_mesh[0], expected) << "hit " << i;
+                EXPECT_GE(g_player_damage_mesh[0], last);
+                last = g_player_damage_mesh[0];
+            }
+            EXPECT_EQ(last, levels - 1);
+            EXPECT_GT(g_player_damage_value[0], 1.0f);
+        });
 }
 
 TEST_F(CarDamage, OneRegionalHitPerFrame)
 {
-    g_collision = hit(0.9f, 0, 40000);
-    g_frame_count += 1;
-    handle_mesh_damage(g_player_object, g_collision);
-    handle_mesh_damage(g_player_object, hit(-0.9f, 0, 40000));
-    EXPECT_FLOAT_EQ(g_player_damage_value[2], 0.025f);
-    EXPECT_FLOAT_EQ(g_player_damage_value[6], 0);
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            g_collision = hit(0.9f, 0, 40000);
+            g_frame_count += 1;
+            handle_mesh_damage(g_player_object, g_collision);
+            handle_mesh_damage(g_player_object, hit(-0.9f, 0, 40000));
+            EXPECT_FLOAT_EQ(g_player_damage_value[2], 0.025f);
+            EXPECT_FLOAT_EQ(g_player_damage_value[6], 0);
+        });
 }
 
 TEST_F(CarDamage, DamagePointsByStrengthAndDifficulty)
 {
-    struct
-    {
-        float strength;
-        int difficulty, points;
-    } const cases[] = {{17999, 0, 0}, {17999, 1, 0},  {18000, 0, 3}, {18000, 1, 6},
-                       {25000, 0, 4}, {35000, 1, 11}, {40000, 0, 5}, {40000, 1, 11}};
-    for (const auto& c : cases)
-    {
-        g_difficulty = c.difficulty;
-        g_collision = hit(0.9f, 0.9f, c.strength);
-        EXPECT_EQ(plr_crash_damage(), c.points) << c.strength << " " << c.difficulty;
-    }
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            struct
+            {
+                float strength;
+                int difficulty, points;
+            } const cases[] = {{17999, 0, 0}, {17999, 1, 0},  {18000, 0, 3}, {18000, 1, 6},
+                               {25000, 0, 4}, {35000, 1, 11}, {40000, 0, 5}, {40000, 1, 11}};
+            for (const auto& c : cases)
+            {
+                g_difficulty = c.difficulty;
+                g_collision = hit(0.9f, 0.9f, c.strength);
+                EXPECT_EQ(plr_crash_damage(), c.points) << c.strength << " " << c.difficulty;
+            }
+        });
 }
 
 TEST_F(CarDamage, RailHitRaisesThePlayersDamageAndRegion)
 {
-    set_damage(0);
-    c_collision c = hit(0.9f, 0.9f, 40000);
-    c.m_point = D3DVECTOR{c.m_point.x * 10, 0, c.m_point.z * 10}; // a rail keeps world units
-    g_collision = c;
-    g_frame_count += 1;
-    mesh_damage_collision_func(g_player_object);
-    EXPECT_EQ(get_damage(), 5);
-    EXPECT_FLOAT_EQ(g_player_damage_value[1], 0.025f);
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            set_damage(0);
+            c_collision c = hit(0.9f, 0.9f, 40000);
+            c.m_point =
+                D3DVECTOR{c.m_point.x * 10, 0, c.m_point.z * 10}; // a rail keeps world units
+            g_collision = c;
+            g_frame_count += 1;
+            mesh_damage_collision_func(g_player_object);
+            EXPECT_EQ(get_damage(), 5);
+            EXPECT_FLOAT_EQ(g_player_damage_value[1], 0.025f);
+        });
 }
 
 TEST_F(CarDamage, SavedDamageComesBackAtTheNextStartAndTheNextHitKeepsTheDent)
 {
-    const int levels = rceng_get_damage_levels(g_player_object);
-    ASSERT_GT(levels, 1);
-    g_collision = hit(0.9f, 0.9f, 40000);
-    const int hits = static_cast<int>(1.0f / (levels * 0.025f)) + 2; // past the first level
-    for (int i = 0; i < hits; ++i)
-    {
-        g_frame_count += 1;
-        handle_mesh_damage(g_player_object, g_collision);
-    }
-    ASSERT_EQ(g_player_damage_mesh[1], 1);
-    const float value = g_player_damage_value[1];
-    g_player_finished = 1;
-    write_player_info();
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            const int levels = rceng_get_damage_levels(g_player_object);
+            ASSERT_GT(levels, 1);
+            g_collision = hit(0.9f, 0.9f, 40000);
+            const int hits = static_cast<int>(1.0f / (levels * 0.025f)) + 2; // past the first level
+            for (int i = 0; i < hits; ++i)
+            {
+                g_frame_count += 1;
+                handle_mesh_damage(g_player_object, g_collision);
+            }
+            ASSERT_EQ(g_player_damage_mesh[1], 1);
+            const float value = g_player_damage_value[1];
+            g_player_finished = 1;
+            write_player_info();
 
-    for (int r = 0; r < DAMAGE_REGIONS; ++r)
-    {
-        g_player_damage_value[r] = 0;
-        g_player_damage_mesh[r] = -1;
-    }
-    load_player_info();
-    EXPECT_FLOAT_EQ(g_player_damage_value[1], value);
-    EXPECT_EQ(g_player_damage_mesh[1], 1);
-    for (const int r : {0, 2, 3, 4, 5, 6, 7})
-    {
-        EXPECT_EQ(g_player_damage_mesh[r], -1) << r;
-        EXPECT_EQ(g_player_damage_value[r], 0) << r;
-    }
-    // One more light knock adds to the saved value instead of starting the
-    // region again from nothing.
-    g_frame_count += 1;
-    handle_mesh_damage(g_player_object, g_collision);
-    EXPECT_EQ(g_player_damage_mesh[1], 1);
+            for (int r = 0; r < DAMAGE_REGIONS; ++r)
+            {
+                g_player_damage_value[r] = 0;
+                g_player_damage_mesh[r] = -1;
+            }
+            load_player_info();
+            EXPECT_FLOAT_EQ(g_player_damage_value[1], value);
+            EXPECT_EQ(g_player_damage_mesh[1], 1);
+            for (const int r : {0, 2, 3, 4, 5, 6, 7})
+            {
+                EXPECT_EQ(g_player_damage_mesh[r], -1) << r;
+                EXPECT_EQ(g_player_damage_value[r], 0) << r;
+            }
+            // One more light knock adds to the saved value instead of starting the
+            // region again from nothing.
+            g_frame_count += 1;
+            handle_mesh_damage(g_player_object, g_collision);
+            EXPECT_EQ(g_player_damage_mesh[1], 1);
+        });
 }
 
 // Two cars that run into each other can meet inside the middle of a box: the
@@ -170,35 +202,45 @@ TEST_F(CarDamage, SavedDamageComesBackAtTheNextStartAndTheNextHitKeepsTheDent)
 // measured against its own extent; the very centre dents nothing.
 TEST_F(CarDamage, AHitInTheMiddleTakesTheRegionNearestThePoint)
 {
-    struct
-    {
-        float fx, fz;
-        int region; // -1 none
-    } const cases[] = {
-        {0.5f, 0.1f, 2}, {-0.5f, 0.1f, 6}, {0.1f, 0.5f, 0},   {0.1f, -0.5f, 4},
-        {0.3f, 0.4f, 0}, {0.4f, -0.3f, 2}, {-0.2f, -0.5f, 4}, {0, 0, -1},
-    };
-    for (const auto& c : cases)
-    {
-        for (int r = 0; r < DAMAGE_REGIONS; ++r)
-            g_player_damage_value[r] = 0;
-        g_collision = hit(c.fx, c.fz, 40000);
-        g_frame_count += 1;
-        handle_mesh_damage(g_player_object, g_collision);
-        for (int r = 0; r < DAMAGE_REGIONS; ++r)
-            EXPECT_FLOAT_EQ(g_player_damage_value[r], r == c.region ? 0.025f : 0.0f)
-                << "point " << c.fx << ", " << c.fz << " region " << r;
-    }
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            struct
+            {
+                float fx, fz;
+                int region; // -1 none
+            } const cases[] = {
+                {0.5f, 0.1f, 2}, {-0.5f, 0.1f, 6}, {0.1f, 0.5f, 0},   {0.1f, -0.5f, 4},
+                {0.3f, 0.4f, 0}, {0.4f, -0.3f, 2}, {-0.2f, -0.5f, 4}, {0, 0, -1},
+            };
+            for (const auto& c : cases)
+            {
+                for (int r = 0; r < DAMAGE_REGIONS; ++r)
+                    g_player_damage_value[r] = 0;
+                g_collision = hit(c.fx, c.fz, 40000);
+                g_frame_count += 1;
+                handle_mesh_damage(g_player_object, g_collision);
+                for (int r = 0; r < DAMAGE_REGIONS; ++r)
+                    EXPECT_FLOAT_EQ(g_player_damage_value[r], r == c.region ? 0.025f : 0.0f)
+                        << "point " << c.fx << ", " << c.fz << " region " << r;
+            }
+        });
 }
 
 TEST_F(CarDamage, InactiveRecordsAreFatal)
 {
-    EXPECT_FATAL(
+    race_run::in_own_process(
+        [&]
         {
-            g_collision = hit(0.9f, 0.9f, 40000);
-            g_collision.m_collided = 0;
-            mesh_damage_collision_func(g_player_object);
-        },
-        ":collision not active error");
+            start();
+            EXPECT_FATAL(
+                {
+                    g_collision = hit(0.9f, 0.9f, 40000);
+                    g_collision.m_collided = 0;
+                    mesh_damage_collision_func(g_player_object);
+                },
+                ":collision not active error");
+        });
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/rd_query.h"
 #include "game/car_phys.h"
 #include "game/gm_settings.h"
+#include "game/plr_drive.h"
 #include "tests/common/death.h"
 #include "tests/game/race_fixture.h"
 
@@ -127,6 +128,91 @@ TEST_F(RacerModel, SmallStepsTurnBothWaysAndASlowSlideStops)
     EXPECT_EQ(yaw(), 0.0f);
 }
 
+// A slide (the handbrake): the yaw rate from the speed, the slide's time and
+// the steering, 0.5 as strong for racers as the police's 1.25; racers lose
+// dt of their speed while steering and 2 dt without, the police 3 dt.
+TEST_F(RacerModel, ASlideTurnsAndSlowsPoliceRowsHarderThanRacers)
+{
+    const float dt = 0.02f;
+    const struct
+    {
+        int row;
+        float steering, m, loss;
+    } cases[] = {
+        {0, 50, 0.5f, dt}, {5, 0, 0.5f, 2 * dt}, {6, 50, 1.25f, 3 * dt}, {9, 0, 1.25f, 3 * dt}};
+    for (const auto& k : cases)
+    {
+        c = t_car_control{};
+        c.m_handbrake = 1;
+        c.m_steering = k.steering;
+        vz() = 20, vx() = 0, yaw() = 0;
+        car_drive_racer_steer(car, c, k.row);
+        const float amount = std::sin(20 * 3.14159265f * 0.004f) * dt * -k.steering * 0.18f * k.m;
+        EXPECT_NEAR(yaw(), -amount, 1e-5f) << k.row;
+        EXPECT_NEAR(c.m_slide_angle, dt * amount, 1e-6f) << k.row;
+        EXPECT_NEAR(vz(), 20 * (1 - k.loss), 1e-4f) << k.row;
+    }
+}
+
+// Gripping, straight on: the sideways speed decays by 5 dt of itself (10 dt
+// with the tyre upgrade), and without the upgrade to 0.8 of that; the
+// forward speed gives 0.5 dt k of the sideways speed.
+TEST_F(RacerModel, TheTyreUpgradeHoldsTheCarSideways)
+{
+    const float dt = 0.02f;
+    for (int upgrade : {0, 1})
+    {
+        g_upgrade_tyres = upgrade;
+        c = t_car_control{};
+        vz() = 20, vx() = 4, yaw() = 0;
+        car_drive_racer_steer(car, c, 0);
+        const float k = upgrade ? 10.0f : 5.0f;
+        EXPECT_NEAR(vx(), 4 * (1 - k * dt) * (upgrade ? 1.0f : 0.8f), 1e-4f) << upgrade;
+        EXPECT_NEAR(vz(), 20 - 0.5f * dt * k * 4, 1e-4f) << upgrade;
+    }
+    g_upgrade_tyres = 0;
+}
+
+// Turning, the body rolls by dt x roll factor x steering: outward, and
+// inward while slower than 10 m/s with the player's tyres squealing.
+TEST_F(RacerModel, TheBodyRollsOutOfTheTurnUnlessItSquealsSlowly)
+{
+    const float dt = 0.02f;
+    const struct
+    {
+        float vz;
+        int squeal;
+        float roll;
+    } cases[] = {{20, 0, -1}, {20, 5, -1}, {5, 0, -1}, {5, 5, 1}};
+    for (const auto& k : cases)
+    {
+        c = t_car_control{};
+        c.m_steering = -30; // the model's own steering value is 30
+        vz() = k.vz, vx() = 0, yaw() = 0;
+        body().m_rotation[2] = 0;
+        g_tyre_squeal = k.squeal;
+        car_drive_racer_steer(car, c, 0);
+        EXPECT_NEAR(body().m_rotation[2], k.roll * dt * 1 * 30, 1e-4f) << k.vz << " " << k.squeal;
+    }
+    g_tyre_squeal = 0;
+}
+
+// Braking dips the nose: the pitch rate drops by dt x min(brake x vz, 1000).
+TEST_F(RacerModel, BrakingDipsTheNose)
+{
+    for (float brake : {50.0f, 100.0f})
+    {
+        c = t_car_control{};
+        c.m_brake = brake;
+        vz() = 15;
+        main_objects[car].m_angular_velocity[0] = 0;
+        car_drive_racer_longitudinal(car, c);
+        EXPECT_NEAR(main_objects[car].m_angular_velocity[0],
+                    -0.02f * std::min(brake * vz(), 1000.0f), 1e-4f)
+            << brake;
+    }
+}
+
 TEST_F(RacerModel, AngleToAPointAheadBehindAndBeside)
 {
     struct Case
@@ -175,9 +261,9 @@ TEST_F(RacerModel, APoliceRecordOutsideTheTableIsFatal)
 class RacerOnCircuit : public RaceTest
 {
   protected:
-    void SetUp() override
+    // In the test's own process: a started race cannot be started again.
+    void start()
     {
-        RaceTest::SetUp();
         start_race();
         car().m_object_handler = drive_handler;
         s_control = t_car_control{};
@@ -252,32 +338,37 @@ class RacerOnCircuit : public RaceTest
 
 TEST_F(RacerOnCircuit, HoldsALaneOnBothSidesAndDrivesAWholeLap)
 {
-    const int chunks = g_road.m_chunks.m_size;
-    int frames_off_road = 0;
-    for (int side : {1, 0})
-    {
-        s_side = side;
-        s_lane = side == 1 ? 2 : 1;
-        float worst = 0;
-        for (int i = 0; i < 600; ++i) // 10 s to settle into the lane
-            frame(1 / 60.0f);
-        for (int i = 0; i < 600; ++i)
+    race_run::in_own_process(
+        [&]
         {
-            frame(1 / 60.0f);
-            worst = std::max(worst, std::fabs(off_lane()));
-            frames_off_road += on_road() ? 0 : 1;
-        }
-        EXPECT_LT(worst, 20.0f) << "side " << side; // 2 m, cutting the curves a little
-    }
-    s_side = 1, s_lane = 1;
-    s_progress = 0;
-    for (int i = 0; i < 60 * 200 && s_progress < chunks; ++i)
-    {
-        frame(1 / 60.0f);
-        frames_off_road += on_road() ? 0 : 1;
-        ASSERT_TRUE(std::isfinite(body().m_position.x));
-    }
-    EXPECT_GE(s_progress, chunks) << "a whole lap";
-    EXPECT_EQ(frames_off_road, 0);
+            start();
+            const int chunks = g_road.m_chunks.m_size;
+            int frames_off_road = 0;
+            for (int side : {1, 0})
+            {
+                s_side = side;
+                s_lane = side == 1 ? 2 : 1;
+                float worst = 0;
+                for (int i = 0; i < 600; ++i) // 10 s to settle into the lane
+                    frame(1 / 60.0f);
+                for (int i = 0; i < 600; ++i)
+                {
+                    frame(1 / 60.0f);
+                    worst = std::max(worst, std::fabs(off_lane()));
+                    frames_off_road += on_road() ? 0 : 1;
+                }
+                EXPECT_LT(worst, 20.0f) << "side " << side; // 2 m, cutting the curves a little
+            }
+            s_side = 1, s_lane = 1;
+            s_progress = 0;
+            for (int i = 0; i < 60 * 200 && s_progress < chunks; ++i)
+            {
+                frame(1 / 60.0f);
+                frames_off_road += on_road() ? 0 : 1;
+                ASSERT_TRUE(std::isfinite(body().m_position.x));
+            }
+            EXPECT_GE(s_progress, chunks) << "a whole lap";
+            EXPECT_EQ(frames_off_road, 0);
+        });
 }
 } // namespace

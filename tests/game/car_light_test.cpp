@@ -14,11 +14,8 @@ namespace
 class WaypointView : public RaceTest
 {
   protected:
-    void SetUp() override
-    {
-        RaceTest::SetUp();
-        start_race();
-    }
+    // In the test's own process: a started race cannot be started again.
+    void start() { start_race(); }
     // The first chunk of the road that has waypoints.
     static int chunk_with_waypoints()
     {
@@ -36,14 +33,19 @@ class WaypointView : public RaceTest
 // draw whatever now stands there.
 TEST_F(WaypointView, TheMarkerIsLookedUpAgainAtEachDraw)
 {
-    const int chunk = chunk_with_waypoints();
-    ASSERT_GE(chunk, 0);
-    d3dlib_begin_scene();
-    draw_chunk_waypoints(chunk);
-    d3dlib_end_scene();
-    const int pilon = g_anim_system.find_anim_name_index("TEST_PILON");
-    std::strcpy(g_anim_system.Animnamelist.m_data[pilon].name, "OTHER");
-    EXPECT_EXIT(draw_chunk_waypoints(chunk), testing::ExitedWithCode(1),
-                "anim <TEST_PILON> not found");
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            const int chunk = chunk_with_waypoints();
+            ASSERT_GE(chunk, 0);
+            d3dlib_begin_scene();
+            draw_chunk_waypoints(chunk);
+            d3dlib_end_scene();
+            const int pilon = g_anim_system.find_anim_name_index("TEST_PILON");
+            std::strcpy(g_anim_system.Animnamelist.m_data[pilon].name, "OTHER");
+            EXPECT_EXIT(draw_chunk_waypoints(chunk), testing::ExitedWithCode(1),
+                        "anim <TEST_PILON> not found");
+        });
 }
 } // namespace

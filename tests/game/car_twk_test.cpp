@@ -7,6 +7,7 @@
 #include "platform/core/app.h"
 #include "platform/core/clock.h"
 #include "tests/common/death.h"
+#include "platform/core/keys.h"
 #include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,11 @@ class Tuning : public TempDirTest
     void SetUp() override
     {
         TempDirTest::SetUp();
+        reset_tables();
+    }
+    // The tables and settings each case starts from.
+    static void reset_tables()
+    {
         for (int r = 0; r < DRIVE_TABLE_RECORDS; ++r)
         {
             for (int f = 0; f < PHY_FIELDS; ++f)
@@ -70,6 +76,13 @@ class Tuning : public TempDirTest
         g_upgrade_motor = g_upgrade_tyres = g_upgrade_gearbox = 0;
         g_twk_racer = 0;
         g_twk_copy_target = 9;
+    }
+    void TearDown() override
+    {
+        g_tweak_mode = 0;
+        plat::release_all_keys();
+        plat::clock_set_time_limit(0); // play()'s limit would end a later test's long run
+        TempDirTest::TearDown();
     }
 
     static std::vector<float> table(const char* name, size_t floats)
@@ -194,7 +207,7 @@ TEST_F(Tuning, UpgradesPickTheColumnThatTheEngineTyreAndGearScreensEdit)
     };
     for (const Case& c : cases)
     {
-        SetUp();
+        reset_tables();
         g_upgrade_motor = c.motor;
         g_upgrade_tyres = c.tyres;
         g_upgrade_gearbox = c.gearbox;
@@ -338,6 +351,14 @@ TEST_F(Tuning, AWindowCloseLeavesTheScreensAndReachesTheMainLoop)
 
 class TuningScreen : public Display2d
 {
+  protected:
+    void TearDown() override
+    {
+        g_tweak_mode = 0;
+        plat::release_all_keys();
+        plat::clock_set_time_limit(0); // play()'s limit would end a later test's long run
+        Display2d::TearDown();
+    }
 };
 
 // The screen is drawn on the visible screen: yellow text on blue, the
@@ -361,9 +382,6 @@ TEST_F(TuningScreen, TheMenuIsYellowOnBlue)
         }
     EXPECT_GT(blue, 10000);
     EXPECT_GT(yellow, 500);
-    if (const char* keep = std::getenv("RARA_KEEP_SHOT"))
-        std::filesystem::copy_file("tuning.bmp", keep,
-                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // Opened over the race, a screen blanks the whole area of its 20 lines: no

@@ -44,6 +44,8 @@ class GameCameras : public TempDirTest
         main_objects[0].m_chunk = 7;
         g_player_object = 0;
         g_game_state = 0;
+        g_tweak_mode = 0;         // tweak mode reads the cameras from "game.ini"
+        plat::release_all_keys(); // a key an earlier test held would move the cameras
         init_game_cameras();
     }
     void TearDown() override
@@ -339,6 +341,9 @@ class RoadView : public TempDirTest
                                        std::string("DEMORING.") + ext);
         math3d_init(4096);
         rceng_init_engine(10, 0, 1, 3, 2);
+        // The stage alone: the track objects of an earlier test's creator are not made.
+        rceng_set_track_object_creator(nullptr);
+        rceng_set_loading_step_callback(nullptr);
         rceng_load_etappe("DEMORING");
         g_player_object = -1;
         g_start_chunk = 5;

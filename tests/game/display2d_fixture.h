@@ -1,5 +1,5 @@
 // The demo's HUD archive, fonts and palette in a fresh folder, on a
-// 640 x 480 x 16 screen that starts once per test process.
+// 640 x 480 x 16 screen started for each test.
 #pragma once
 #include "game/gm_settings.h"
 #include "libraries/dxdraw/ascii.h"
@@ -8,6 +8,8 @@
 #include "libraries/dxdraw/rcpcx.h"
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/app.h"
+#include "platform/core/msg.h"
+#include "tests/common/display_reset.h"
 #include "tests/common/temp_dir.h"
 
 #include <cstdint>
@@ -28,16 +30,10 @@ class Display2d : public TempDirTest
                 name == "pallow.pcx")
                 std::filesystem::copy_file(entry.path(), name);
         }
-        // The library starts once per process: its shut-down ends the program
-        // once a window close is queued.
-        static int started = 0;
-        if (!started)
-        {
-            plat::start_headless();
-            set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
-            ASSERT_EQ(init_xvga_lib(nullptr, 1, "c", "t"), 1);
-            started = 1;
-        }
+        plat::start_headless();
+        plat::clear_message_queue();
+        set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
+        ASSERT_EQ(init_xvga_lib(nullptr, 1, "c", "t"), 1);
         set_pixel_conversion(PIXCONV_8_TO_16);
         ASSERT_EQ(load_pcx_palette("pallow.pcx", 1), 0);
         set_ascii_even_x(1);
@@ -48,6 +44,7 @@ class Display2d : public TempDirTest
     {
         g_8bit_mode = 0;
         g_screen_res = 1;
+        stop_display();
         TempDirTest::TearDown();
     }
     // The buffer screen's pixels, row after row.

@@ -22,6 +22,8 @@
 #include "libraries/dxdraw/pformat.h"
 #include "libraries/dxdraw/rcpcx.h"
 #include "platform/core/app.h"
+#include "platform/core/msg.h"
+#include "tests/common/display_reset.h"
 #include "tests/common/temp_dir.h"
 
 #include <filesystem>
@@ -41,16 +43,12 @@ class Effects : public TempDirTest
               "P_MAIL.MSH", "P_TRASH.MSH", "P_PAPER.MSH", "RADAR0.MSH", "RADAR0.tga", "RADAR1.MSH",
               "RADAR1.tga", "hiradar.tga", "S_SHADOW.MSH", "SHADOW.tga", "pallow.pcx"})
             std::filesystem::copy_file(demo / f, f);
-        static bool started = false;
-        if (!started)
-        {
-            plat::start_headless();
-            set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
-            ASSERT_EQ(init_xvga_lib(nullptr, 0, "fx", "fx"), 1);
-            set_pixel_conversion(PIXCONV_8_TO_16);
-            d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096);
-            started = true;
-        }
+        plat::start_headless();
+        plat::clear_message_queue();
+        set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
+        ASSERT_EQ(init_xvga_lib(nullptr, 0, "fx", "fx"), 1);
+        set_pixel_conversion(PIXCONV_8_TO_16);
+        d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096);
         ASSERT_EQ(load_pcx_palette("pallow.pcx", 1), 0);
         text_set_source_type(1);
         set_transparent_color(0x7F00FF);
@@ -82,6 +80,11 @@ class Effects : public TempDirTest
     void TearDown() override
     {
         g_player_object = -1;
+        // The device keeps its fog switch: the next start would turn the fog
+        // on again before its material exists.
+        if (d3d_device.m_fog_enable) d3d_device.set_fog(0);
+        d3dlib_exit();
+        stop_display();
         TempDirTest::TearDown();
     }
 

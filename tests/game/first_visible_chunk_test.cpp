@@ -25,12 +25,13 @@ class FirstVisibleChunk : public TempDirTest
             std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
                                        std::string("DEMORING.") + ext);
         math3d_init(4096);
-        if (g_road.m_chunks.m_size == 0)
-        {
-            rceng_init_engine(10, 0, 1, 3, 2);
-            rceng_load_etappe("DEMORING");
-        }
-        if (cameras.m_state != 1) init_game_cameras();
+        // Loaded for every test: an earlier test may have left another stage.
+        rceng_init_engine(10, 0, 1, 3, 2);
+        // The stage alone: the track objects of an earlier test's creator are not made.
+        rceng_set_track_object_creator(nullptr);
+        rceng_set_loading_step_callback(nullptr);
+        rceng_load_etappe("DEMORING");
+        init_game_cameras();
         g_visible_chunks = 40;
         g_active_camera_slot = 0;
     }

@@ -1,3 +1,4 @@
+#include "tests/common/own_process.h"
 #include "game/gm_init.h"
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
@@ -139,90 +140,97 @@ TEST_F(SettingsTest, InputKeysAreReadInTheirOrder)
 
 TEST_F(SettingsTest, InitGameLogsItsStepsInOrder)
 {
-    plat::start_headless();
-    set("game.ini", "GFX OPTIONS", "radar", "0");
-    // The start-up loads the stage of track 1 ("sprint"): the demo stage under that name.
-    const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
-    for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
-        std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
-                                   std::string("SPRINT.") + ext);
-    // The track's road textures, under the names its [MAPS] entry gives.
-    const std::pair<const char*, const char*> textures[] = {
-        {"RW_ROAD", "R2"}, {"RW_LAND", "L2"}, {"RW_EXTRA", "E2"}, {"RW_RAIL", "A2"}};
-    for (const auto& [from, to] : textures)
-        for (const char* ext : {".pcx", ".tga"})
-            std::filesystem::copy_file(demo / (std::string(from) + ext), std::string(to) + ext);
-    // Every other data file of the demo (pictures, fonts, archives, the 3D
-    // animations with their meshes and textures, the vehicles and the sounds);
-    // the settings files are the fixture's.
-    for (const auto& entry : std::filesystem::directory_iterator(demo))
-    {
-        const std::string name = entry.path().filename().string();
-        const std::string ext = entry.path().extension().string();
-        const bool settings = ext == ".ini" || ext == ".INI";
-        const bool data_ini = name.rfind("anim_", 0) == 0 || name == "anmtypes.ini" ||
-                              name == "car_cfg.ini" || name == "CAR_SND.INI" || name == "SOUND.INI";
-        if ((!settings || data_ini) && !std::filesystem::exists(name))
-            std::filesystem::copy_file(entry.path(), name);
-    }
-    // The police, racers and traffic of the demo track.
-    std::filesystem::copy_file(demo / "ETAPPE0.INI", "TRACK1.INI",
-                               std::filesystem::copy_options::overwrite_existing);
-    set("varno.ini", "3D Anims", "general", "anim_gen.ini");
-    set("varno.ini", "3D Anims", "1", "anim_trk.ini");
-    set("varno.ini", "3D Anims", "League1", "anim_lg.ini");
-    // The skeleton sections the start of the system library reads.
-    set("varno.ini", "PROGRAM", "FOCUS", "0");
-    set("varno.ini", "MOUSE", "TYPE", "1");
-    set("varno.ini", "SOUND", "ON", "0");
-    set("varno.ini", "SOUND", "BUFFERS", "60");
-    set("varno.ini", "IMG", "RCSFILE", "Resource");
-    set("varno.ini", "PALET", "etappe1", "Pallow.pcx,Palhigh.pcx");
-    set("game.ini", "INPUT", "DEVICE", "1"); // the input module takes keyboard, joystick or wheel
-    skelet2d_load_settings("varno.ini");
-    skelet2d_init(nullptr, 1);
-    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does next
-    set_log_output(0, 1);
-    init_game();
-    set_log_output(0, 0);
-    const std::string log = read_file("debug.txt");
-    expect_in_order(log, {"==== Entry init_game ====\n",
-                          "set_game_display ( )\n",
-                          "ini_load_all ( )\n",
-                          "init_3d_library ( )\n",
-                          "set_game_render_states ( )\n",
-                          "set_game_input ( )\n",
-                          "init_game_info()\n",
-                          "init_2d_graphics ( )\n",
-                          "init_color_key_bufferscreen()\n",
-                          "init_ascii_fonts()\n",
-                          "init_moving_sky( )\n",
-                          "init_game_actions()\n",
-                          "InitSndFxEngine()\n",
-                          "init_3d_anim_config ( )\n",
-                          "check_texture_copy ( )\n",
-                          "rceng_init_engine ( )\n",
-                          "init_track_object_types()\n",
-                          "init_all_triggers()\n",
-                          "clear_car_list ( )\n",
-                          "init_car_shadow_object ( )\n",
-                          "init_ai_states(  )\n",
-                          "init_cop_ai_states( )\n",
-                          "rceng_load_etappe ( )\n",
-                          " loading etappe: SPRINT\n",
-                          "m_chunks alloc 150\n",
-                          "init_particle_emitters()\n",
-                          "init_sparks()\n",
-                          "init_clouds()\n",
-                          "init_finish_flag()\n",
-                          "init_skidmarks()\n",
-                          "init_bkg ()\n",
-                          "init_game_cars ( )\n",
-                          "init_3d_paths()\n",
-                          "init_etappe_timer()\n",
-                          "init_game_cameras ( )\n"});
-    EXPECT_EQ(log.find("init_radar()\n"), std::string::npos); // radar 0: not set up
-    EXPECT_EQ(g_max_traffic_right, 5);                        // easy
-    EXPECT_EQ(g_max_traffic_left, 7);
+    race_run::in_own_process(
+        [&]
+        {
+            plat::start_headless();
+            set("game.ini", "GFX OPTIONS", "radar", "0");
+            // The start-up loads the stage of track 1 ("sprint"): the demo stage under that name.
+            const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
+            for (const char* ext : {"cmp", "dmp", "pmp", "rmp", "omp", "INI"})
+                std::filesystem::copy_file(demo / (std::string("DEMORING.") + ext),
+                                           std::string("SPRINT.") + ext);
+            // The track's road textures, under the names its [MAPS] entry gives.
+            const std::pair<const char*, const char*> textures[] = {
+                {"RW_ROAD", "R2"}, {"RW_LAND", "L2"}, {"RW_EXTRA", "E2"}, {"RW_RAIL", "A2"}};
+            for (const auto& [from, to] : textures)
+                for (const char* ext : {".pcx", ".tga"})
+                    std::filesystem::copy_file(demo / (std::string(from) + ext),
+                                               std::string(to) + ext);
+            // Every other data file of the demo (pictures, fonts, archives, the 3D
+            // animations with their meshes and textures, the vehicles and the sounds);
+            // the settings files are the fixture's.
+            for (const auto& entry : std::filesystem::directory_iterator(demo))
+            {
+                const std::string name = entry.path().filename().string();
+                const std::string ext = entry.path().extension().string();
+                const bool settings = ext == ".ini" || ext == ".INI";
+                const bool data_ini = name.rfind("anim_", 0) == 0 || name == "anmtypes.ini" ||
+                                      name == "car_cfg.ini" || name == "CAR_SND.INI" ||
+                                      name == "SOUND.INI";
+                if ((!settings || data_ini) && !std::filesystem::exists(name))
+                    std::filesystem::copy_file(entry.path(), name);
+            }
+            // The police, racers and traffic of the demo track.
+            std::filesystem::copy_file(demo / "ETAPPE0.INI", "TRACK1.INI",
+                                       std::filesystem::copy_options::overwrite_existing);
+            set("varno.ini", "3D Anims", "general", "anim_gen.ini");
+            set("varno.ini", "3D Anims", "1", "anim_trk.ini");
+            set("varno.ini", "3D Anims", "League1", "anim_lg.ini");
+            // The skeleton sections the start of the system library reads.
+            set("varno.ini", "PROGRAM", "FOCUS", "0");
+            set("varno.ini", "MOUSE", "TYPE", "1");
+            set("varno.ini", "SOUND", "ON", "0");
+            set("varno.ini", "SOUND", "BUFFERS", "60");
+            set("varno.ini", "IMG", "RCSFILE", "Resource");
+            set("varno.ini", "PALET", "etappe1", "Pallow.pcx,Palhigh.pcx");
+            set("game.ini", "INPUT", "DEVICE",
+                "1"); // the input module takes keyboard, joystick or wheel
+            skelet2d_load_settings("varno.ini");
+            skelet2d_init(nullptr, 1);
+            d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does next
+            set_log_output(0, 1);
+            init_game();
+            set_log_output(0, 0);
+            const std::string log = read_file("debug.txt");
+            expect_in_order(log, {"==== Entry init_game ====\n",
+                                  "set_game_display ( )\n",
+                                  "ini_load_all ( )\n",
+                                  "init_3d_library ( )\n",
+                                  "set_game_render_states ( )\n",
+                                  "set_game_input ( )\n",
+                                  "init_game_info()\n",
+                                  "init_2d_graphics ( )\n",
+                                  "init_color_key_bufferscreen()\n",
+                                  "init_ascii_fonts()\n",
+                                  "init_moving_sky( )\n",
+                                  "init_game_actions()\n",
+                                  "InitSndFxEngine()\n",
+                                  "init_3d_anim_config ( )\n",
+                                  "check_texture_copy ( )\n",
+                                  "rceng_init_engine ( )\n",
+                                  "init_track_object_types()\n",
+                                  "init_all_triggers()\n",
+                                  "clear_car_list ( )\n",
+                                  "init_car_shadow_object ( )\n",
+                                  "init_ai_states(  )\n",
+                                  "init_cop_ai_states( )\n",
+                                  "rceng_load_etappe ( )\n",
+                                  " loading etappe: SPRINT\n",
+                                  "m_chunks alloc 150\n",
+                                  "init_particle_emitters()\n",
+                                  "init_sparks()\n",
+                                  "init_clouds()\n",
+                                  "init_finish_flag()\n",
+                                  "init_skidmarks()\n",
+                                  "init_bkg ()\n",
+                                  "init_game_cars ( )\n",
+                                  "init_3d_paths()\n",
+                                  "init_etappe_timer()\n",
+                                  "init_game_cameras ( )\n"});
+            EXPECT_EQ(log.find("init_radar()\n"), std::string::npos); // radar 0: not set up
+            EXPECT_EQ(g_max_traffic_right, 5);                        // easy
+            EXPECT_EQ(g_max_traffic_left, 7);
+        });
 }
 } // namespace

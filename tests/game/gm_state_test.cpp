@@ -1,3 +1,4 @@
+#include "tests/common/own_process.h"
 #include "engine/tmg_main.h"
 #include "engine/cam_main.h"
 #include "game/cm_main.h"
@@ -5,6 +6,7 @@
 #include "game/gm_settings.h"
 #include "game/gm_timer.h"
 #include "game/input.h"
+#include "game/plr_car.h"
 #include "game/plr_state.h"
 #include "game/skelet2d.h"
 #include "game/winmain.h"
@@ -12,6 +14,7 @@
 #include "libraries/dxdraw/initlib.h"
 #include "platform/core/app.h"
 #include "platform/core/clock.h"
+#include "platform/core/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +26,19 @@ class GameState : public ::testing::Test
     void SetUp() override
     {
         plat::start_headless();
+        plat::release_all_keys(); // a key an earlier test held would answer the questions
         // The actions start samples; without a sound engine here they stay silent.
         skelet2d_set_sound(0);
         init_game_actions();
-        if (cameras.m_state != 1) init_game_cameras();
+        init_game_cameras();
         g_game_running = 1;
         g_event_overlay = 0;
         g_player_input_on = 0;
         g_player_car_free = 0;
         g_game_over_reason = 0; // the game over needs its reason (the wreck)
+        // No player's car: the sequences' cameras look at the road's start.
+        g_player_object = -1;
+        g_player_chunk = 0;
     }
     void TearDown() override { exit_game_actions(); }
 };
@@ -74,18 +81,22 @@ TEST_F(GameState, EachStateSetsItsFlagsAndStartsItsAction)
 
 TEST_F(GameState, CountDownWithoutStartLightsReachesRacingOnTheFirstFrame)
 {
-    // A frame reads the system mouse and shows the screen.
-    set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
-    ASSERT_EQ(init_xvga_lib(nullptr, 1, "test", "test"), 1);
-    d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does first
-    get_mouse_input()->init(nullptr, 0);
-    start_game();
-    EXPECT_EQ(g_game_state, 1);
-    EXPECT_EQ(g_player_input_on, 0);
-    handle_game_actions(); // the frame's step 10
-    EXPECT_EQ(g_game_state, 0);
-    EXPECT_EQ(g_player_input_on, 1);
-    EXPECT_EQ(g_player_car_free, 1);
+    race_run::in_own_process(
+        [&]
+        {
+            // A frame reads the system mouse and shows the screen.
+            set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
+            ASSERT_EQ(init_xvga_lib(nullptr, 1, "test", "test"), 1);
+            d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096); // as init_main does first
+            get_mouse_input()->init(nullptr, 0);
+            start_game();
+            EXPECT_EQ(g_game_state, 1);
+            EXPECT_EQ(g_player_input_on, 0);
+            handle_game_actions(); // the frame's step 10
+            EXPECT_EQ(g_game_state, 0);
+            EXPECT_EQ(g_player_input_on, 1);
+            EXPECT_EQ(g_player_car_free, 1);
+        });
 }
 
 TEST_F(GameState, WreckEndsTheRaceOnlyWhileRacing)
@@ -144,6 +155,7 @@ TEST_F(GameState, SlowFramesStopAtTheFloorOfEachRenderer)
 
 TEST_F(GameState, QuitQuestionAnsweredYesEndsTheRaceAndKeepsFinishedRacersPaused)
 {
+    plat::clock_set_virtual(false); // the script's times count from a virtual clock at 0
     plat::start_headless("1000 down Y\n1100 up Y\n");
     g_opponents = 1;
     for (int t : {0, 3, 11, 8, 9, 10, 12, 13, 14})

@@ -14,11 +14,8 @@ namespace
 class PlayerDrive : public RaceTest, public testing::WithParamInterface<float>
 {
   protected:
-    void SetUp() override
-    {
-        RaceTest::SetUp();
-        start_race();
-    }
+    // In the test's own process: a started race cannot be started again.
+    void start() { start_race(); }
     // Frames with the given controls until `done` or the time runs out.
     template <class Done>
     float drive(float steer, float throttle, int brake, float limit, Done done)
@@ -58,67 +55,77 @@ class PlayerDrive : public RaceTest, public testing::WithParamInterface<float>
 
 TEST_P(PlayerDrive, AcceleratesThroughTheGearsAndStopsWithin45Metres)
 {
-    std::vector<int> gears;
-    auto note_gear = [&]
-    {
-        if (gears.empty() || gears.back() != g_gear) gears.push_back(g_gear);
-    };
-    const float t100 = drive(0, 100, 0, 20,
-                             [&]
-                             {
-                                 note_gear();
-                                 return speed_kmh() >= 100;
-                             });
-    EXPECT_GE(t100, 5.0f);
-    EXPECT_LE(t100, 9.0f);
-    ASSERT_GE(gears.size(), 3u);
-    for (size_t i = 0; i < gears.size(); ++i)
-        EXPECT_EQ(gears[i], static_cast<int>(i)) << "gears up in order";
-    const D3DVECTOR from = body().m_position;
-    gears.clear();
-    drive(0, 0, 100, 20,
-          [&]
-          {
-              note_gear();
-              return car().m_velocity[2] <= 0;
-          });
-    const D3DVECTOR to = body().m_position;
-    const float metres = std::hypot(to.x - from.x, to.z - from.z) * 0.1f;
-    EXPECT_LE(metres, 45.0f);
-    for (size_t i = 1; i < gears.size(); ++i)
-        EXPECT_EQ(gears[i], gears[i - 1] - 1) << "gears down in order";
-    EXPECT_EQ(gears.back(), 0);
-    // The wheels follow the road within their suspension's travel (1.11
-    // each way), however hard the car accelerates or brakes.
-    EXPECT_LE(worst_gap, 2 * 1.11f + 0.01f);
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            std::vector<int> gears;
+            auto note_gear = [&]
+            {
+                if (gears.empty() || gears.back() != g_gear) gears.push_back(g_gear);
+            };
+            const float t100 = drive(0, 100, 0, 20,
+                                     [&]
+                                     {
+                                         note_gear();
+                                         return speed_kmh() >= 100;
+                                     });
+            EXPECT_GE(t100, 5.0f);
+            EXPECT_LE(t100, 9.0f);
+            ASSERT_GE(gears.size(), 3u);
+            for (size_t i = 0; i < gears.size(); ++i)
+                EXPECT_EQ(gears[i], static_cast<int>(i)) << "gears up in order";
+            const D3DVECTOR from = body().m_position;
+            gears.clear();
+            drive(0, 0, 100, 20,
+                  [&]
+                  {
+                      note_gear();
+                      return car().m_velocity[2] <= 0;
+                  });
+            const D3DVECTOR to = body().m_position;
+            const float metres = std::hypot(to.x - from.x, to.z - from.z) * 0.1f;
+            EXPECT_LE(metres, 45.0f);
+            for (size_t i = 1; i < gears.size(); ++i)
+                EXPECT_EQ(gears[i], gears[i - 1] - 1) << "gears down in order";
+            EXPECT_EQ(gears.back(), 0);
+            // The wheels follow the road within their suspension's travel (1.11
+            // each way), however hard the car accelerates or brakes.
+            EXPECT_LE(worst_gap, 2 * 1.11f + 0.01f);
+        });
 }
 
 TEST_P(PlayerDrive, PositiveSteerTurnsRightAndNegativeLeft)
 {
-    drive(0, 100, 0, 20, [&] { return speed_kmh() >= 60; });
-    // Left first: the car starts in the outer lane of the right side.
-    for (float steer : {-40.0f, 40.0f})
-    {
-        const D3DVECTOR p0 = body().m_position;
-        const D3DMATRIX m0 = body().m_world;
-        const float h0 = body().m_rotation[1];
-        drive(steer, 30, 0, 0.3f, [] { return false; });
-        const D3DVECTOR p1 = body().m_position;
-        // Sideways along the car's right axis at the start of the turn.
-        const float right = (p1.x - p0.x) * m0._11 + (p1.z - p0.z) * m0._13;
-        if (steer > 0)
+    race_run::in_own_process(
+        [&]
         {
-            EXPECT_GT(right, 0.5f);
-            EXPECT_LT(body().m_rotation[1], h0 - 20);
-        }
-        else
-        {
-            EXPECT_LT(right, -0.5f);
-            EXPECT_GT(body().m_rotation[1], h0 + 20);
-        }
-        drive(-steer, 30, 0, 0.3f, [] { return false; });
-        drive(0, 30, 0, 1.0f, [] { return false; });
-    }
+            start();
+            drive(0, 100, 0, 20, [&] { return speed_kmh() >= 60; });
+            // Left first: the car starts in the outer lane of the right side.
+            for (float steer : {-40.0f, 40.0f})
+            {
+                const D3DVECTOR p0 = body().m_position;
+                const D3DMATRIX m0 = body().m_world;
+                const float h0 = body().m_rotation[1];
+                drive(steer, 30, 0, 0.3f, [] { return false; });
+                const D3DVECTOR p1 = body().m_position;
+                // Sideways along the car's right axis at the start of the turn.
+                const float right = (p1.x - p0.x) * m0._11 + (p1.z - p0.z) * m0._13;
+                if (steer > 0)
+                {
+                    EXPECT_GT(right, 0.5f);
+                    EXPECT_LT(body().m_rotation[1], h0 - 20);
+                }
+                else
+                {
+                    EXPECT_LT(right, -0.5f);
+                    EXPECT_GT(body().m_rotation[1], h0 + 20);
+                }
+                drive(-steer, 30, 0, 0.3f, [] { return false; });
+                drive(0, 30, 0, 1.0f, [] { return false; });
+            }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, PlayerDrive, testing::Values(0.1f, 0.033f, 0.0167f, 0.004f));

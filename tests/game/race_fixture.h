@@ -17,9 +17,11 @@
 #include "libraries/dxdraw/initlib.h"
 #include "platform/core/profile.h"
 #include "platform/core/app.h"
+#include "tests/common/own_process.h"
 #include "tests/common/temp_dir.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 class RaceTest : public TempDirTest
 {
@@ -39,9 +41,17 @@ class RaceTest : public TempDirTest
         for (const char* key : {"Police", "traffic"})
             plat::profile_write_string("Options", key, "0", "game.ini");
     }
-    // Starts the race as the game does and lets the player drive.
+    // Starts the race as the game does and lets the player drive. A started
+    // race leaves the program unable to start another (locked settings, an
+    // initialised mouse): only in the test's own process.
     void start_race()
     {
+        if (!race_run::in_own_child())
+        {
+            ADD_FAILURE() << "start_race() outside race_run::in_own_process: the test's body "
+                             "runs in its own process";
+            throw std::logic_error("start_race() outside its own process");
+        }
         plat::start_headless();
         skelet2d_load_settings("varno.ini");
         skelet2d_init(nullptr, 1);

@@ -98,109 +98,113 @@ struct t_position_watch
 
 TEST_F(FullRace, ThePlayerBroughtHomeAfterThreeLapsWritesEveryResult)
 {
-    race_driver::Driver driver(k_frame_ms);
-    t_position_watch watch;
-    long frames = 0;
-    int finished_before_player[RACER_COUNT] = {}, clock_time[RACER_COUNT] = {};
-    bool seen_finish = false;
-    race_run::run(
-        k_most_frames, 7,
+    race_run::in_own_process(
         [&]
         {
-            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
-            ++frames;
-            if (g_game_state == 0) watch.frame();
-            if (g_game_state == 3 && !seen_finish)
+            race_driver::Driver driver(k_frame_ms);
+            t_position_watch watch;
+            long frames = 0;
+            int finished_before_player[RACER_COUNT] = {}, clock_time[RACER_COUNT] = {};
+            bool seen_finish = false;
+            race_run::run(
+                k_most_frames, 7,
+                [&]
+                {
+                    if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+                    ++frames;
+                    if (g_game_state == 0) watch.frame();
+                    if (g_game_state == 3 && !seen_finish)
+                    {
+                        seen_finish = true;
+                        // Return answers the finish message once it shows.
+                        const double now = plat::now_ms();
+                        race_run::current_backend()->press_at(now + 2000, VK_RETURN, true);
+                        race_run::current_backend()->press_at(now + 2100, VK_RETURN, false);
+                        for (int i = 0; i < RACER_COUNT; ++i)
+                            finished_before_player[i] = g_racers[i].m_finished,
+                            clock_time[i] = g_racers[i].m_finish_time;
+                    }
+                    driver.frame();
+                },
+                k_frame_ms, false);
+            ASSERT_TRUE(seen_finish) << "after " << frames << " frames, laps " << g_laps_done;
+
+            // The player: three laps that add up to the race time.
+            EXPECT_EQ(game_ini("PLAYER", "finished"), "1");
+            EXPECT_EQ(game_ini("PLAYER", "lapcount"), "3");
+            int sum = 0;
+            for (int lap = 1; lap <= 3; ++lap)
             {
-                seen_finish = true;
-                // Return answers the finish message once it shows.
-                const double now = plat::now_ms();
-                race_run::current_backend()->press_at(now + 2000, VK_RETURN, true);
-                race_run::current_backend()->press_at(now + 2100, VK_RETURN, false);
-                for (int i = 0; i < RACER_COUNT; ++i)
-                    finished_before_player[i] = g_racers[i].m_finished,
-                    clock_time[i] = g_racers[i].m_finish_time;
+                const int t = std::stoi(game_ini("PLAYER", "lap_" + std::to_string(lap) + "_time"));
+                EXPECT_EQ(t, g_lap_times[lap - 1]) << lap;
+                EXPECT_GT(t, 20000) << lap;
+                EXPECT_LT(t, 240000) << lap; // with a few stops against the rails
+                sum += t;
             }
-            driver.frame();
-        },
-        k_frame_ms, false);
-    ASSERT_TRUE(seen_finish) << "after " << frames << " frames, laps " << g_laps_done;
+            EXPECT_EQ(game_ini("PLAYER", "lap_4_time"), "<none>");
+            const int race_time = std::stoi(game_ini("PLAYER", "tracktime"));
+            EXPECT_EQ(race_time, g_player_track_time);
+            EXPECT_NEAR(race_time, sum, 3 * k_frame_ms);
+            EXPECT_EQ(game_ini("PLAYER", "money"), std::to_string(get_money()));
+            EXPECT_EQ(game_ini("PLAYER", "radarbonus"), std::to_string(g_speed_cameras_destroyed));
+            EXPECT_EQ(game_ini("PLAYER", "checkpoint_money"),
+                      std::to_string(g_checkpoint_duration / g_checkpoint_speed));
+            EXPECT_EQ(game_ini("PLAYER", "damage"), std::to_string(get_damage()));
+            EXPECT_EQ(ints_of(game_ini("PLAYER", "DAMAGE_MESH")).size(), 8u);
+            const int player_position = std::stoi(game_ini("PLAYER", "position"));
+            EXPECT_EQ(player_position, g_player_race_position);
 
-    // The player: three laps that add up to the race time.
-    EXPECT_EQ(game_ini("PLAYER", "finished"), "1");
-    EXPECT_EQ(game_ini("PLAYER", "lapcount"), "3");
-    int sum = 0;
-    for (int lap = 1; lap <= 3; ++lap)
-    {
-        const int t = std::stoi(game_ini("PLAYER", "lap_" + std::to_string(lap) + "_time"));
-        EXPECT_EQ(t, g_lap_times[lap - 1]) << lap;
-        EXPECT_GT(t, 20000) << lap;
-        EXPECT_LT(t, 240000) << lap; // with a few stops against the rails
-        sum += t;
-    }
-    EXPECT_EQ(game_ini("PLAYER", "lap_4_time"), "<none>");
-    const int race_time = std::stoi(game_ini("PLAYER", "tracktime"));
-    EXPECT_EQ(race_time, g_player_track_time);
-    EXPECT_NEAR(race_time, sum, 3 * k_frame_ms);
-    EXPECT_EQ(game_ini("PLAYER", "money"), std::to_string(get_money()));
-    EXPECT_EQ(game_ini("PLAYER", "radarbonus"), std::to_string(g_speed_cameras_destroyed));
-    EXPECT_EQ(game_ini("PLAYER", "checkpoint_money"),
-              std::to_string(g_checkpoint_duration / g_checkpoint_speed));
-    EXPECT_EQ(game_ini("PLAYER", "damage"), std::to_string(get_damage()));
-    EXPECT_EQ(ints_of(game_ini("PLAYER", "DAMAGE_MESH")).size(), 8u);
-    const int player_position = std::stoi(game_ini("PLAYER", "position"));
-    EXPECT_EQ(player_position, g_player_race_position);
-
-    // The racers: those home before the player keep their clocks, the others
-    // get a longer estimate; the positions rank the times around the player.
-    std::set<int> positions;
-    int ahead_of_player = 0;
-    for (int i = 0; i < RACER_COUNT; ++i)
-    {
-        const std::vector<int> r = ints_of(game_ini("RACERS", std::to_string(i)));
-        ASSERT_EQ(r.size(), 3u) << i;
-        const int position = r[1], time = r[2];
-        std::printf("racer %d position %d time %d%s\n", i, position, time,
-                    finished_before_player[i] ? "" : " (estimated)");
-        EXPECT_EQ(r[0], 0) << i;
-        if (finished_before_player[i])
-        {
-            EXPECT_EQ(time, clock_time[i]) << i;
-            EXPECT_LT(time, race_time) << i;
-        }
-        else
-            EXPECT_GE(time, race_time) << i;
-        EXPECT_GT(time, 60000) << i;
-        EXPECT_LT(time, 600000) << i;
-        ahead_of_player += time < race_time;
-        positions.insert(position);
-        EXPECT_NE(position, player_position) << i;
-        for (int j = 0; j < RACER_COUNT; ++j)
-        {
-            const int other = ints_of(game_ini("RACERS", std::to_string(j)))[2];
-            if (other < time)
+            // The racers: those home before the player keep their clocks, the others
+            // get a longer estimate; the positions rank the times around the player.
+            std::set<int> positions;
+            int ahead_of_player = 0;
+            for (int i = 0; i < RACER_COUNT; ++i)
             {
-                EXPECT_GT(position, ints_of(game_ini("RACERS", std::to_string(j)))[1]);
+                const std::vector<int> r = ints_of(game_ini("RACERS", std::to_string(i)));
+                ASSERT_EQ(r.size(), 3u) << i;
+                const int position = r[1], time = r[2];
+                std::printf("racer %d position %d time %d%s\n", i, position, time,
+                            finished_before_player[i] ? "" : " (estimated)");
+                EXPECT_EQ(r[0], 0) << i;
+                if (finished_before_player[i])
+                {
+                    EXPECT_EQ(time, clock_time[i]) << i;
+                    EXPECT_LT(time, race_time) << i;
+                }
+                else
+                    EXPECT_GE(time, race_time) << i;
+                EXPECT_GT(time, 60000) << i;
+                EXPECT_LT(time, 600000) << i;
+                ahead_of_player += time < race_time;
+                positions.insert(position);
+                EXPECT_NE(position, player_position) << i;
+                for (int j = 0; j < RACER_COUNT; ++j)
+                {
+                    const int other = ints_of(game_ini("RACERS", std::to_string(j)))[2];
+                    if (other < time)
+                    {
+                        EXPECT_GT(position, ints_of(game_ini("RACERS", std::to_string(j)))[1]);
+                    }
+                }
+                EXPECT_EQ(ints_of(game_ini("RACERS", "DAM" + std::to_string(i))).size(), 8u) << i;
             }
-        }
-        EXPECT_EQ(ints_of(game_ini("RACERS", "DAM" + std::to_string(i))).size(), 8u) << i;
-    }
-    EXPECT_EQ(positions.size(), 6u);
-    EXPECT_EQ(player_position, ahead_of_player);
+            EXPECT_EQ(positions.size(), 6u);
+            EXPECT_EQ(player_position, ahead_of_player);
 
-    // The best times of this track and league.
-    EXPECT_EQ(game_ini("BEST TIMES", "LAP_RECORD_E0_L0"),
-              std::to_string(*std::min_element(g_lap_times, g_lap_times + 3)));
-    EXPECT_EQ(game_ini("BEST TIMES", "RACE_RECORD_E0_L0"), std::to_string(race_time));
-    const int splits = std::stoi(game_ini("BEST TIMES", "TIME_CHECK_COUNT_E0_L0"));
-    EXPECT_EQ(splits, g_best_split_count);
-    for (int c = 0; c < splits; ++c)
-        EXPECT_EQ(game_ini("BEST TIMES", "TIME_CHECK_E0_C" + std::to_string(c) + "_L0"),
-                  std::to_string(g_best_split_times[c]));
+            // The best times of this track and league.
+            EXPECT_EQ(game_ini("BEST TIMES", "LAP_RECORD_E0_L0"),
+                      std::to_string(*std::min_element(g_lap_times, g_lap_times + 3)));
+            EXPECT_EQ(game_ini("BEST TIMES", "RACE_RECORD_E0_L0"), std::to_string(race_time));
+            const int splits = std::stoi(game_ini("BEST TIMES", "TIME_CHECK_COUNT_E0_L0"));
+            EXPECT_EQ(splits, g_best_split_count);
+            for (int c = 0; c < splits; ++c)
+                EXPECT_EQ(game_ini("BEST TIMES", "TIME_CHECK_E0_C" + std::to_string(c) + "_L0"),
+                          std::to_string(g_best_split_times[c]));
 
-    // During the race the positions followed the progress.
-    EXPECT_GT(watch.frames, 1000);
-    EXPECT_EQ(watch.disorder, 0);
+            // During the race the positions followed the progress.
+            EXPECT_GT(watch.frames, 1000);
+            EXPECT_EQ(watch.disorder, 0);
+        });
 }
 // The lines of a settings file, for comparing two states of it.
 std::multiset<std::string> lines_of(const std::string& path)
@@ -223,38 +227,43 @@ std::vector<std::string> minus(const std::multiset<std::string>& a,
 
 TEST_F(FullRace, QuittingAfterALapWritesOnlyTheLapsAndTheFlag)
 {
-    const std::multiset<std::string> before = lines_of("game.ini");
-    race_driver::Driver driver(k_frame_ms);
-    bool asked = false;
-    race_run::run(
-        k_most_frames, 7,
+    race_run::in_own_process(
         [&]
         {
-            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
-            driver.frame();
-            if (g_laps_done == 1 && !asked)
-            {
-                // Escape asks whether to quit, Y answers it.
-                asked = true;
-                const double now = plat::now_ms();
-                race_run::ObservedBackend* b = race_run::current_backend();
-                b->press_at(now + 100, VK_ESCAPE, true);
-                b->press_at(now + 300, VK_ESCAPE, false);
-                b->press_at(now + 500, 'Y', true);
-                b->press_at(now + 700, 'Y', false);
-            }
-        },
-        k_frame_ms, false);
-    ASSERT_TRUE(asked);
-    EXPECT_EQ(g_laps_done, 1);
-    EXPECT_FALSE(g_player_finished);
-    const std::multiset<std::string> after = lines_of("game.ini");
-    // The lap so far and the lap count; the flag stays 0; nothing of money,
-    // damage, the racers or the best times.
-    const std::vector<std::string> gone = minus(before, after), added = minus(after, before);
-    EXPECT_EQ(gone, std::vector<std::string>{"lapcount=0"});
-    EXPECT_EQ(added, (std::vector<std::string>{"lap_1_time=" + std::to_string(g_lap_times[0]),
-                                               "lapcount=1"}));
-    EXPECT_EQ(game_ini("PLAYER", "finished"), "0");
+            const std::multiset<std::string> before = lines_of("game.ini");
+            race_driver::Driver driver(k_frame_ms);
+            bool asked = false;
+            race_run::run(
+                k_most_frames, 7,
+                [&]
+                {
+                    if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+                    driver.frame();
+                    if (g_laps_done == 1 && !asked)
+                    {
+                        // Escape asks whether to quit, Y answers it.
+                        asked = true;
+                        const double now = plat::now_ms();
+                        race_run::ObservedBackend* b = race_run::current_backend();
+                        b->press_at(now + 100, VK_ESCAPE, true);
+                        b->press_at(now + 300, VK_ESCAPE, false);
+                        b->press_at(now + 500, 'Y', true);
+                        b->press_at(now + 700, 'Y', false);
+                    }
+                },
+                k_frame_ms, false);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(g_laps_done, 1);
+            EXPECT_FALSE(g_player_finished);
+            const std::multiset<std::string> after = lines_of("game.ini");
+            // The lap so far and the lap count; the flag stays 0; nothing of money,
+            // damage, the racers or the best times.
+            const std::vector<std::string> gone = minus(before, after),
+                                           added = minus(after, before);
+            EXPECT_EQ(gone, std::vector<std::string>{"lapcount=0"});
+            EXPECT_EQ(added, (std::vector<std::string>{
+                                 "lap_1_time=" + std::to_string(g_lap_times[0]), "lapcount=1"}));
+            EXPECT_EQ(game_ini("PLAYER", "finished"), "0");
+        });
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/core/keys.h"
 #include "platform/core/options.h"
 #include "platform/core/profile.h"
+#include "tests/common/own_process.h"
 #include "tests/common/temp_dir.h"
 
 #include <cmath>
@@ -53,44 +54,51 @@ class PlayerRace : public TempDirTest
 
 TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
 {
-    // Return, tapped every second, answers the finish message.
-    std::string taps;
-    for (int t = 20000; t < 300000; t += 1000)
-        taps += std::to_string(t) + " down RETURN\n" + std::to_string(t + 100) + " up RETURN\n";
-    // Nothing here reads a picture: the frames skip their 3D drawing.
-    const plat::Options before = plat::options();
-    plat::options().headless = true;
-    plat::options().skip_unseen = true;
-    plat::start_headless(taps);
-    init_main(nullptr, 1);
-    start_game();
-    Driver driver;
-    int frames = 0;
-    while (g_game_running && frames < 60 * 240)
-    {
-        driver.frame();
-        handle_game();
-        handle_framecount_timing();
-        if (my_handle_win_msg() == 1) break;
-        g_cop_radio.update();
-        ++frames;
-    }
-    const int laps = g_laps_done, splits = g_best_split_count, lap_time = g_lap_times[0];
-    const int first_split = g_best_split_times[0];
-    const int last_split = splits > 0 ? g_best_split_times[splits - 1] : 0;
-    exit_main();
-    plat::options() = before;
-    ASSERT_EQ(laps, 1) << "after " << frames << " frames at chunk " << g_player_chunk;
-    ASSERT_GT(splits, 4);
-    EXPECT_EQ(game_ini("PLAYER", "finished"), "1");
-    EXPECT_EQ(game_ini("PLAYER", "lapcount"), "1");
-    EXPECT_EQ(game_ini("PLAYER", "lap_1_time"), std::to_string(lap_time));
-    EXPECT_EQ(game_ini("BEST TIMES", "LAP_RECORD_E0_L0"), std::to_string(lap_time));
-    EXPECT_EQ(game_ini("BEST TIMES", "TIME_CHECK_COUNT_E0_L0"), std::to_string(splits));
-    EXPECT_EQ(game_ini("BEST TIMES", "TIME_CHECK_E0_C0_L0"), std::to_string(first_split));
-    EXPECT_EQ(game_ini("BEST TIMES", "TIME_CHECK_E0_C" + std::to_string(splits - 1) + "_L0"),
-              std::to_string(last_split));
-    EXPECT_LT(last_split, lap_time);
-    EXPECT_GE(std::stoi(game_ini("PLAYER", "tracktime")), lap_time);
+    // The whole game starts here: a program does that once.
+    race_run::in_own_process(
+        [&]
+        {
+            // Return, tapped every second, answers the finish message.
+            std::string taps;
+            for (int t = 20000; t < 300000; t += 1000)
+                taps +=
+                    std::to_string(t) + " down RETURN\n" + std::to_string(t + 100) + " up RETURN\n";
+            // Nothing here reads a picture: the frames skip their 3D drawing.
+            const plat::Options before = plat::options();
+            plat::options().headless = true;
+            plat::options().skip_unseen = true;
+            plat::start_headless(taps);
+            init_main(nullptr, 1);
+            start_game();
+            Driver driver;
+            int frames = 0;
+            while (g_game_running && frames < 60 * 240)
+            {
+                driver.frame();
+                handle_game();
+                handle_framecount_timing();
+                if (my_handle_win_msg() == 1) break;
+                g_cop_radio.update();
+                ++frames;
+            }
+            const int laps = g_laps_done, splits = g_best_split_count, lap_time = g_lap_times[0];
+            const int first_split = g_best_split_times[0];
+            const int last_split = splits > 0 ? g_best_split_times[splits - 1] : 0;
+            exit_main();
+            plat::options() = before;
+            ASSERT_EQ(laps, 1) << "after " << frames << " frames at chunk " << g_player_chunk;
+            ASSERT_GT(splits, 4);
+            EXPECT_EQ(game_ini("PLAYER", "finished"), "1");
+            EXPECT_EQ(game_ini("PLAYER", "lapcount"), "1");
+            EXPECT_EQ(game_ini("PLAYER", "lap_1_time"), std::to_string(lap_time));
+            EXPECT_EQ(game_ini("BEST TIMES", "LAP_RECORD_E0_L0"), std::to_string(lap_time));
+            EXPECT_EQ(game_ini("BEST TIMES", "TIME_CHECK_COUNT_E0_L0"), std::to_string(splits));
+            EXPECT_EQ(game_ini("BEST TIMES", "TIME_CHECK_E0_C0_L0"), std::to_string(first_split));
+            EXPECT_EQ(
+                game_ini("BEST TIMES", "TIME_CHECK_E0_C" + std::to_string(splits - 1) + "_L0"),
+                std::to_string(last_split));
+            EXPECT_LT(last_split, lap_time);
+            EXPECT_GE(std::stoi(game_ini("PLAYER", "tracktime")), lap_time);
+        });
 }
 } // namespace

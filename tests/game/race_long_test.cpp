@@ -192,8 +192,12 @@ class TenMinuteRace : public TempDirTest, public testing::WithParamInterface<int
 
 TEST_P(TenMinuteRace, NoRacerIsHeldInOneState)
 {
-    const t_long_race race = expect_racers_get_on(GetParam(), 0);
-    EXPECT_GT(race.chases, 0) << "the police chased the player";
+    race_run::in_own_process(
+        [&]
+        {
+            const t_long_race race = expect_racers_get_on(GetParam(), 0);
+            EXPECT_GT(race.chases, 0) << "the police chased the player";
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TenMinuteRace, testing::Range(1, 11));
@@ -211,7 +215,7 @@ class StandingPlayerRace : public TempDirTest, public testing::WithParamInterfac
 
 TEST_P(StandingPlayerRace, NoAttackerStaysPinnedAgainstHim)
 {
-    expect_racers_get_on(GetParam(), k_race_frames);
+    race_run::in_own_process([&] { expect_racers_get_on(GetParam(), k_race_frames); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StandingPlayerRace, testing::Range(1, 4));
@@ -226,7 +230,7 @@ class StandThenDriveRace : public TempDirTest, public testing::WithParamInterfac
 
 TEST_P(StandThenDriveRace, ThePileRoundHimClearsOnceHeDrivesOn)
 {
-    expect_racers_get_on(GetParam(), k_race_frames * 2 / 3);
+    race_run::in_own_process([&] { expect_racers_get_on(GetParam(), k_race_frames * 2 / 3); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StandThenDriveRace, testing::Range(1, 4));

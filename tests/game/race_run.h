@@ -15,6 +15,7 @@
 #include "platform/core/options.h"
 #include "platform/core/process.h"
 #include "platform/headless/headless.h"
+#include "tests/common/own_process.h"
 
 #include <cmath>
 #include <filesystem>

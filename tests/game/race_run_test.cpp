@@ -77,35 +77,39 @@ bool all_racers_finished()
 
 TEST_F(RaceRun, SixRacersFinishThreeLapsRankedByTheirProgress)
 {
-    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
-    t_racer_watch watch;
-    long done_at = -1;
-    // Another draw of the race: RARA_RACE_SEED.
-    const char* seed = std::getenv("RARA_RACE_SEED");
-    race_run::run(
-        6000, seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 3u,
+    race_run::in_own_process(
         [&]
         {
-            // The shut-down flips the cleared screen after the objects are gone.
-            if (!g_game_running || main_objects.m_state != 1) return;
-            ++watch.frames;
-            drive_player();
-            watch_positions(watch);
-            if (done_at < 0 && all_racers_finished()) done_at = watch.frames;
-            if (done_at >= 0 && watch.frames == done_at + 5) race_run::close_game();
-        },
-        40.0, false);
-    EXPECT_EQ(watch.disorder, 0);
-    ASSERT_TRUE(all_racers_finished());
-    for (int i = 0; i < RACER_COUNT; ++i)
-    {
-        std::printf("racer %d laps %d time %d position %d\n", i, g_fsm_table[i].m_laps,
-                    g_racers[i].m_finish_time, g_racers[i].m_position);
-        EXPECT_EQ(g_fsm_table[i].m_laps, 3) << i;
-        // A lap of the demo circuit takes a racer about 40 s.
-        EXPECT_GT(g_racers[i].m_finish_time, 90000) << i;
-        EXPECT_LT(g_racers[i].m_finish_time, 240000) << i;
-    }
+            plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+            t_racer_watch watch;
+            long done_at = -1;
+            // Another draw of the race: RARA_RACE_SEED.
+            const char* seed = std::getenv("RARA_RACE_SEED");
+            race_run::run(
+                6000, seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 3u,
+                [&]
+                {
+                    // The shut-down flips the cleared screen after the objects are gone.
+                    if (!g_game_running || main_objects.m_state != 1) return;
+                    ++watch.frames;
+                    drive_player();
+                    watch_positions(watch);
+                    if (done_at < 0 && all_racers_finished()) done_at = watch.frames;
+                    if (done_at >= 0 && watch.frames == done_at + 5) race_run::close_game();
+                },
+                40.0, false);
+            EXPECT_EQ(watch.disorder, 0);
+            ASSERT_TRUE(all_racers_finished());
+            for (int i = 0; i < RACER_COUNT; ++i)
+            {
+                std::printf("racer %d laps %d time %d position %d\n", i, g_fsm_table[i].m_laps,
+                            g_racers[i].m_finish_time, g_racers[i].m_position);
+                EXPECT_EQ(g_fsm_table[i].m_laps, 3) << i;
+                // A lap of the demo circuit takes a racer about 40 s.
+                EXPECT_GT(g_racers[i].m_finish_time, 90000) << i;
+                EXPECT_LT(g_racers[i].m_finish_time, 240000) << i;
+            }
+        });
 }
 } // namespace
 
@@ -223,38 +227,43 @@ struct t_back_off
 
 TEST_F(RaceRun, FiveMinutesOfTrafficAroundThePlayer)
 {
-    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
-    plat::profile_write_string("OPTIONS", "NRLAPS", "20", "game.ini");
-    t_traffic_watch watch;
-    t_back_off back_off;
-    long frame = 0;
-    int cars = 0;
-    constexpr double k_frame_ms = 50.0;
-    const char* seed = std::getenv("RARA_RACE_SEED");
-    // Some five minutes in all.
-    race_run::run(
-        k_set_off_frame + 5850, seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 5u,
+    race_run::in_own_process(
         [&]
         {
-            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
-            ++frame;
-            if (!back_off.step()) drive_player();
-            watch_traffic(watch, frame);
-            cars = 0;
-            for (const t_traffic_entry& e : g_traffic_table)
-                cars += e.m_object >= 0;
-        },
-        k_frame_ms, false);
-    std::printf("traffic %d: over limit %d, left behind %d, recycled ahead %d, red stops %d, "
+            plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+            plat::profile_write_string("OPTIONS", "NRLAPS", "20", "game.ini");
+            t_traffic_watch watch;
+            t_back_off back_off;
+            long frame = 0;
+            int cars = 0;
+            constexpr double k_frame_ms = 50.0;
+            const char* seed = std::getenv("RARA_RACE_SEED");
+            // Some five minutes in all.
+            race_run::run(
+                k_set_off_frame + 5850, seed ? static_cast<std::uint32_t>(std::atoi(seed)) : 5u,
+                [&]
+                {
+                    if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+                    ++frame;
+                    if (!back_off.step()) drive_player();
+                    watch_traffic(watch, frame);
+                    cars = 0;
+                    for (const t_traffic_entry& e : g_traffic_table)
+                        cars += e.m_object >= 0;
+                },
+                k_frame_ms, false);
+            std::printf(
+                "traffic %d: over limit %d, left behind %d, recycled ahead %d, red stops %d, "
                 "overtakes %d\n",
                 cars, watch.over_limit, watch.left_behind, watch.recycled_ahead, watch.red_stops,
                 watch.overtakes);
-    EXPECT_GE(cars, g_max_traffic_left + g_max_traffic_right);
-    EXPECT_EQ(watch.over_limit, 0);
-    EXPECT_EQ(watch.left_behind, 0);
-    EXPECT_GT(watch.recycled_ahead, 0);
-    EXPECT_GT(watch.red_stops, 0);
-    EXPECT_GT(watch.overtakes, 0);
+            EXPECT_GE(cars, g_max_traffic_left + g_max_traffic_right);
+            EXPECT_EQ(watch.over_limit, 0);
+            EXPECT_EQ(watch.left_behind, 0);
+            EXPECT_GT(watch.recycled_ahead, 0);
+            EXPECT_GT(watch.red_stops, 0);
+            EXPECT_GT(watch.overtakes, 0);
+        });
 }
 } // namespace
 
@@ -291,26 +300,30 @@ struct t_mover_watch
 // point while the player, who stays on the grid, never reaches its end chunk.
 TEST_F(RaceRun, TheHelicopterAndTheTrainOverTheStartTakeTheirPathsTime)
 {
-    t_mover_watch helicopter{5}, train{4};
-    race_run::run(
-        34 * 60, 5,
+    race_run::in_own_process(
         [&]
         {
-            if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
-            helicopter.frame();
-            train.frame();
-        },
-        1000.0 / 60, false);
-    for (const t_mover_watch* w : {&helicopter, &train})
-    {
-        SCOPED_TRACE(w->type == 5 ? "helicopter" : "train");
-        ASSERT_GE(w->path, 0);
-        const double time = g_paths[w->path].m_time;
-        EXPECT_LT(w->first_ms, 1000.0) << "started at the race start";
-        // The step count is taken from the frame time of the pass's first
-        // measured frames; the frames of the race that follows run a little
-        // slower or faster.
-        EXPECT_NEAR(w->last_ms - w->first_ms, time, time * 0.03);
-    }
+            t_mover_watch helicopter{5}, train{4};
+            race_run::run(
+                34 * 60, 5,
+                [&]
+                {
+                    if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+                    helicopter.frame();
+                    train.frame();
+                },
+                1000.0 / 60, false);
+            for (const t_mover_watch* w : {&helicopter, &train})
+            {
+                SCOPED_TRACE(w->type == 5 ? "helicopter" : "train");
+                ASSERT_GE(w->path, 0);
+                const double time = g_paths[w->path].m_time;
+                EXPECT_LT(w->first_ms, 1000.0) << "started at the race start";
+                // The step count is taken from the frame time of the pass's first
+                // measured frames; the frames of the race that follows run a little
+                // slower or faster.
+                EXPECT_NEAR(w->last_ms - w->first_ms, time, time * 0.03);
+            }
+        });
 }
 } // namespace

@@ -311,24 +311,28 @@ class RaceSides : public TempDirTest,
 // there.
 TEST_P(RaceSides, ThreeLapsWithRacersTrafficAndPolice)
 {
-    const t_side_result r = race();
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.laps, 3);
-    EXPECT_EQ(r.finished, 1);
-    EXPECT_EQ(r.racers, RACER_COUNT);
-    EXPECT_GE(r.police, 3) << "the stage's police cars";
-    EXPECT_GE(r.traffic_seen, 4);
-    EXPECT_GT(r.frames_forward, 1000);
-    EXPECT_EQ(r.wrong_way_frames, 0);
-    // A car turned by a collision may face against its lane for a while.
-    EXPECT_GT(r.traffic_frames, 1000);
-    EXPECT_LT(r.traffic_against_lane * 25, r.traffic_frames);
-    if (std::get<0>(GetParam()).copland)
-    {
-        EXPECT_GE(r.cop_model, 0);
-        EXPECT_EQ(r.player_model, r.cop_model);
-    }
+    race_run::in_own_process(
+        [&]
+        {
+            const t_side_result r = race();
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(r.laps, 3);
+            EXPECT_EQ(r.finished, 1);
+            EXPECT_EQ(r.racers, RACER_COUNT);
+            EXPECT_GE(r.police, 3) << "the stage's police cars";
+            EXPECT_GE(r.traffic_seen, 4);
+            EXPECT_GT(r.frames_forward, 1000);
+            EXPECT_EQ(r.wrong_way_frames, 0);
+            // A car turned by a collision may face against its lane for a while.
+            EXPECT_GT(r.traffic_frames, 1000);
+            EXPECT_LT(r.traffic_against_lane * 25, r.traffic_frames);
+            if (std::get<0>(GetParam()).copland)
+            {
+                EXPECT_GE(r.cop_model, 0);
+                EXPECT_EQ(r.player_model, r.cop_model);
+            }
+        });
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<t_side_case, int>>& info)

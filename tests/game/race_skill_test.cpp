@@ -15,6 +15,7 @@
 #include "game/gm_settings.h"
 #include "game/tr_main.h"
 #include "platform/core/profile.h"
+#include "tests/common/own_process.h"
 #include "tests/common/temp_dir.h"
 
 #include <cstdio>
@@ -146,49 +147,55 @@ struct t_skill_means
 // test prints every racer's race for the record.
 TEST_F(RaceSkill, SkilledRacersFinishAheadOfTheNovicesOnAverage)
 {
-    const char* env_seeds = std::getenv("RARA_SKILL_SEEDS");
-    const char* env_traffic = std::getenv("RARA_SKILL_TRAFFIC");
-    const int seeds = env_seeds ? std::atoi(env_seeds) : 4;
-    const bool traffic = env_traffic && std::atoi(env_traffic) != 0;
-    t_skill_means by_skill[AI_TYPE_SKILLED + 1];
-    double racer_position[RACER_COUNT] = {}, racer_ms[RACER_COUNT] = {};
-    for (int seed = 1; seed <= seeds; ++seed)
-    {
-        const t_race_result race = race_in_child(static_cast<std::uint32_t>(seed), traffic);
-        ASSERT_TRUE(race.ok) << "seed " << seed;
-        EXPECT_EQ(race.player_laps, 3) << "the player brought home, seed " << seed;
-        std::printf("seed %d: player laps %d %d %d\n", seed, race.player_lap_ms[0],
-                    race.player_lap_ms[1], race.player_lap_ms[2]);
-        for (int i = 0; i < RACER_COUNT; ++i)
+    // Its races are forked from a program that has run no other test.
+    race_run::in_own_process(
+        [&]
         {
-            const t_racer_result& r = race.racers[i];
-            std::printf("  racer %d %-7s position %d time %6d reversing %5d ms\n", i,
-                        skill_name(r.skill), r.position, r.finish_ms, r.reverse_ms);
-            EXPECT_EQ(r.laps, 3) << "racer " << i << ", seed " << seed;
-            ASSERT_TRUE(r.skill == AI_TYPE_NOVICE || r.skill == AI_TYPE_NORMAL ||
-                        r.skill == AI_TYPE_SKILLED)
-                << "racer " << i << " has one skill";
-            t_skill_means& m = by_skill[r.skill];
-            m.position += r.position, m.finish_ms += r.finish_ms, ++m.count;
-            racer_position[i] += r.position / static_cast<double>(seeds);
-            racer_ms[i] += r.finish_ms / static_cast<double>(seeds);
-        }
-    }
-    for (int i = 0; i < RACER_COUNT; ++i)
-        std::printf("racer %d mean position %.2f mean time %.0f\n", i, racer_position[i],
-                    racer_ms[i]);
-    for (int skill : {AI_TYPE_NOVICE, AI_TYPE_NORMAL, AI_TYPE_SKILLED})
-    {
-        t_skill_means& m = by_skill[skill];
-        ASSERT_GT(m.count, 0) << skill_name(skill);
-        m.position /= m.count, m.finish_ms /= m.count;
-        std::printf("%-7s mean position %.2f mean time %.0f\n", skill_name(skill), m.position,
-                    m.finish_ms);
-    }
-    const t_skill_means &novice = by_skill[AI_TYPE_NOVICE], &normal = by_skill[AI_TYPE_NORMAL],
-                        &skilled = by_skill[AI_TYPE_SKILLED];
-    EXPECT_LT(skilled.position, novice.position);
-    EXPECT_LT(normal.position, novice.position);
-    EXPECT_LT(normal.finish_ms, novice.finish_ms);
+            const char* env_seeds = std::getenv("RARA_SKILL_SEEDS");
+            const char* env_traffic = std::getenv("RARA_SKILL_TRAFFIC");
+            const int seeds = env_seeds ? std::atoi(env_seeds) : 4;
+            const bool traffic = env_traffic && std::atoi(env_traffic) != 0;
+            t_skill_means by_skill[AI_TYPE_SKILLED + 1];
+            double racer_position[RACER_COUNT] = {}, racer_ms[RACER_COUNT] = {};
+            for (int seed = 1; seed <= seeds; ++seed)
+            {
+                const t_race_result race = race_in_child(static_cast<std::uint32_t>(seed), traffic);
+                ASSERT_TRUE(race.ok) << "seed " << seed;
+                EXPECT_EQ(race.player_laps, 3) << "the player brought home, seed " << seed;
+                std::printf("seed %d: player laps %d %d %d\n", seed, race.player_lap_ms[0],
+                            race.player_lap_ms[1], race.player_lap_ms[2]);
+                for (int i = 0; i < RACER_COUNT; ++i)
+                {
+                    const t_racer_result& r = race.racers[i];
+                    std::printf("  racer %d %-7s position %d time %6d reversing %5d ms\n", i,
+                                skill_name(r.skill), r.position, r.finish_ms, r.reverse_ms);
+                    EXPECT_EQ(r.laps, 3) << "racer " << i << ", seed " << seed;
+                    ASSERT_TRUE(r.skill == AI_TYPE_NOVICE || r.skill == AI_TYPE_NORMAL ||
+                                r.skill == AI_TYPE_SKILLED)
+                        << "racer " << i << " has one skill";
+                    t_skill_means& m = by_skill[r.skill];
+                    m.position += r.position, m.finish_ms += r.finish_ms, ++m.count;
+                    racer_position[i] += r.position / static_cast<double>(seeds);
+                    racer_ms[i] += r.finish_ms / static_cast<double>(seeds);
+                }
+            }
+            for (int i = 0; i < RACER_COUNT; ++i)
+                std::printf("racer %d mean position %.2f mean time %.0f\n", i, racer_position[i],
+                            racer_ms[i]);
+            for (int skill : {AI_TYPE_NOVICE, AI_TYPE_NORMAL, AI_TYPE_SKILLED})
+            {
+                t_skill_means& m = by_skill[skill];
+                ASSERT_GT(m.count, 0) << skill_name(skill);
+                m.position /= m.count, m.finish_ms /= m.count;
+                std::printf("%-7s mean position %.2f mean time %.0f\n", skill_name(skill),
+                            m.position, m.finish_ms);
+            }
+            const t_skill_means &novice = by_skill[AI_TYPE_NOVICE],
+                                &normal = by_skill[AI_TYPE_NORMAL],
+                                &skilled = by_skill[AI_TYPE_SKILLED];
+            EXPECT_LT(skilled.position, novice.position);
+            EXPECT_LT(normal.position, novice.position);
+            EXPECT_LT(normal.finish_ms, novice.finish_ms);
+        });
 }
 } // namespace

@@ -1,6 +1,8 @@
 // A small valid set of settings files in a fresh current directory, with a
 // hook to change single keys before the readers run.
 #pragma once
+#include "game/ai_race.h"
+#include "game/gm_settings.h"
 #include "platform/core/profile.h"
 #include "tests/common/temp_dir.h"
 
@@ -13,6 +15,13 @@ class SettingsTest : public TempDirTest
     {
         TempDirTest::SetUp();
         write_files();
+        // No racer cars, as before a race: an earlier test may have left some.
+        for (t_racer_info& r : g_racers)
+            r = t_racer_info{};
+        // The display flags a program starts with (640 x 480, 16 bits, hardware).
+        g_screen_res = 1;
+        g_8bit_mode = 0;
+        g_hardware_3d = 1;
     }
     // The valid set, written afresh.
     static void write_files()

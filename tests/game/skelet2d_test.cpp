@@ -4,6 +4,9 @@
 #include "libraries/dxdraw/pal.h"
 #include "libraries/dxdraw/pformat.h"
 #include "platform/core/app.h"
+#include "platform/core/msg.h"
+#include "tests/common/display_reset.h"
+#include "tests/common/own_process.h"
 #include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -128,32 +131,38 @@ TEST_F(Skelet2d, ScreenModesChooseLibraryModeDriverAndFocus)
 
 TEST_F(Skelet2d, InitStartsMode2AndLocksTheSettings)
 {
-    copy_demo();
-    write_file("game.ini", "[ETAPPE]\nETAPPE=0\n");
-    write_file("varno.ini", "[PROGRAM]\nRESOLUTION=2\nNAME=Demo\nFOCUS=0\n[MOUSE]\nTYPE=1\n"
-                            "[SOUND]\nON=1\nBUFFERS=60\n[IMG]\nRCSFILE=Resource\n"
-                            "[PALET]\nSHOW=0\netappe0=pallow.pcx,palhigh.pcx\n");
-    plat::start_headless();
-    skelet2d_load_settings("varno.ini");
-    skelet2d_init(nullptr, 1);
-    EXPECT_EQ(xvga_xres, 640);
-    EXPECT_EQ(xvga_yres, 480);
-    EXPECT_EQ(xvga_bpp, 16);
-    EXPECT_EQ(xvga_pixel_format.conversion_mode, PIXCONV_8_TO_16);
-    EXPECT_EQ(g_skelet2d_settings.locked, 1);
-    EXPECT_DEATH(skelet2d_set_resolution(1),
-                 "Function: skelet2d_set_resolution\\(\\) - Unable to adjust settings, "
-                 "'skelet2d_init' already called\\.");
-    skelet2d_set_sound(0); // still allowed
-    EXPECT_EQ(skelet2d_get_sound(), 0);
+    // A started skeleton stays locked, with its mouse set up, for the program's life.
+    race_run::in_own_process(
+        [&]
+        {
+            copy_demo();
+            write_file("game.ini", "[ETAPPE]\nETAPPE=0\n");
+            write_file("varno.ini", "[PROGRAM]\nRESOLUTION=2\nNAME=Demo\nFOCUS=0\n[MOUSE]\nTYPE=1\n"
+                                    "[SOUND]\nON=1\nBUFFERS=60\n[IMG]\nRCSFILE=Resource\n"
+                                    "[PALET]\nSHOW=0\netappe0=pallow.pcx,palhigh.pcx\n");
+            plat::start_headless();
+            skelet2d_load_settings("varno.ini");
+            skelet2d_init(nullptr, 1);
+            EXPECT_EQ(xvga_xres, 640);
+            EXPECT_EQ(xvga_yres, 480);
+            EXPECT_EQ(xvga_bpp, 16);
+            EXPECT_EQ(xvga_pixel_format.conversion_mode, PIXCONV_8_TO_16);
+            EXPECT_EQ(g_skelet2d_settings.locked, 1);
+            EXPECT_DEATH(skelet2d_set_resolution(1),
+                         "Function: skelet2d_set_resolution\\(\\) - Unable to adjust settings, "
+                         "'skelet2d_init' already called\\.");
+            skelet2d_set_sound(0); // still allowed
+            EXPECT_EQ(skelet2d_get_sound(), 0);
 
-    load_skeleton_palette();
-    const plat::PaletteEntry& key = xvga_palette_entries[255];
-    EXPECT_NE(key.red | key.green | key.blue, 0); // the sprites' key colour is not black
-    EXPECT_EQ(convert_color(254, 8), 0u);
+            load_skeleton_palette();
+            const plat::PaletteEntry& key = xvga_palette_entries[255];
+            EXPECT_NE(key.red | key.green | key.blue, 0); // the sprites' key colour is not black
+            EXPECT_EQ(convert_color(254, 8), 0u);
 
-    skelet2d_exit();
-    EXPECT_EQ(xvga_screen, nullptr);
+            skelet2d_exit();
+            stop_display();
+            EXPECT_EQ(xvga_screen, nullptr);
+        });
 }
 
 TEST_F(Skelet2d, MissingPaletteFileIsFatalAndNamesIt)

@@ -46,7 +46,8 @@ class SndMain : public TempDirTest
         g_music_info.m_count = 1;
         std::strcpy(g_music_info.m_names[0], "TUNE");
         total_physical_memory = 64000000;
-        if (cameras.m_state != 1) init_game_cameras();
+        g_player_object = -1; // no car: the listener stands still
+        init_game_cameras();
         c_camera& cam = cameras[g_camera_slots[g_active_camera_slot]];
         cam.set_position(0, 0, 0); // at the origin, facing +z
         cam.m_orientation = identity();

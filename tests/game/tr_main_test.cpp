@@ -48,7 +48,7 @@ class Triggers : public TempDirTest
         main_objects[car] = c_obj_main();
         g_player_object = car;
         put(START - 1);
-        if (cameras.m_state != 1) init_game_cameras();
+        init_game_cameras();
         init_game_actions();
         gm_init_timer(LAP_CLOCK, 0x7FFFFFFF, 0);
         gm_init_timer(CHECKPOINT_CLOCK, 5000, 1);

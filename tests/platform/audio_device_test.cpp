@@ -1,3 +1,4 @@
+#include "platform/audio/mixer.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/app.h"
 #include "platform/core/backend.h"
@@ -35,6 +36,10 @@ void flip(int n)
 
 TEST(AudioDevice, HeadlessMixesTheVirtualTimeOfEachFlipIntoTheAudioFile)
 {
+    // The default frame step of 1/60 s: an earlier test may have set another.
+    const Options saved = options();
+    options() = Options{};
+    set_master_volume(MASTER_VOLUME_MAX);
     start_headless();
     const std::string path =
         (std::filesystem::temp_directory_path() / "rara_audio_device_test.wav").string();
@@ -59,7 +64,7 @@ TEST(AudioDevice, HeadlessMixesTheVirtualTimeOfEachFlipIntoTheAudioFile)
     EXPECT_EQ(status, 0u);
     sound_release(b);
     audio_close();
-    options().audio_out.clear();
+    options() = saved;
 
     auto wav = read_file(path);
     ASSERT_EQ(wav.size(), 44u + 4410 * 4);

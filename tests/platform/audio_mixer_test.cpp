@@ -57,6 +57,7 @@ class AudioMixer : public testing::Test
         for (SoundBuffer* b : m_made)
             sound_release(b);
         EXPECT_EQ(sound_buffer_count(), 0);
+        set_master_volume(MASTER_VOLUME_MAX); // the process's: the next test hears it
     }
     SoundBuffer* keep(SoundBuffer* b)
     {

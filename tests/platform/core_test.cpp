@@ -169,6 +169,7 @@ TEST(Clock, VirtualClockMovesOnlyWhenTold)
 // moves the virtual clock by the frame step.
 TEST(Clock, HeadlessFlipsStepTheClockWithOrWithoutPacing)
 {
+    const plat::Options saved = plat::options(); // the later tests' frame step
     plat::clock_set_virtual(true);
     plat::options().headless = true;
     plat::options().frame_ms = 20.0;
@@ -182,5 +183,6 @@ TEST(Clock, HeadlessFlipsStepTheClockWithOrWithoutPacing)
         EXPECT_EQ(plat::tick_count() - t0, 20u);
     }
     plat::set_backend(nullptr);
+    plat::options() = saved;
 }
 } // namespace

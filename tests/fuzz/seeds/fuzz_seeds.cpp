@@ -219,6 +219,7 @@ int main(int argc, char** argv)
     for (const char* stage : {"cmp", "dmp", "pmp", "rmp", "omp"})
         copy_files(std::string("fuzz_stage_") + stage, std::string(".") + stage);
     copy_files("fuzz_mesh", ".msh", 20);
+    write("fuzz_damage", "CAR0BODY.DMG", read(g_demo / "CAR0BODY.DMG"));
     copy_files("fuzz_tga", ".tga", 12);
     copy_files("fuzz_pcx", ".pcx", 12);
     copy_files("fuzz_font", ".fnt", 6);
