@@ -2,7 +2,9 @@
 # The same set-up as run.sh, then every test: under ctest, then each test
 # program run whole and shuffled (tests/run_programs.sh). --sanitize builds
 # and tests in build-sanitize/ with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, under ctest only: the whole runs check that the
+# tests leave nothing behind for each other, which the plain build's run
+# already shows, and would add their slowest program's sanitized time again.
 # --fuzz builds the loaders' fuzz targets with clang in build-fuzz/ and runs
 # each for RARA_FUZZ_SECONDS (default 20) on its seed corpus.
 set -euo pipefail
@@ -32,4 +34,6 @@ rara_build "$dir" "${opts[@]}"
 cd "$dir"
 ctest --output-on-failure -j "${RARA_JOBS:-$(nproc)}"
 # Each test program once more, whole and shuffled, in one process each.
-"$RARA_ROOT/tests/run_programs.sh" "$dir"
+if [ "${1:-}" != "--sanitize" ]; then
+  "$RARA_ROOT/tests/run_programs.sh" "$dir"
+fi

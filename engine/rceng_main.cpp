@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdarg>
 #include <cstdio>
+#include <numbers>
 
 int g_engine_initialised = 0;
 int g_engine_player_object = -1;

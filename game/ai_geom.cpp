@@ -7,8 +7,8 @@
 #include "libraries/dxdraw/msg.h"
 
 #include <cmath>
-#include <numbers>
 #include <cstdlib>
+#include <numbers>
 
 namespace
 {

@@ -17,6 +17,7 @@
 #include "game/gm_settings.h"
 #include "game/tr_main.h"
 #include "platform/core/profile.h"
+#include "tests/common/child_result.h"
 #include "tests/common/temp_dir.h"
 
 #include <algorithm>
@@ -142,18 +143,7 @@ t_long_race race_in_child(std::uint32_t seed, long stand_frames, int& status)
         _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 2);
     }
     close(fds[1]);
-    t_long_race r;
-    ssize_t got = 0;
-    while (got < static_cast<ssize_t>(sizeof r))
-    {
-        const ssize_t n = read(fds[0], reinterpret_cast<char*>(&r) + got, sizeof r - got);
-        if (n <= 0) break;
-        got += n;
-    }
-    close(fds[0]);
-    waitpid(pid, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof r)) return {};
-    return r;
+    return result_from_child<t_long_race>(fds[0], pid, status);
 }
 
 // The race of the seed, ended normally after its ten minutes, every racer

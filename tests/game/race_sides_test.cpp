@@ -26,6 +26,7 @@
 #include "game/tr_main.h"
 #include "platform/core/process.h"
 #include "platform/core/profile.h"
+#include "tests/common/child_result.h"
 #include "tests/common/temp_dir.h"
 
 #include <cmath>
@@ -287,18 +288,7 @@ t_side_result race_in_child(const t_side_case& c, std::uint32_t seed, int& statu
         report(run_race(c, seed));
     }
     close(fds[1]);
-    t_side_result r;
-    ssize_t got = 0;
-    while (got < static_cast<ssize_t>(sizeof r))
-    {
-        const ssize_t n = read(fds[0], reinterpret_cast<char*>(&r) + got, sizeof r - got);
-        if (n <= 0) break;
-        got += n;
-    }
-    close(fds[0]);
-    waitpid(pid, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof r)) return {};
-    return r;
+    return result_from_child<t_side_result>(fds[0], pid, status);
 }
 
 class RaceSides : public TempDirTest,

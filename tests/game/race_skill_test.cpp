@@ -15,6 +15,7 @@
 #include "game/gm_settings.h"
 #include "game/tr_main.h"
 #include "platform/core/profile.h"
+#include "tests/common/child_result.h"
 #include "tests/common/own_process.h"
 #include "tests/common/temp_dir.h"
 
@@ -111,19 +112,8 @@ t_race_result race_in_child(std::uint32_t seed, bool traffic)
         _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 1);
     }
     close(fds[1]);
-    t_race_result r;
-    ssize_t got = 0;
-    while (got < static_cast<ssize_t>(sizeof r))
-    {
-        const ssize_t n = read(fds[0], reinterpret_cast<char*>(&r) + got, sizeof r - got);
-        if (n <= 0) break;
-        got += n;
-    }
-    close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof r)) return {};
-    return r;
+    return result_from_child<t_race_result>(fds[0], pid, status);
 }
 
 const char* skill_name(int skill)
