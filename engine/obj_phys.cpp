@@ -179,17 +179,45 @@ bool strictly_inside(const t_rect& r, float x, float z)
     return x > r.x0 && x < r.x1 && z > r.z0 && z < r.z1;
 }
 
+// How far a point inside the rectangle lies from each edge (0 min z, 1 max
+// x, 2 max z, 3 min x).
+void edge_distances(const t_rect& r, const D3DVECTOR& p, float dist[4])
+{
+    dist[0] = p.z - r.z0;
+    dist[1] = r.x1 - p.x;
+    dist[2] = r.z1 - p.z;
+    dist[3] = p.x - r.x0;
+}
+
+// Whether the move d takes a point inside the rectangle deeper in: further
+// from its nearest edge (from all of them when it is as near to several). The
+// depth along a straight move first grows and then falls, or only falls, so
+// a move that does not start deeper never gets deeper.
+bool goes_deeper(const float dist[4], const D3DVECTOR& d, int nearest)
+{
+    const float inward[4] = {d.z, -d.x, -d.z, d.x};
+    for (int k = 0; k < 4; ++k)
+        if (dist[k] == dist[nearest] && !(inward[k] > 0)) return false;
+    return true;
+}
+
 // The entering parameter of the corner's path p .. p + d into the
 // rectangle, and the edge it enters by (0 min z, 1 max x, 2 max z, 3 min x);
 // 1 when it does not enter. A corner on an edge moving inward enters at 0.
+// A corner already inside (a slide along a rail can leave one a little in,
+// and a move that another contact stops short of where it would leave can
+// leave one deeper) is held where it is when its move ends inside and takes
+// it deeper; a move that takes it out or no deeper goes free, or a car with
+// a corner once inside could never move again.
 float clip_corner(const t_rect& r, const D3DVECTOR& p, const D3DVECTOR& d, int& edge)
 {
     edge = -1;
     if (strictly_inside(r, p.x, p.z))
     {
-        const float dist[4] = {p.z - r.z0, r.x1 - p.x, r.z1 - p.z, p.x - r.x0};
+        float dist[4];
+        edge_distances(r, p, dist);
         edge = static_cast<int>(std::min_element(dist, dist + 4) - dist);
-        return strictly_inside(r, p.x + d.x, p.z + d.z) ? 0.0f : 1.0f;
+        return strictly_inside(r, p.x + d.x, p.z + d.z) && goes_deeper(dist, d, edge) ? 0.0f : 1.0f;
     }
     const float pk[4] = {-d.z, d.x, d.z, -d.x};
     const float qk[4] = {p.z - r.z0, r.x1 - p.x, r.z1 - p.z, p.x - r.x0};
@@ -317,19 +345,39 @@ bool may_clip(const c_bbox& a, const c_bbox& b, float b_reach, float path)
     return !(o.x + h < r.x0 || o.x - h > r.x1 || o.z + h < r.z0 || o.z - h > r.z1);
 }
 
-bool any_corner_inside(const c_bbox& a, const c_bbox& b)
+// How deep b's corner i lies in a's rectangle: its distance to the nearest
+// edge, 0 when it is not strictly inside.
+float corner_depth(const c_bbox& a, const c_bbox& b, int i)
 {
     const t_rect r = rect_of(a);
+    const D3DVECTOR p = corner_in(a, b, i);
+    if (!strictly_inside(r, p.x, p.z)) return 0;
+    float dist[4];
+    edge_distances(r, p, dist);
+    return *std::min_element(dist, dist + 4);
+}
+
+// Whether a corner of b lies deeper in a once b has become `b_after` (or a
+// has become `a_after`). A corner that was not inside counts from 0, so for
+// boxes apart any corner that gets strictly inside counts; one already
+// inside may stay as deep, give or take the rounding of the turn.
+bool any_corner_deeper(const c_bbox& a, const c_bbox& a_after, const c_bbox& b,
+                       const c_bbox& b_after)
+{
+    constexpr float k_slack = 0.001f;
     for (int i = 0; i < 4; ++i)
     {
-        const D3DVECTOR p = corner_in(a, b, i);
-        if (strictly_inside(r, p.x, p.z)) return true;
+        const float after = corner_depth(a_after, b_after, i);
+        if (after == 0) continue;
+        const float before = corner_depth(a, b, i);
+        if (after > (before > 0 ? before + k_slack : 0)) return true;
     }
     return false;
 }
 
 // Whether the turn of the full step would push the box into another (only
-// the boxes it may meet can hold a corner of it, or it one of theirs).
+// the boxes it may meet can hold a corner of it, or it one of theirs): a
+// corner of one box gets into the other, or one already in gets deeper.
 int turn_blocked(const c_bbox& own, const c_obj_main& o, float t_min, float dt, const bool* meets)
 {
     if (o.m_angular_velocity[1] == 0) return 0;
@@ -339,9 +387,12 @@ int turn_blocked(const c_bbox& own, const c_obj_main& o, float t_min, float dt, 
     moved.m_position.z += t_min * dt * 10 * step.z;
     moved.m_heading += round_away(turn_units(dt, o.m_angular_velocity[1]));
     for (int i = 0; i < g_bbox_count; ++i)
+    {
+        const c_bbox& b = g_bboxes[i];
         if (meets[i] &&
-            (any_corner_inside(moved, g_bboxes[i]) || any_corner_inside(g_bboxes[i], moved)))
+            (any_corner_deeper(own, moved, b, b) || any_corner_deeper(b, b, own, moved)))
             return 1;
+    }
     return 0;
 }
 

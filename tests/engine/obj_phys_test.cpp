@@ -329,6 +329,58 @@ TEST_F(Physics, TheTurnIsHeldOnlyByABoxItReachesInto)
     }
 }
 
+// A car left with its front corner a unit inside the rail's slab, nose 5
+// degrees into the rail: a move or a turn that takes the corner out, or no
+// deeper, goes through; one that takes it deeper is held. Holding them all
+// froze a racer there for the rest of the race.
+TEST_F(Physics, ACornerLeftInsideTheRailGetsOutAndIsHeldOnlyGoingDeeper)
+{
+    const float dt = 1.0f / 60.0f;
+    const struct
+    {
+        float vx, vz, turn; // own frame, m/s and rad/s
+        float t;
+        int no_turn;
+    } cases[] = {
+        {-3, 0, 0, 1, 0},    // straight out, still inside at the end
+        {0, -20, 0, 1, 0},   // reversing, away from the rail
+        {3, 0, 0, 0, 0},     // into the rail
+        {0, 20, 0, 0, 0},    // on, nose into the rail
+        {0, -1, 0.5f, 1, 0}, // nose turning away from the rail
+        {0, -1, -0.5f, 1, 1} // nose turning into it
+    };
+    for (const auto& c : cases)
+    {
+        main_objects.free_all();
+        for (auto& e : g_physics_list)
+            e = t_physics_entry{};
+        const int car = add_car(m_mesh, 0, 400, -5, 0);
+        _d3d_objects[main_objects[car].m_object3d].m_position.x += k_face + 1 - max_corner_x(car);
+        c_obj_main& o = main_objects[car];
+        o.m_velocity[0] = c.vx;
+        o.m_velocity[2] = c.vz;
+        o.m_angular_velocity[1] = c.turn;
+        int no_turn = -1;
+        SCOPED_TRACE(testing::Message() << c.vx << " " << c.vz << " " << c.turn);
+        EXPECT_EQ(bbox_test(car, no_turn, dt), c.t);
+        EXPECT_EQ(no_turn, c.no_turn);
+    }
+    // Steered out, it gets out.
+    main_objects.free_all();
+    for (auto& e : g_physics_list)
+        e = t_physics_entry{};
+    const int car = add_car(m_mesh, 0, 400, -5, 0, 0.0f);
+    _d3d_objects[main_objects[car].m_object3d].m_position.x += k_face + 1 - max_corner_x(car);
+    for (int f = 0; f < 60 && max_corner_x(car) > k_face; ++f)
+    {
+        main_objects[car].m_velocity[0] = -3;
+        main_objects[car].m_velocity[2] = 5;
+        main_objects[car].m_angular_velocity[1] = 0.3f;
+        frame(car, -1, dt);
+    }
+    EXPECT_LE(max_corner_x(car), k_face);
+}
+
 TEST_F(Physics, AHeadingOfALongRaceOrARateBeyondAnyCarStaysWithinTheIntRange)
 {
     // A million turns, and rates that turn millions of times a frame: the
