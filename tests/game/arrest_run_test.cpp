@@ -553,11 +553,12 @@ TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
             int messages[3] = {-2, -2, -2};
             long over_frames = 0;
             int laps = -1;
-            // 160 s: the player sets off 9.5 s in, after the race start's fly-by and
+            // 240 s: the player sets off 9.5 s in, after the race start's fly-by and
             // count-down; the hill on the fourth straight keeps him under the police
-            // cars' eyes for less of a lap, so the third arrest comes later.
+            // cars' eyes for less of a lap, so the third arrest comes later, some
+            // 209 s in.
             race_run::run(
-                4000, 3,
+                6000, 3,
                 [&]
                 {
                     if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
