@@ -145,8 +145,8 @@ void watch_traffic(t_side_result& out, bool seen[TRAFFIC_TABLE_SIZE])
 // standing cars may also keep turning across the road, moving but getting
 // nowhere: no chunk gained in 6 s counts as pinned too. Pinned three times
 // in a row, the driving side's lanes are all blocked (a roadblock across
-// them, a pile of cars): the driver goes round on the other side's lanes for
-// a while, as a player would.
+// them, a pile of cars): the driver backs away twice as far and goes round on
+// the other side's lanes for a while, as a player would.
 struct t_pinned_watch
 {
     int side = 1;
@@ -180,7 +180,9 @@ struct t_pinned_watch
         if (pinned && d.reversing == 0)
         {
             d.lane_pick = d.since_stuck < d.detour_frames ? d.lane_pick + 1 : 0;
-            d.reversing = d.reverse_frames, d.since_stuck = 0;
+            // Pinned three times in a row (a pile of standing cars across
+            // the lanes), the car backs away twice as far, for a run-up.
+            d.reversing = d.reverse_frames * (in_a_row >= 3 ? 2 : 1), d.since_stuck = 0;
         }
         if (in_a_row >= 3 && round_frames == 0)
         {
