@@ -670,10 +670,7 @@ TEST(DemoStage, PlacesEveryKindOfTrackObject)
     }
     EXPECT_EQ(play_samples, 1);
     for (int t = 0; t < 25; ++t)
-    {
-        if (t == 11) continue;
-        EXPECT_EQ(types.count(t), 1u) << "type " << t;
-    }
+        EXPECT_EQ(types.count(t), 1u) << "type " << t; // a set: 0 or 1
 }
 
 // The ground as the engine reads it: one hill with its crest, one banked
