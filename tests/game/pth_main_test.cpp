@@ -325,6 +325,10 @@ TEST_F(PathSpline, TheRunningSlotsAreStepped)
 // measured frames, keeping the share of the way it has run, and only once.
 TEST_F(PathSpline, APassStartedBeforeTheTimerMeasuredAFrameIsTimedAgainOnce)
 {
+    // A clock of its own from zero: the timer keeps its last reading as float
+    // seconds, and far into a virtual clock that earlier tests have moved a
+    // frame of 1/60 s reads a microsecond long, which cuts the pass's steps.
+    plat::clock_set_virtual(false);
     plat::clock_set_virtual(true);
     g_timer.init();
     set_path(0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
