@@ -8,6 +8,7 @@
 #include "engine/rd_chunk.h"
 #include "engine/rd_main.h"
 #include "engine/tmg_main.h"
+#include "game/ai_fsm.h"
 #include "game/anm_main.h"
 #include "game/cm_main.h"
 #include "game/gm_settings.h"
@@ -128,6 +129,9 @@ class Effects : public TempDirTest
     void make_car()
     {
         main_objects.alloc(4);
+        // The player alone: no computer car rows are left from an earlier test.
+        for (t_fsm_row& r : g_fsm_table)
+            r = t_fsm_row{};
         g_player_object = main_objects.get_new();
         c_obj_main& o = main_objects[g_player_object];
         o = c_obj_main{};

@@ -325,6 +325,9 @@ TEST_F(PathSpline, TheRunningSlotsAreStepped)
 // measured frames, keeping the share of the way it has run, and only once.
 TEST_F(PathSpline, APassStartedBeforeTheTimerMeasuredAFrameIsTimedAgainOnce)
 {
+    // The frame timer reads the clock as float seconds: a virtual clock that
+    // earlier tests ran far on would round these frame times. It starts at 0.
+    plat::clock_set_virtual(false);
     plat::clock_set_virtual(true);
     g_timer.init();
     set_path(0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
