@@ -24,6 +24,7 @@
 #include "libraries/dxdraw/rcpcx.h"
 #include "platform/core/app.h"
 #include "platform/core/msg.h"
+#include "tests/common/device_reset.h"
 #include "tests/common/display_reset.h"
 #include "tests/common/temp_dir.h"
 
@@ -81,10 +82,7 @@ class Effects : public TempDirTest
     void TearDown() override
     {
         g_player_object = -1;
-        // The device keeps its fog switch: the next start would turn the fog
-        // on again before its material exists.
-        if (d3d_device.m_fog_enable) d3d_device.set_fog(0);
-        d3dlib_exit();
+        stop_3d_device();
         stop_display();
         TempDirTest::TearDown();
     }
