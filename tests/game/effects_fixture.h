@@ -2,6 +2,8 @@
 // device: the demo's effects texture, particle, radar and shadow meshes in
 // a fresh folder, the animation system holding them, one camera, and a car
 // (a main object with four wheel sub-objects) on a straight road of chunks.
+// A fixture may ask for the software renderer's set-up instead (PCX
+// pictures packed as cells of texture 0) and for the draw tap.
 #pragma once
 #include "engine/cam_main.h"
 #include "engine/obj_main.h"
@@ -27,6 +29,7 @@
 #include "tests/common/device_reset.h"
 #include "tests/common/display_reset.h"
 #include "tests/common/temp_dir.h"
+#include "tests/game/draw_tap.h"
 
 #include <filesystem>
 
@@ -34,33 +37,58 @@ class Effects : public TempDirTest
 {
   protected:
     static constexpr int k_chunks = 40;
+    // Set by a derived fixture's constructor.
+    bool m_software = false; // the software renderer's textures, not the hardware one's
+    bool m_tap = false;      // draws go through draw_tap
+    int m_was_hardware_3d = 0, m_was_8bit_mode = 0;
     static constexpr float k_chunk_length = 50.0f;
 
     void SetUp() override
     {
         TempDirTest::SetUp();
+        m_was_hardware_3d = g_hardware_3d;
+        m_was_8bit_mode = g_8bit_mode;
         const std::filesystem::path demo(RARA_DEMO_DIR);
         for (const char* f :
-             {"S_SFX.tga", "S_SFX.pcx", "P_LEAF.MSH", "P_BIRD0.MSH", "P_BIRD1.MSH", "P_BIRD2.MSH",
-              "P_MAIL.MSH", "P_TRASH.MSH", "P_PAPER.MSH", "RADAR0.MSH", "RADAR0.tga", "RADAR1.MSH",
-              "RADAR1.tga", "hiradar.tga", "S_SHADOW.MSH", "SHADOW.tga", "pallow.pcx"})
+             {"S_SFX.tga",   "S_SFX.pcx",   "P_LEAF.MSH",  "P_BIRD0.MSH", "P_BIRD1.MSH",
+              "P_BIRD2.MSH", "P_MAIL.MSH",  "P_TRASH.MSH", "P_PAPER.MSH", "RADAR0.MSH",
+              "RADAR0.tga",  "RADAR1.MSH",  "RADAR1.tga",  "hiradar.tga", "S_SHADOW.MSH",
+              "SHADOW.tga",  "pallow.pcx",  "RADAR0.pcx",  "RADAR1.pcx",  "hiradar.pcx",
+              "loradar.pcx", "loradar.tga", "SHADOW.pcx",  "init.pcx"})
             std::filesystem::copy_file(demo / f, f);
         plat::start_headless();
         plat::clear_message_queue();
         set_xvga_variable(XVGA_VAR_SCREEN_MODE, 9, 0);
         ASSERT_EQ(init_xvga_lib(nullptr, 0, "fx", "fx"), 1);
         set_pixel_conversion(PIXCONV_8_TO_16);
+        if (m_tap) draw_tap::install();
+        d3dlib_force_software_device(m_software ? 1 : 0);
         d3dlib_init(FOCUS_BACK_SCREEN, 10, 10, 4096);
+        // A new device starts unblended and untextured, but the library's
+        // cache of those states outlives the device an earlier test started.
+        d3d_device.m_alpha_blending = 0;
+        d3d_device.m_texture = -1;
         ASSERT_EQ(load_pcx_palette("pallow.pcx", 1), 0);
-        text_set_source_type(1);
-        set_transparent_color(0x7F00FF);
+        if (m_software)
+        {
+            // What the game's start does for the software renderer.
+            text_set_partition(6.0f);
+            g_anim_system.animsys_set_software_textures(1);
+            text_set_source_type(TEXT_SOURCE_PCX);
+        }
+        else
+        {
+            text_set_source_type(TEXT_SOURCE_TGA);
+            set_transparent_color(0x7F00FF);
+        }
         text_init(40);
+        if (m_software) text_add_main_texture("init.pcx");
         mesh_init(60);
         obj3d_init(60);
         if (g_anim_system.m_initialised) g_anim_system.animsys_exit();
         g_anim_system.animsys_init(40, 20, 40, 20);
         add_anim("SFX", {{"RADAR0.MSH", "S_SFX.PCX"}});
-        add_anim("RADARMAP", {{"RADAR0.MSH", "hiradar.pcx"}});
+        add_anim("RADARMAP", {{"RADAR0.MSH", "loradar.pcx"}, {"RADAR0.MSH", "hiradar.pcx"}});
         add_anim("RadarItems", {{"RADAR0.MSH", "RADAR0.PCX"}, {"RADAR1.MSH", "RADAR1.PCX"}});
         add_anim("S_SHADOW", {{"S_SHADOW.MSH", "SHADOW.PCX"}});
         add_anim("par_Leaf", {{"P_LEAF.MSH", "S_SFX.PCX"}});
@@ -70,7 +98,7 @@ class Effects : public TempDirTest
         add_anim("par_mail", {{"P_MAIL.MSH", "S_SFX.PCX"}});
         add_anim("par_trash", {{"P_TRASH.MSH", "S_SFX.PCX"}});
         add_anim("par_paper", {{"P_PAPER.MSH", "S_SFX.PCX"}});
-        g_hardware_3d = 1;
+        g_hardware_3d = m_software ? 0 : 1;
         g_8bit_mode = 0;
         g_gfx_alpha_blending = 1;
         g_timer.m_elapsed = 1.0f / 60.0f;
@@ -83,6 +111,12 @@ class Effects : public TempDirTest
     {
         g_player_object = -1;
         stop_3d_device();
+        d3dlib_force_software_device(0);
+        g_anim_system.animsys_set_software_textures(0);
+        text_set_partition(16.0f);
+        draw_tap::draws().clear();
+        g_hardware_3d = m_was_hardware_3d;
+        g_8bit_mode = m_was_8bit_mode;
         stop_display();
         TempDirTest::TearDown();
     }

@@ -139,7 +139,12 @@ TEST_F(ParticleKinds, LeavesMailAndPaperLieAtTheirEmitterTrashOnTheCarsHeightBir
         ASSERT_NE(g_emitters, nullptr);
         for (const CParticle* p = g_emitters->m_particles; p; p = p->GetNext())
             if (c.rest >= 0 && !c.landed)
-                EXPECT_GE(p->m_position.y, c.rest - 1e-4f); // never below its ground
+            {
+                // Never below its ground but by the last step's fall: a piece
+                // is caught on the step after the one that took it down.
+                const float fall = 0.02f * std::fabs(p->m_velocity.y);
+                EXPECT_GE(p->m_position.y, c.rest - fall - 1e-4f);
+            }
             else if (c.rest >= 0)
             {
                 EXPECT_FLOAT_EQ(p->m_position.y, c.rest);

@@ -6,6 +6,7 @@
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/process.h"
 #include "tests/common/temp_dir.h"
+#include "tests/game/particles_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -278,5 +279,35 @@ TEST_F(ParticleCore, RandomRangesRotationsAndNormalising)
     EXPECT_NEAR(w.x, -1.0f, 1e-5f);
     EXPECT_NEAR(w.z, 0.0f, 1e-5f);
     EXPECT_EQ(w.y, 0.0f);
+}
+} // namespace
+
+namespace
+{
+using ParticleDrawing = TappedParticles;
+
+// Every system is drawn blended by its particles' alpha over what lies
+// behind (a faded spark leaves the scene as it was), and the blend is off
+// again for what is drawn after the particles.
+TEST_F(ParticleDrawing, EverySystemIsDrawnBlendedByItsAlphaAndTheBlendIsOffAfterwards)
+{
+    g_timer.m_elapsed = 0.1f;
+    ASSERT_TRUE(create_spark_system_at(g_player_object, g_player_object));
+    ASSERT_TRUE(create_leaf_system_at(g_player_object, g_player_object));
+    for (int blending : {1, 0})
+    {
+        g_gfx_alpha_blending = blending;
+        draw_tap::draws().clear();
+        DrawParticleSystems();
+        ASSERT_GT(draw_tap::draws().size(), 24u) << "the sparks' pairs and the leaves";
+        for (const draw_tap::t_draw& d : draw_tap::draws())
+        {
+            ASSERT_EQ(d.alpha_blend, static_cast<std::uint32_t>(blending));
+            if (!blending) continue;
+            ASSERT_EQ(d.src_blend, plat::BLEND_SRCALPHA);
+            ASSERT_EQ(d.dest_blend, plat::BLEND_INVSRCALPHA);
+        }
+        EXPECT_EQ(d3d_device.device()->render_state(plat::RS_ALPHABLENDENABLE), 0u);
+    }
 }
 } // namespace
