@@ -50,8 +50,9 @@ inline void make_rail(float x, float z0, float z1)
     g_rails[g_rails.get_new()].set({x, 0.0f, z0}, {0.0f, 0.0f, z1 - z0});
 }
 
-// A box of half-width w and half-length l, lit vertices, 12 triangles.
-inline int box_mesh(float w, float l, float h = 12.0f)
+// A box of half-width w and half-length l from y = bottom to h, lit
+// vertices, 12 triangles.
+inline int box_mesh(float w, float l, float h = 12.0f, float bottom = 0.0f)
 {
     const int m = _d3d_mesh_ptr.get_new();
     c_mesh& mesh = _d3d_mesh_ptr[m];
@@ -62,7 +63,7 @@ inline int box_mesh(float w, float l, float h = 12.0f)
     {
         D3DLVERTEX v;
         v.x = (i & 1) ? w : -w;
-        v.y = (i & 2) ? h : 0.0f;
+        v.y = (i & 2) ? h : bottom;
         v.z = (i & 4) ? l : -l;
         v.color = 0xffffffff;
         mesh.set_vertex(i, v);

@@ -3,6 +3,7 @@
 #include "engine/obj_dmg.h"
 #include "libraries/dx3d/d3dev.h"
 #include "libraries/dx3d/d3dlib.h"
+#include "libraries/dx3d/text.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/msg.h"
 #include "platform/core/app.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -366,9 +369,28 @@ TEST(ObjectDraw, SubObjectsAreTurnedAndPlacedByTheirOwner)
     plat::clear_message_queue(); // the window's close leaves its quit message
 }
 
+// A texture of the demo's art, loaded from a folder of the test's own.
+int demo_texture(const char* name)
+{
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("rara_objdraw_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(RARA_DEMO_DIR) / name, dir / name);
+    fs::current_path(dir);
+    text_set_source_type(TEXT_SOURCE_PCX);
+    text_init(5);
+    const int texture = text_add_texture(name);
+    fs::current_path(old);
+    fs::remove_all(dir);
+    return texture;
+}
+
 // Drawing on the headless device: 120 blended objects in one frame overflow
-// the list of 100, every visible object is counted, and objects outside the
-// visible chunks are neither counted nor called back.
+// the list of 100, so the alpha pass draws 100 of them; every one is counted,
+// and objects outside the visible chunks are neither drawn, counted nor
+// called back.
 TEST(ObjectDraw, CountsAndTheAlphaListOverflow)
 {
     plat::start_headless();
@@ -379,29 +401,34 @@ TEST(ObjectDraw, CountsAndTheAlphaListOverflow)
     main_objects.alloc(130);
     g_road.m_draw_mode = 1;
     const int mesh = box_mesh(2, 2);
+    const int texture = demo_texture("SIGN_A.pcx");
     static int callbacks = 0;
     callbacks = 0;
     rceng_set_object_draw_callback([](int) { ++callbacks; });
     for (int i = 0; i < 120; ++i)
     {
         const int o =
-            rceng_add_mesh_object(0, 0, 40.0f + i, 0, 0, 0, mesh, -1, nullptr, nullptr, 0, 0);
+            rceng_add_mesh_object(0, 0, 40.0f + i, 0, 0, 0, mesh, texture, nullptr, nullptr, 0, 0);
         main_objects[o].m_chunk = 2;
         main_objects[o].m_custom_draw = 0;
         c_3dobject& d = _d3d_objects[main_objects[o].m_object3d];
-        d.m_blend_mode = 1;
-        d.m_visible = 0; // deferred and counted, not drawn
+        d.m_blend_mode = 1; // deferred to the alpha pass
     }
-    const int away = rceng_add_mesh_object(0, 0, 900, 0, 0, 0, mesh, -1, nullptr, nullptr, 0, 0);
+    const int away =
+        rceng_add_mesh_object(0, 0, 900, 0, 0, 0, mesh, texture, nullptr, nullptr, 0, 0);
     main_objects[away].m_chunk = 45;
     main_objects[away].m_custom_draw = 0;
     set_log_output(1, 1);
     testing::internal::CaptureStderr();
     d3dlib_begin_scene();
+    d3d_device.device()->reset_stats();
     rceng_draw_objects(0, 10);
+    const plat::RasterStats drawn = d3d_device.device()->stats();
     d3dlib_end_scene();
     const std::string log = testing::internal::GetCapturedStderr();
     set_log_output(0, 0);
+    // What reached the device: the 100 boxes of the alpha list, 8 corners each.
+    EXPECT_EQ(drawn.vertices_transformed, 100u * 8);
     EXPECT_EQ(rceng_get_drawn_triangles(), 120 * 12);
     EXPECT_EQ(rceng_get_drawn_vertices(), 120 * 36);
     EXPECT_EQ(callbacks, 120);

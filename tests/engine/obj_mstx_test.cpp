@@ -85,7 +85,8 @@ TEST_F(ObjectTable, BadDefinitionsAreFatal)
 {
     int m = -1, t = -1;
     // No definition carries the name: the mesh loader is asked for an empty name.
-    EXPECT_EXIT(entry("NOSUCH", m, t), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(entry("NOSUCH", m, t), testing::ExitedWithCode(1),
+                "Unable to load object, can't open file \n");
     std::ofstream("BAD.INI") << "[objects]\ncount=2\n0=SIGN.MSH,SIGN_A.PCX,0,0,OK,0\n"
                                 "1=SIGN.MSH,SIGN_A.PCX,0,0,SHORT\n";
     char path[16] = "BAD.omp";
