@@ -1,5 +1,6 @@
 #include "platform/core/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -16,6 +17,9 @@ double g_virtual_ms = 0.0;
 // Added to the millisecond count for the tick count only (tests move it).
 std::int64_t g_tick_shift = 0;
 double g_time_limit_s = 0.0;
+// Key polls since the last frame boundary, and the time they let pass.
+int g_frame_polls = 0;
+double g_frame_poll_ms = 0.0;
 
 double real_ms()
 {
@@ -61,6 +65,10 @@ void clock_set_virtual(bool on)
     // frame times, or two runs of the same script would differ.
     if (on && !g_virtual) g_virtual_ms = 0.0;
     g_virtual = on;
+    // A run that switches the clock on starts a frame of its own: polls of
+    // an earlier run never shorten its first frame.
+    g_frame_polls = 0;
+    g_frame_poll_ms = 0.0;
 }
 
 void clock_advance(double ms)
@@ -74,6 +82,34 @@ void clock_advance(double ms)
         std::fflush(stderr);
         _exit(124);
     }
+}
+
+// A frame's own key reads (a few per car) fall within the first polls and
+// take no time, so that what the game measures after the flip, before its
+// next frame's timer reading, does not depend on them either. A loop that
+// keeps polling without a flip sees time pass after that, so that a
+// scripted key release reaches it.
+void clock_key_poll()
+{
+    if (!g_virtual) return;
+    if (g_frame_polls < k_free_key_polls)
+    {
+        ++g_frame_polls;
+        return;
+    }
+    clock_advance(k_key_poll_ms);
+    g_frame_poll_ms += k_key_poll_ms;
+}
+
+void clock_frame_boundary(double frame_ms)
+{
+    if (!g_virtual) return;
+    // The polls' time lies inside the frame step, as a vertical blank takes
+    // up whatever the frame did not use; a frame that polled longer than a
+    // step ends when its polls do.
+    clock_advance(frame_ms - std::min(g_frame_poll_ms, frame_ms));
+    g_frame_polls = 0;
+    g_frame_poll_ms = 0.0;
 }
 
 void sleep_ms(double ms)

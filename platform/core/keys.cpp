@@ -50,7 +50,7 @@ std::int16_t get_async_key_state(int vk)
 {
     if (Backend* b = backend()) b->pump_events();
     deliver_pending_signals();
-    clock_advance(0.01);
+    clock_key_poll();
     return key_down_now(vk) ? static_cast<std::int16_t>(0x8000) : 0;
 }
 

@@ -26,7 +26,8 @@ constexpr int LSHIFT = 0xA0, RSHIFT = 0xA1, LCONTROL = 0xA2, RCONTROL = 0xA3, LM
 } // namespace vk
 
 // GetAsyncKeyState: bit 0x8000 while the key is down. Pumps events first and,
-// on the virtual clock, lets 10 microseconds pass.
+// on the virtual clock, counts as a key poll (clock_key_poll): a loop that
+// polls without flipping sees time pass, a frame's own polls do not.
 std::int16_t get_async_key_state(int vk);
 bool key_down_now(int vk); // the table only: no pump, no time
 

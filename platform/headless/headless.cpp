@@ -135,7 +135,7 @@ const CapturedFrame& HeadlessBackend::last_frame() const
 
 void HeadlessBackend::wait_vblank()
 {
-    clock_advance(options().frame_ms);
+    clock_frame_boundary(options().frame_ms);
     m_flipped = true;
 }
 

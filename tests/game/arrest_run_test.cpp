@@ -553,10 +553,10 @@ TEST_F(GameOverRun, TheThirdArrestEndsTheRaceThroughTheGameOver)
             int messages[3] = {-2, -2, -2};
             long over_frames = 0;
             int laps = -1;
-            // 122 s: the player sets off 9.5 s in, after the race start's fly-by and
-            // count-down.
+            // 136 s: the player sets off 9.5 s in, after the race start's fly-by and
+            // count-down; the third arrest comes some 126 s in.
             race_run::run(
-                3060, 3,
+                3400, 3,
                 [&]
                 {
                     if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;

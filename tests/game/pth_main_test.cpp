@@ -325,8 +325,9 @@ TEST_F(PathSpline, TheRunningSlotsAreStepped)
 // measured frames, keeping the share of the way it has run, and only once.
 TEST_F(PathSpline, APassStartedBeforeTheTimerMeasuredAFrameIsTimedAgainOnce)
 {
-    // The frame timer reads the clock as float seconds: a virtual clock that
-    // earlier tests ran far on would round these frame times. It starts at 0.
+    // A clock of its own from zero: the timer keeps its last reading as float
+    // seconds, and far into a virtual clock that earlier tests have moved a
+    // frame of 1/60 s reads a microsecond long, which cuts the pass's steps.
     plat::clock_set_virtual(false);
     plat::clock_set_virtual(true);
     g_timer.init();

@@ -15,6 +15,7 @@
 #include "game/ai_race.h"
 #include "game/ev_arrest.h"
 #include "game/gm_settings.h"
+#include "game/plr_state.h"
 #include "game/tr_main.h"
 #include "platform/core/profile.h"
 #include "tests/common/child_result.h"
@@ -33,6 +34,7 @@ constexpr double k_frame_ms = 40.0;
 constexpr long k_race_frames = static_cast<long>(10 * 60 * 1000 / k_frame_ms);
 constexpr double k_held_ms = 30000;  // the longest stay in a state but driving or finished
 constexpr double k_still_ms = 60000; // the longest a racer may stand in one chunk
+constexpr int k_away_chunks = 15;    // a player this far from where he stood has left its pile
 
 struct t_racer_watch
 {
@@ -54,7 +56,8 @@ struct t_long_race
     long race_frames = 0; // frames of the race itself (input on, game running)
     int player_laps = 0;
     int arrests = 0;
-    int chases = 0; // police rows that took the player as target
+    int chases = 0;   // police rows that took the player as target
+    int got_away = 0; // a player who stood first has driven away from where he stood
     t_racer_watch racers[RACER_COUNT];
 };
 
@@ -92,7 +95,7 @@ t_long_race run_long_race(std::uint32_t seed, long stand_frames)
     plat::profile_write_string("OPTIONS", "NRLAPS", "12", "game.ini");
     t_long_race out;
     race_driver::Driver driver(k_frame_ms, 130);
-    int chased_before = 0;
+    int chased_before = 0, start_distance = 0;
     out.result = race_run::run(
         k_race_frames + static_cast<long>(10000 / k_frame_ms), seed,
         [&]
@@ -102,10 +105,16 @@ t_long_race run_long_race(std::uint32_t seed, long stand_frames)
             const bool drives = out.race_frames > stand_frames;
             if (drives) driver.frame();
             // The piles round a standing car are not held against the racers
-            // until he has driven away from them.
-            if (out.race_frames == stand_frames + 1)
+            // until he has driven away from them: a roadblock placed ahead of
+            // him while he stood, and the racers piled up in it, can hold him
+            // a minute or more once he drives.
+            if (out.race_frames == stand_frames + 1) start_distance = g_player_distance;
+            if (stand_frames > 0 && drives && !out.got_away)
+            {
+                out.got_away = g_player_distance >= start_distance + k_away_chunks;
                 for (t_racer_watch& w : out.racers)
                     w.still_ms = w.longest_still_ms = 0;
+            }
             int chased = 0;
             for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
                 chased +=
@@ -210,17 +219,22 @@ TEST_P(StandingPlayerRace, NoAttackerStaysPinnedAgainstHim)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StandingPlayerRace, testing::Range(1, 4));
 
-// The same player stands for the first 400 s, then drives on: once he
-// has left the pile round his car (the traffic he leaves behind is moved on
-// ahead of him) no racer stands a minute in one chunk, whatever pile it
-// was in when he drove off.
+// The same player stands for the first 400 s, then drives on: he gets
+// away from where he stood, and once he has left the pile round his car
+// (the traffic he leaves behind is moved on ahead of him) no racer stands a
+// minute in one chunk, whatever pile it was in when he drove off.
 class StandThenDriveRace : public TempDirTest, public testing::WithParamInterface<int>
 {
 };
 
 TEST_P(StandThenDriveRace, ThePileRoundHimClearsOnceHeDrivesOn)
 {
-    race_run::in_own_process([&] { expect_racers_get_on(GetParam(), k_race_frames * 2 / 3); });
+    race_run::in_own_process(
+        [&]
+        {
+            const t_long_race race = expect_racers_get_on(GetParam(), k_race_frames * 2 / 3);
+            EXPECT_TRUE(race.got_away) << "he drove " << k_away_chunks << " chunks on";
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StandThenDriveRace, testing::Range(1, 4));

@@ -46,12 +46,23 @@ struct t_race_result
     int player_lap_ms[3] = {};
 };
 
+// Headless, a race's frames are exactly as long as the frame step, and
+// without traffic or police few random draws reach the race: seeds alone
+// give hardly two different races. Each draw therefore also runs at its own
+// frame step, as machines of different speed would: the game's movements
+// are independent of the frame rate, its collisions and jams are not.
 constexpr double k_frame_ms = 40.0;
+constexpr double k_frame_ms_per_draw = 0.25;
+// The field spins to a stop just past the finish line, round the police car
+// that stands on the first straight; a player two laps behind can take a
+// minute to get through it. 400 s brings him home.
+constexpr long k_race_flips = 10000;
 
 // One whole race in this (child) process. The test's driver lets the field
 // get away for 3 s, then brings the player home at up to 110 km/h.
 t_race_result run_race(std::uint32_t seed, bool traffic)
 {
+    const double frame_ms = k_frame_ms + k_frame_ms_per_draw * (seed - 1);
     race_run::copy_demo();
     plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
     plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
@@ -59,27 +70,27 @@ t_race_result run_race(std::uint32_t seed, bool traffic)
     plat::profile_write_string("OPTIONS", "traffic", traffic ? "1" : "0", "game.ini");
     t_race_result out;
     long frames = 0, done_at = -1, driving = 0;
-    race_driver::Driver driver(k_frame_ms, 110);
+    race_driver::Driver driver(frame_ms, 110);
     race_run::run(
-        8000, seed,
+        k_race_flips, seed,
         [&]
         {
             if (!g_game_running || main_objects.m_state != 1) return;
             ++frames;
-            if (g_player_input_on && ++driving > 3000 / k_frame_ms) driver.frame();
+            if (g_player_input_on && ++driving > 3000 / frame_ms) driver.frame();
             bool all = g_laps_done >= g_nr_laps;
             for (int i = 0; i < RACER_COUNT; ++i)
             {
                 t_racer_result& r = out.racers[i];
                 const t_fsm_row& row = g_fsm_table[i];
-                if (row.m_state == AI_STATE_REVERSE) r.reverse_ms += static_cast<int>(k_frame_ms);
+                if (row.m_state == AI_STATE_REVERSE) r.reverse_ms += static_cast<int>(frame_ms);
                 r.laps = row.m_laps;
                 all = all && g_racers[i].m_finished;
             }
             if (done_at < 0 && all) done_at = frames;
             if (done_at >= 0 && frames == done_at + 5) race_run::close_game();
         },
-        k_frame_ms, false);
+        frame_ms, false);
     for (int i = 0; i < RACER_COUNT; ++i)
     {
         t_racer_result& r = out.racers[i];

@@ -185,4 +185,72 @@ TEST(Clock, HeadlessFlipsStepTheClockWithOrWithoutPacing)
     plat::set_backend(nullptr);
     plat::options() = saved;
 }
+
+class HeadlessFrames : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_saved = plat::options();
+        plat::clock_set_virtual(true);
+        plat::options().headless = true;
+        plat::options().frame_ms = 1000.0 / 60;
+        plat::options().frames = -1;
+    }
+    void TearDown() override
+    {
+        plat::set_backend(nullptr);
+        plat::set_key('X', false);
+        plat::options() = m_saved;
+    }
+    static void poll(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            plat::get_async_key_state('X');
+    }
+    plat::Options m_saved;
+};
+
+// A race frame reads keys after its flip (the main loop's Ctrl tests) and
+// then its timer; how many keys it read in between (two per traffic car for
+// the horn) must not change the time it measures, or one car changing state
+// would change every car's physics step from then on.
+TEST_F(HeadlessFrames, AFramesTimeDoesNotDependOnItsKeyPolls)
+{
+    plat::set_backend(plat::make_headless_backend({}));
+    const double step_ns = plat::options().frame_ms * 1.0e6;
+    for (int polls : {0, 1000, 1500})
+    {
+        SCOPED_TRACE(polls);
+        plat::present_frame(plat::FrameView{});
+        poll(4);
+        const std::int64_t t0 = plat::perf_counter();
+        poll(polls);
+        plat::present_frame(plat::FrameView{});
+        poll(polls > 0 ? 8 : 4); // the Ctrl tests read two keys more while Ctrl is down
+        const std::int64_t t1 = plat::perf_counter();
+        EXPECT_NEAR(static_cast<double>(t1 - t0), step_ns, 1.0);
+    }
+}
+
+// finish's `while (finish_keys_down()) {}` polls without flipping: time must
+// still pass there, so that the script's key release reaches it; and a
+// frame that polls longer than a step lasts as long as its polls.
+TEST_F(HeadlessFrames, ALoopThatOnlyPollsReachesTheScriptedRelease)
+{
+    const double t0 = plat::now_ms();
+    plat::set_backend(plat::make_headless_backend({{t0, 'X', true}, {t0 + 500, 'X', false}}));
+    plat::present_frame(plat::FrameView{});
+    const double flipped = plat::now_ms();
+    long polls = 0;
+    while ((plat::get_async_key_state('X') & 0x8000) && polls < 10000000)
+        ++polls;
+    EXPECT_LT(polls, 10000000);
+    EXPECT_GE(plat::now_ms(), t0 + 500);
+    EXPECT_LT(plat::now_ms(), t0 + 501);
+    const double released = plat::now_ms();
+    plat::present_frame(plat::FrameView{});
+    EXPECT_DOUBLE_EQ(plat::now_ms(), released);
+    EXPECT_GT(released - flipped, plat::options().frame_ms);
+}
 } // namespace
