@@ -18,6 +18,10 @@ class GameTimers : public ::testing::Test
     {
         std::copy(std::begin(g_game_timers), std::end(g_game_timers), m_saved);
         std::fill(std::begin(g_game_timers), std::end(g_game_timers), t_game_timer{});
+        // A virtual clock of its own from zero: earlier tests' key polls leave
+        // it between two milliseconds, and a reading 2000 ms on could then
+        // round to the next tick.
+        plat::clock_set_virtual(false);
         plat::clock_set_virtual(true);
         plat::clock_set_tick(100000);
     }

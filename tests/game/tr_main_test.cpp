@@ -40,6 +40,9 @@ class Triggers : public TempDirTest
     void SetUp() override
     {
         TempDirTest::SetUp();
+        // A virtual clock of its own from zero, on whole milliseconds: the
+        // splits and lap times are checked to the millisecond.
+        plat::clock_set_virtual(false);
         plat::clock_set_virtual(true);
         g_skelet2d_settings.sound_on = 0; // the samples play into nothing
         make_circuit();
