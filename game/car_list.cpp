@@ -1,6 +1,7 @@
 #include "game/car_list.h"
 #include "engine/obj_main.h"
 #include "engine/rd_drmap.h"
+#include "game/ai_main.h"
 #include "game/anm_main.h"
 #include "game/ai_race.h"
 #include "game/ai_rank.h"
@@ -127,8 +128,9 @@ int car_is_driving_forward(int object)
     const int side = track_driving_side();
     const c_obj_main& o = main_objects[object];
     const int w = rceng_get_waypoint_index(o.m_chunk, 0, side);
-    const int next = g_driver_map[w].m_next;
-    if (next < 0) return 1;
+    // A lane that ends in a merge has no next link: its way on is its side
+    // link, which still says which way the road runs.
+    const int next = ai_next_waypoint(w);
     const D3DVECTOR d = vector_subtract(g_driver_map[next].m_position, g_driver_map[w].m_position);
     const D3DMATRIX& m = _d3d_objects[o.m_object3d].m_world;
     return d.x * m._31 + d.z * m._33 >= 0 ? 1 : 0;

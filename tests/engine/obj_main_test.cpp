@@ -301,7 +301,10 @@ TEST_F(Engine, AFullAlphaListKeepsTheLatestInItsLastPosition)
         _d3d_objects[main_objects[o].m_object3d].m_blend_mode = 1;
         main_objects[o].draw();
         last = main_objects[o].m_object3d;
-        if (i == 98) EXPECT_EQ(g_alpha_list.m_count, 99);
+        if (i == 98)
+        {
+            EXPECT_EQ(g_alpha_list.m_count, 99);
+        }
     }
     EXPECT_EQ(g_alpha_list.m_count, OBJ_MAX_ALPHA) << "all 100 positions are drawn";
     EXPECT_EQ(g_alpha_list.m_objects[OBJ_MAX_ALPHA - 1], last);

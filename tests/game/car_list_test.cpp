@@ -36,6 +36,31 @@ TEST_F(CarDirection, OnlyAHeadingAgainstTheLanesIsTheWrongWay)
     }
     EXPECT_EQ(car_is_driving_forward(-1), 1); // no car yet
 }
+
+// A lane whose waypoint has no next link (a merge) still tells the way by
+// its side link; one with no link at all tells nothing, so it is forward.
+TEST_F(CarDirection, AWaypointWithoutANextLinkTellsTheWayByItsSideLink)
+{
+    const int car = add_car(5, 0, 1);
+    const int w = rceng_get_waypoint_index(5, 0, track_driving_side());
+    c_waypoint& p = g_driver_map[w];
+    const c_waypoint saved = p;
+    const int next = p.m_next;
+    ASSERT_GE(next, 0);
+    const D3DVECTOR d = vector_subtract(g_driver_map[next].m_position, p.m_position);
+    D3DMATRIX& m = _d3d_objects[main_objects[car].m_object3d].m_world;
+    m._31 = -d.x; // against the lanes
+    m._33 = -d.z;
+    p.m_next = -1;
+    p.m_side_b = next;
+    EXPECT_EQ(car_is_driving_forward(car), 0);
+    p.m_side_b = -1;
+    p.m_side_a = next;
+    EXPECT_EQ(car_is_driving_forward(car), 0);
+    p.m_side_a = -1;
+    EXPECT_EQ(car_is_driving_forward(car), 1);
+    p = saved;
+}
 } // namespace
 
 #include "game/car_phys.h"

@@ -9,6 +9,7 @@
 #include "game/car_light.h"
 #include "game/cm_main.h"
 #include "game/gm_settings.h"
+#include "game/input.h"
 #include "game/plr_car.h"
 #include "libraries/dx3d/animsys.h"
 #include "libraries/dx3d/mesh.h"
@@ -236,6 +237,39 @@ TEST_F(CarParts, BlendedPartsShowOnlyWithAlphaBlendingOnTheHardwareRenderer)
                 for (int i = 0; i < 2; ++i)
                     EXPECT_EQ(part(cop, i).m_visible != 0, c.tail) << "roof " << i << ", " << where;
             }
+        });
+}
+
+// In the race's frames the player's tail lights show only with the keyboard
+// scheme, which turns them on; with a joystick or a wheel they stay hidden.
+TEST_F(CarParts, ThePlayersTailLightsShowWithTheKeyboardScheme)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            g_player_car_free = 1;
+            g_player_input_on = 1;
+            struct
+            {
+                int device;
+                bool tail;
+            } const cases[] = {
+                {INPUT_JOYSTICK, false},
+                {INPUT_STEERING_WHEEL, false},
+                {INPUT_KEYBOARD, true},
+            };
+            for (const auto& c : cases)
+            {
+                g_player_lights = 0;
+                g_input_device = c.device;
+                for (int f = 0; f < 3; ++f)
+                    frame(1.0f / 60);
+                for (int i = 6; i < 8; ++i)
+                    EXPECT_EQ(part(i).m_visible != 0, c.tail) << "device " << c.device;
+                EXPECT_NE(part(4).m_visible, 0) << "device " << c.device;
+            }
+            g_input_device = INPUT_NONE;
         });
 }
 
