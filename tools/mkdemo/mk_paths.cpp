@@ -36,7 +36,10 @@ enum PathType
     k_heli = 5,
     k_traffic_route = 6,
     k_plane = 7,
+    k_crossing_car = 9,
     k_join_car = 10,
+    k_detour_once = 11,
+    k_detour = 12,
 };
 
 struct Path
@@ -137,11 +140,52 @@ Path joining_car(const Stage& s)
     return p;
 }
 
+Path crossing_car(const Stage& s)
+{
+    // Waits on the land right of the road just past the traffic lights and
+    // crosses to the land on the left while the road traffic stands at red
+    // (once, in the second lap, as the player comes up to the lights).
+    // The right-hand traffic stops in the lights' chunk, the oncoming
+    // traffic one chunk on: the car crosses between the two.
+    const int lights = k_traffic_light_chunk * k_chunks / 150;
+    Path p{lights - 5, 0, k_crossing_car, 2, 6000, {}};
+    for (float lateral : {230.0f, 150.0f, 70.0f, -10.0f, -90.0f, -190.0f})
+    {
+        const Vec3 a = at(s, lights, lateral, 0), b = at(s, lights + 1, lateral, 0);
+        p.points.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2});
+    }
+    return p;
+}
+
+// A detour is taken by the traffic of the lane list (side) whose waypoints in
+// its activation chunk lie nearest its first point.
+Path lay_by(const Stage& s)
+{
+    // From the outer lane of the driving side into a lay-by on the right,
+    // short of the police car's way in from the land further on; one car at
+    // a time, with even odds.
+    Path p{100, 0, k_detour_once, 0, 4000, {}};
+    p.points = {at(s, 100, 87.5f, 0), at(s, 101, 112, 0), at(s, 102, 128, 0), at(s, 103, 132, 0)};
+    return p;
+}
+
+Path side_road(const Stage& s)
+{
+    // The oncoming traffic drives against the chunk order: from the outer
+    // oncoming lane off to the left, short of the land traffic's track;
+    // every car that comes along in that lane list takes it.
+    Path p{122, 0, k_detour, 0, 4000, {}};
+    p.points = {at(s, 122, -52.5f, 0), at(s, 121, -85, 0), at(s, 120, -115, 0),
+                at(s, 119, -140, 0)};
+    return p;
+}
+
 std::vector<Path> demo_paths(const Stage& s)
 {
     const int grid = grid_chunk(s);
-    return {flyby(s, grid), helicopter(s, grid), train(s, grid),  aeroplane(s),
-            ball(s),        police_route(s),     land_traffic(s), joining_car(s)};
+    return {flyby(s, grid),  helicopter(s, grid), train(s, grid),  aeroplane(s),
+            ball(s),         police_route(s),     land_traffic(s), joining_car(s),
+            crossing_car(s), lay_by(s),           side_road(s)};
 }
 
 // --- the file -------------------------------------------------------------
@@ -192,6 +236,17 @@ float road_distance(const Stage& s, const Vec3& p)
     return best;
 }
 
+// The distance in x-z from the point to the nearest waypoint of the chunk's
+// right (side 1) or left (side 0) lane list.
+float lane_distance(const Stage& s, int chunk, const Vec3& p, int side)
+{
+    const StageChunk& c = s.chunks[(chunk % k_chunks + k_chunks) % k_chunks];
+    float best = 1e30f;
+    for (std::int32_t w : side ? c.right : c.left)
+        best = std::min(best, std::hypot(p.x - s.waypoints[w].x, p.z - s.waypoints[w].z));
+    return best;
+}
+
 // The rules the path runtime relies on, and what the demo means to show.
 std::vector<std::string> check_paths(const Stage& s, const std::vector<Path>& paths)
 {
@@ -222,9 +277,26 @@ std::vector<std::string> check_paths(const Stage& s, const std::vector<Path>& pa
             if (p.type == k_train &&
                 (d < RoadLayout::right_edge + 60 || d > RoadLayout::land_right))
                 fail(i, "the train leaves the land beside the road");
-            const bool on_ground =
-                p.type == k_cop_route || p.type == k_traffic_route || p.type == k_join_car;
+            const bool on_ground = p.type == k_cop_route || p.type == k_traffic_route ||
+                                   p.type == k_join_car || p.type == k_crossing_car ||
+                                   p.type == k_detour_once || p.type == k_detour;
             if (on_ground && d > RoadLayout::land_right) fail(i, "a car off the land");
+        }
+        if (p.type == k_crossing_car && !p.points.empty() &&
+            (road_distance(s, p.points.front()) < RoadLayout::right_edge + 20 ||
+             road_distance(s, p.points.back()) < -RoadLayout::left_edge + 20))
+            fail(i, "a crossing car that waits or ends on the road");
+        if ((p.type == k_detour_once || p.type == k_detour) && !p.points.empty())
+        {
+            // The traffic driver hands a car the detour of its lane list's side.
+            const int side = s.mirrored ? 0 : 1;
+            const int want = p.type == k_detour_once ? side : 1 - side;
+            const float lane = lane_distance(s, p.activation, p.points.front(), want);
+            if (lane > RoadLayout::lane_width / 4 ||
+                lane >= lane_distance(s, p.activation, p.points.front(), 1 - want))
+                fail(i, p.type == k_detour_once
+                            ? "a lay-by that does not leave from a driving lane"
+                            : "a side road that does not leave from an oncoming lane");
         }
     }
     if (!has_flyby) problems.push_back("no fly-by before the start");
