@@ -670,7 +670,7 @@ TEST(DemoStage, PlacesEveryKindOfTrackObject)
     }
     EXPECT_EQ(play_samples, 1);
     for (int t = 0; t < 25; ++t)
-        if (t != 11) EXPECT_EQ(types.count(t), 1u) << "type " << t; // a set: 0 or 1
+        EXPECT_EQ(types.count(t), 1u) << "type " << t; // a set: 0 or 1
 }
 
 // The computer drivers see speed sections of 60, 80 and 120 and a stretch

@@ -247,7 +247,7 @@ const Place k_places[] = {
     {70, 17, "RECLAME2", -110, 180}, {74, 12, "DRAAIBORD", 130, 0}, {78, 15, "MOLEN", 200, 0},
     {78, 1, "MOLENGELUID", 215, 0},  {90, 4, "VERKLICHT", 128, 0},  {90, 4, "VERKLICHT", -95, 180},
     {86, 12, "ZWAAILICHT", 128, 0},  {95, 19, "AFVALBAK", -95, 0},  {97, 20, "BRIEVENBUS", -95, 0},
-    {99, 21, "TON", 130, 0},
+    {99, 21, "TON", 130, 0},         {36, 11, "BORD_C", 140, 0},
 };
 
 // The definitions of the objects that are not animations (the animations
@@ -264,6 +264,9 @@ const ObjectDefinition k_definitions[] = {
     {"TRAILER.MSH", "TOBJ.PCX", "AANHANGER"},
 
     {"HOARD.MSH", "SIGN_B.PCX", "BORD_B"},
+    // Shares the texture-cache pipeline of BORD_B (types 11 and 14): the
+    // second object of a filled pipeline is loaded to system memory only.
+    {"HOARD.MSH", "SIGN_B.PCX", "BORD_C"},
     {"HOARD.MSH", "TOBJ.PCX", "RECLAME"},
     {"HOARD.MSH", "PILON.PCX", "RECLAME2"},
     {"BIN.MSH", "TOBJ.PCX", "AFVALBAK"},
