@@ -17,12 +17,21 @@ class RaceField : public testing::Test
   protected:
     void SetUp() override
     {
+        // The racers' clocks read the tick count: a virtual clock keeps a
+        // loaded machine's milliseconds out of the times compared.
+        m_was_virtual = plat::clock_is_virtual();
+        plat::clock_set_virtual(true);
         g_opponents = 1;
         g_player_race_position = 6;
         for (int i = 0; i < RACER_COUNT; ++i)
             g_racers[i] = t_racer_info{};
     }
-    void TearDown() override { g_road.m_chunks.delete_array(); }
+    void TearDown() override
+    {
+        g_road.m_chunks.delete_array();
+        plat::clock_set_virtual(m_was_virtual);
+    }
+    bool m_was_virtual = false;
     // Racers with cars 10.. that finished at these times.
     static void finished(const std::vector<int>& times)
     {
