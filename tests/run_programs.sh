@@ -17,22 +17,17 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 logs="$build/tests/whole"
 mkdir -p "$logs"
-# Programs whose tests still depend on the order they run in: run whole in
-# their own order until they pass shuffled.
-unshuffled=" test_game test_launcher "
 
 run_one() {
   local name="$1" build="$2" logs="$3"
   local exit_file="$logs/$name.premature"
   rm -f "$exit_file"
-  local order=--gtest_shuffle
-  case "$unshuffled" in *" $name "*) order=--gtest_shuffle=0 ;; esac
   # ctest runs the programs from their own folder: so does this.
   # RARA_WHOLE_RUN: the tests that run in a process of their own (whole
   # races, a started game) are skipped; ctest ran them, and they cannot
   # depend on another test.
   (cd "$build/tests" && GTEST_PREMATURE_EXIT_FILE="$exit_file" RARA_WHOLE_RUN=1 \
-    "./$name" "$order" >"$logs/$name.log" 2>&1)
+    "./$name" --gtest_shuffle >"$logs/$name.log" 2>&1)
   local rc=$?
   local why=""
   if [ $rc -ne 0 ]; then
@@ -51,6 +46,5 @@ run_one() {
   echo "whole run of $name passed"
 }
 export -f run_one
-export unshuffled
 printf '%s\n' "${programs[@]}" |
   xargs -P "${RARA_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$@"' _ {} "$build" "$logs"

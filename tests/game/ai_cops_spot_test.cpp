@@ -49,6 +49,9 @@ class CopSpotting : public AiFixture
         g_default_tactics = t_tactic_table{};
         g_default_tactics.m_tactics[0].m_stages[0] = {AI_STAGE_SIGN, 5};
         g_default_tactics.m_count = 1;
+        // No cop type has tactics of its own: every pursuit takes the default.
+        for (t_tactic_table& t : g_cop_type_tactics)
+            t = t_tactic_table{};
         for (int& t : g_cop_types)
             t = -1;
         g_cop_radio = c_cop_radio();
@@ -69,6 +72,8 @@ class CopSpotting : public AiFixture
         g_game_state = m_game_state;
         g_intel_general = m_intel, g_violation_limits = m_limits;
         g_default_tactics = t_tactic_table{};
+        for (t_tactic_table& t : g_cop_type_tactics)
+            t = t_tactic_table{};
         g_cop_radio = c_cop_radio();
         g_player_object = -1;
         g_player_input_on = 0;

@@ -49,20 +49,22 @@ TEST_F(TacticStages, EachStageTurnsTheCarAndRunsItsTimeAsItsPositionAllows)
     {
         const char* what;
         int stage, ahead, lane;
-        int preference; // -1: toward the target (1 or 2), else exactly this
+        // 0 keeps the lane; toward the target's lane 1 is 1 from lane 0 and 2
+        // from lane 2; beside, BESIDE and PUSHING turn away (from lane 2: 1).
+        int preference;
         bool timer_runs;
         float side_timer; // expected after the frame, -1 not looked at
     } cases[] = {
-        {"SIGN follows in the target's lane", AI_STAGE_SIGN, -2, 0, -1, true, -1},
+        {"SIGN follows in the target's lane", AI_STAGE_SIGN, -2, 0, 1, true, -1},
         {"STATUS keeps the lane", AI_STAGE_STATUS, -2, 0, 0, true, -1},
         {"FRONT from behind catches up", AI_STAGE_FRONT, -2, 0, 0, false, -1},
-        {"FRONT one chunk ahead counts", AI_STAGE_FRONT, 1, 0, -1, true, -1},
-        {"FRONT too far ahead falls back", AI_STAGE_FRONT, 3, 0, -1, false, -1},
-        {"BESIDE beside counts", AI_STAGE_BESIDE, 0, 2, -1, true, -1},
+        {"FRONT one chunk ahead counts", AI_STAGE_FRONT, 1, 0, 1, true, -1},
+        {"FRONT too far ahead falls back", AI_STAGE_FRONT, 3, 0, 1, false, -1},
+        {"BESIDE beside counts", AI_STAGE_BESIDE, 0, 2, 1, true, -1},
         {"BESIDE behind catches up", AI_STAGE_BESIDE, -2, 2, 0, false, -1},
-        {"PUSHING beside pushes", AI_STAGE_PUSHING, 0, 2, -1, true, 0.02f},
+        {"PUSHING beside pushes", AI_STAGE_PUSHING, 0, 2, 1, true, 0.02f},
         {"PUSHING away from it", AI_STAGE_PUSHING, -3, 2, 0, false, 0},
-        {"INTO beside moves over", AI_STAGE_INTO, 0, 2, -1, true, -1},
+        {"INTO beside moves over", AI_STAGE_INTO, 0, 2, 2, true, -1},
         {"INTO behind catches up", AI_STAGE_INTO, -2, 2, 0, false, -1},
         {"HANDBRAKE too close catches up", AI_STAGE_HANDBRAKE, 1, 1, 0, false, -1},
     };
@@ -77,10 +79,7 @@ TEST_F(TacticStages, EachStageTurnsTheCarAndRunsItsTimeAsItsPositionAllows)
         r.m_side_timer = 0;
         ai_cops_run_tactic(6);
         EXPECT_EQ(r.m_state, AI_STATE_PURSUE);
-        if (c.preference < 0)
-            EXPECT_NE(r.m_lane_preference, 0);
-        else
-            EXPECT_EQ(r.m_lane_preference, c.preference);
+        EXPECT_EQ(r.m_lane_preference, c.preference);
         EXPECT_EQ(r.m_stage_timer > 0, c.timer_runs) << r.m_stage_timer;
         if (c.side_timer >= 0)
         {

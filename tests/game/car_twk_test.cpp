@@ -25,6 +25,7 @@ namespace
 void play(std::initializer_list<const char*> taps)
 {
     plat::start_headless();
+    plat::release_all_keys(); // only the script's keys are down
     // The first keys are down at once, as when the screen is opened.
     double t = plat::now_ms();
     std::ostringstream s;

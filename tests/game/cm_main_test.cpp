@@ -1,6 +1,7 @@
 // The game cameras over a player car (main object 0 on 3D object 1), and
 // the road view on the demo stage while there is no car.
 #include "game/cm_main.h"
+#include "game/input.h"
 #include "game/ev_main.h"
 
 #include "engine/cam_main.h"
@@ -46,6 +47,9 @@ class GameCameras : public TempDirTest
         g_game_state = 0;
         g_tweak_mode = 0;         // tweak mode reads the cameras from "game.ini"
         plat::release_all_keys(); // a key an earlier test held would move the cameras
+        // A still mouse: the free camera turns by the mouse's last motion.
+        get_mouse_input()->init(nullptr, 0);
+        get_mouse_input()->read();
         init_game_cameras();
     }
     void TearDown() override

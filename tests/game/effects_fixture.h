@@ -10,6 +10,7 @@
 #include "engine/rd_chunk.h"
 #include "engine/rd_main.h"
 #include "engine/tmg_main.h"
+#include "game/ai_fsm.h"
 #include "game/anm_main.h"
 #include "game/cm_main.h"
 #include "game/gm_settings.h"
@@ -25,6 +26,7 @@
 #include "libraries/dxdraw/rcpcx.h"
 #include "platform/core/app.h"
 #include "platform/core/msg.h"
+#include "tests/common/device_reset.h"
 #include "tests/common/display_reset.h"
 #include "tests/common/temp_dir.h"
 #include "tests/game/draw_tap.h"
@@ -108,10 +110,7 @@ class Effects : public TempDirTest
     void TearDown() override
     {
         g_player_object = -1;
-        // The device keeps its fog switch: the next start would turn the fog
-        // on again before its material exists.
-        if (d3d_device.m_fog_enable) d3d_device.set_fog(0);
-        d3dlib_exit();
+        stop_3d_device();
         d3dlib_force_software_device(0);
         g_anim_system.animsys_set_software_textures(0);
         text_set_partition(16.0f);
@@ -162,6 +161,9 @@ class Effects : public TempDirTest
     void make_car()
     {
         main_objects.alloc(4);
+        // The player alone: no computer car rows are left from an earlier test.
+        for (t_fsm_row& r : g_fsm_table)
+            r = t_fsm_row{};
         g_player_object = main_objects.get_new();
         c_obj_main& o = main_objects[g_player_object];
         o = c_obj_main{};

@@ -12,6 +12,7 @@
 #include "libraries/dxdraw/surface.h"
 #include "platform/core/app.h"
 #include "platform/core/msg.h"
+#include "tests/common/device_reset.h"
 #include "tests/common/display_reset.h"
 #include "tests/common/temp_dir.h"
 
@@ -47,10 +48,7 @@ class Game3d : public TempDirTest
     }
     void TearDown() override
     {
-        // The device keeps its fog switch: the next start would turn the fog
-        // on again before its material exists.
-        if (d3d_device.m_fog_enable) d3d_device.set_fog(0);
-        d3dlib_exit();
+        stop_3d_device();
         stop_display();
         TempDirTest::TearDown();
     }

@@ -5,6 +5,7 @@
 #include "game/lan_main.h"
 #include "game/plr_car.h"
 #include "game/plr_state.h"
+#include "game/skelet2d.h"
 #include "game/tr_main.h"
 #include "game/winmain.h"
 #include "libraries/dxdraw/initlib.h"
@@ -47,10 +48,13 @@ class Dashboard : public Display2d
             gm_init_timer(timer, NO_RECORD, 0);
             gm_start_timer(timer);
         }
+        // The panels go to the render focus; the tests read the buffer screen.
+        m_focus = g_skelet2d_settings.render_focus;
+        g_skelet2d_settings.render_focus = FOCUS_BUFFER_SCREEN;
+        quiet_race();
         g_hardware_3d = 1;
         g_gfx_overlay_detail = 0;
         g_etappe = 0;
-        g_track_info[0].m_circuit = 1;
         g_nr_laps = 3;
         set_damage(0);
         set_turbo(0);
@@ -58,16 +62,27 @@ class Dashboard : public Display2d
     void TearDown() override
     {
         exit_2d_graphics();
+        quiet_race();
+        g_gfx_overlay_detail = 3;
+        g_skelet2d_settings.render_focus = m_focus;
+        Display2d::TearDown();
+    }
+    // No pause, event, tuning, message, bonus or checkpoint, no key held, and
+    // a circuit: what an earlier test left would show panels of its own.
+    static void quiet_race()
+    {
         g_pause_request = 0;
         g_event_overlay = 0;
-        g_gfx_overlay_detail = 3;
         g_tweak_mode = 0;
         g_bonus_countdown = 0;
         g_checkpoint_passed = 0;
         g_hud_message = -1;
         g_track_info[0].m_circuit = 1;
+        g_laps_done = 0;
+        g_player_race_position = 0;
+        g_player_chunk = 0;
+        g_player_object = -1; // no car: none drives the wrong way
         plat::release_all_keys();
-        Display2d::TearDown();
     }
     // The tick count at `ms` after the test's start, a multiple of 1000.
     void at(std::uint32_t ms) const { plat::clock_set_tick(m_base + ms); }
@@ -116,6 +131,7 @@ class Dashboard : public Display2d
         return box;
     }
     std::uint32_t m_base = 0;
+    int m_focus = 0;
 };
 
 TEST(DashboardTexts, TimesSplitsSpeedAndGaugeFrames)

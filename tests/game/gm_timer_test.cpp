@@ -4,16 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 class GameTimers : public ::testing::Test
 {
   protected:
+    // The timers are the program's: each test starts with none set up, and
+    // the next test gets back the ones an earlier test had.
     void SetUp() override
     {
+        std::copy(std::begin(g_game_timers), std::end(g_game_timers), m_saved);
+        std::fill(std::begin(g_game_timers), std::end(g_game_timers), t_game_timer{});
+        // A virtual clock of its own from zero: earlier tests' key polls leave
+        // it between two milliseconds, and a reading 2000 ms on could then
+        // round to the next tick.
+        plat::clock_set_virtual(false);
         plat::clock_set_virtual(true);
         plat::clock_set_tick(100000);
     }
+    void TearDown() override { std::copy(std::begin(m_saved), std::end(m_saved), g_game_timers); }
+    t_game_timer m_saved[GM_TIMER_COUNT] = {};
     static void pass(double ms) { plat::clock_advance(ms); }
 };
 

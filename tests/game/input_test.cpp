@@ -24,7 +24,11 @@ class InputModule : public ::testing::Test
         calibrate_joysticks();
         init_input_module(vk::LEFT, vk::RIGHT, vk::UP, vk::DOWN, 'A', 'B', 'C', 'D', 5);
     }
-    void TearDown() override { plat::clear_fake_joysticks(); }
+    void TearDown() override
+    {
+        plat::clear_fake_joysticks();
+        plat::release_all_keys(); // the keys a test held would drive the next one
+    }
     static void stick(std::uint32_t x, std::uint32_t y, std::uint32_t buttons)
     {
         plat::set_fake_joystick(0, JoystickState{x, y, buttons});
@@ -135,5 +139,7 @@ TEST(MouseInput, TheGameSharesOneMouse)
     get_mouse_input()->read(); // fatal if this were a mouse that was never initialised
     EXPECT_EQ(get_mouse_input()->get_delta().x, 7.0f);
     EXPECT_EQ(get_mouse_input()->get_delta().z, -4.0f);
+    get_mouse_input()->read(); // the mouse is left still: the cameras read its last motion
+    EXPECT_EQ(get_mouse_input()->get_delta().x, 0.0f);
 }
 } // namespace

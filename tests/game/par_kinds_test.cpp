@@ -22,6 +22,10 @@ class ParticleKinds : public Effects
     void SetUp() override
     {
         Effects::SetUp();
+        DeleteParticleSystems(); // each test counts the systems and particles of its own
+        // The particles' speeds and sizes are random: every test draws the
+        // same ones, whatever an earlier test drew.
+        plat::srand(1);
         g_gfx_particles = 1;
         g_collision = c_collision{};
         g_collision.m_object1 = g_player_object;

@@ -76,6 +76,7 @@ class ParticleCore : public TempDirTest
     {
         TempDirTest::SetUp();
         math3d_init(4096);
+        DeleteParticleSystems(); // each test counts the systems and particles of its own
         g_gfx_particles = 1;
         set_log_output(0, 1);
     }

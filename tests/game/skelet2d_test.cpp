@@ -1,4 +1,5 @@
 #include "game/skelet2d.h"
+#include "libraries/dx3d/d3dlib.h"
 #include "libraries/dxdraw/hwinfo.h"
 #include "libraries/dxdraw/initlib.h"
 #include "libraries/dxdraw/pal.h"
@@ -31,9 +32,17 @@ class Skelet2d : public TempDirTest
     void SetUp() override
     {
         TempDirTest::SetUp();
+        m_saved = g_skelet2d_settings;
         g_skelet2d_settings.locked = 0;
         write_file("game.ini", "[ETAPPE]\nETAPPE=3\n");
         write_file("varno.ini", k_varno);
+    }
+    // The settings are the whole program's (the render focus, the sound, the
+    // volumes): the next test gets them back as they were.
+    void TearDown() override
+    {
+        g_skelet2d_settings = m_saved;
+        TempDirTest::TearDown();
     }
     // The demo's archive and palettes, for a real start.
     void copy_demo()
@@ -41,6 +50,7 @@ class Skelet2d : public TempDirTest
         for (const char* f : {"Resource.img", "Resource.ind", "pallow.pcx", "palhigh.pcx"})
             std::filesystem::copy_file(std::string(RARA_DEMO_DIR) + "/" + f, f);
     }
+    t_skelet2d_settings m_saved{};
 };
 
 TEST_F(Skelet2d, LoadSettingsReadsTheSkeletonSections)
@@ -111,6 +121,7 @@ TEST_F(Skelet2d, ScreenModesChooseLibraryModeDriverAndFocus)
     skelet2d_load_settings("varno.ini"); // DIRECTX INDEX 1 and FOCUS 1
     // The driver list lives as long as the program: count from what it holds.
     const int held = dd_driver_list ? dd_driver_count : 0;
+    const std::uint32_t coop_flags = xvga_coop_flags;
     for (const Case& c : cases)
     {
         skelet2d_set_renderfocus(1);
@@ -127,6 +138,12 @@ TEST_F(Skelet2d, ScreenModesChooseLibraryModeDriverAndFocus)
     EXPECT_STREQ(dd_driver_list[held + 1].name, "board");
     EXPECT_EQ(dd_driver_list[held + 1].guid.data1, 7u);
     EXPECT_NE(xvga_coop_flags & plat::DDSCL_ALLOWMODEX, 0u);
+    // The last mode forced the software device and the loop chose drivers:
+    // the next test's display starts as a program's first one.
+    d3dlib_force_software_device(0);
+    set_xvga_variable(XVGA_VAR_DRIVER_CHOICE, 0, 0);
+    xvga_coop_flags = coop_flags;
+    reset_dd_driver_list();
 }
 
 TEST_F(Skelet2d, InitStartsMode2AndLocksTheSettings)

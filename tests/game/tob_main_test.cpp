@@ -2,6 +2,7 @@
 // type's set-up; the player's car knocks fly-up objects over (a little at a
 // walking pace, high into the air at speed), touches flocks and leaves the
 // others standing; the traffic light and the blinkers keep their timing.
+#include "game/par_main.h"
 #include "game/tob_main.h"
 
 #include "engine/obj_main.h"
@@ -88,6 +89,8 @@ class TrackObjects : public Game3d
     void TearDown() override
     {
         g_player_object = -1;
+        // A knocked object's particles use this test's animations.
+        DeleteParticleSystems();
         ExitSndFxEngine();
         g_anim_system.animsys_exit();
         Game3d::TearDown();

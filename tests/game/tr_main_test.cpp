@@ -40,6 +40,9 @@ class Triggers : public TempDirTest
     void SetUp() override
     {
         TempDirTest::SetUp();
+        // A virtual clock of its own from zero, on whole milliseconds: the
+        // splits and lap times are checked to the millisecond.
+        plat::clock_set_virtual(false);
         plat::clock_set_virtual(true);
         g_skelet2d_settings.sound_on = 0; // the samples play into nothing
         make_circuit();
@@ -48,6 +51,7 @@ class Triggers : public TempDirTest
         main_objects[car] = c_obj_main();
         g_player_object = car;
         put(START - 1);
+        g_player_chunk = START - 1; // where the cameras and the race start look
         init_game_cameras();
         init_game_actions();
         gm_init_timer(LAP_CLOCK, 0x7FFFFFFF, 0);
@@ -65,6 +69,7 @@ class Triggers : public TempDirTest
         g_player_race_position = 3;
         g_hud_message = -1;
         g_player_speed = 0;
+        g_opponents = 0; // the player alone: no racer's clock starts with the race
         set_game_state(0);
         init_all_triggers();
     }
