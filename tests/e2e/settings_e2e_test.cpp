@@ -662,3 +662,24 @@ TEST_P(RefusedSettings, StopTheGameWithTheirMessageAndLeaveGameIniAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedSettings, testing::ValuesIn(k_refused), refused_name);
 } // namespace
+
+// The fog of a race lifts on the lap's last stretch: a fog race that starts a
+// few chunks before it shows the fog on the grid and a blue sky once the
+// player has driven through.
+TEST(FogRace, LiftsOnTheLapsLastStretch)
+{
+    const std::string dir = race_copy("", "2", k_fog, "1", k_start, "137");
+    ASSERT_FALSE(HasFailure());
+    const e2e::Run r =
+        e2e::run_rara(dir, "--frames 1500 --skip-unseen --seed 1",
+                      "1000 down UP\n" + e2e::ctrl_f10_keys(2000) + e2e::ctrl_f10_keys(12000) +
+                          "12500 down ESCAPE\n12600 up ESCAPE\n"
+                          "12700 down Y\n12800 up Y\n");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const std::vector<e2e::Screenshot> shots = e2e::read_screenshots(dir);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_GT(fog_share(shots.front(), k_sky), 0.6) << "fog over the grid";
+    const Box b = box(shots.back(), k_sky);
+    EXPECT_GT(shots.back().blue_share(b.x, b.y, b.w, b.h), 0.6) << "a blue sky after the fog";
+    EXPECT_LT(fog_share(shots.back(), k_sky), 0.1) << "no fog left";
+}

@@ -800,6 +800,10 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
                  s.chunks[k].triggers[1] = 45;
          },
          "time checks, at most 9"},
+        {"the fog lifted before the half lap",
+         [](Stage& s, std::string&)
+         { s.chunks[135].triggers[0] = 0, s.chunks[20].triggers[0] = 17; },
+         "the fog lifts at chunk 20"},
         {"the finish on chunk 0", [](Stage& s, std::string&) { s.chunks[0].triggers[0] = 14; },
          "checks the direction"},
         {"no lane trigger on the last chunk",

@@ -286,6 +286,8 @@ void add_triggers(Stage& s)
     for (int lane : s.chunks[3 * n / 5].left)
         s.waypoints[lane].trigger = 10;
     set(10, 4, 0); // a 60 km/h section up to the 80 sign
+    // Fog that came with the race lifts on the lap's last stretch.
+    set(9 * n / 10, 17, 0);
 }
 
 // A stretch of the second straight where the outer right lane is closed:
