@@ -6,6 +6,7 @@
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
 #include "game/ai_radio.h"
+#include "game/cm_main.h"
 #include "game/gm_settings.h"
 #include "game/plr_car.h"
 #include "game/tr_main.h"
@@ -71,7 +72,7 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
             init_main(nullptr, 1);
             start_game();
             Driver driver;
-            int frames = 0;
+            int frames = 0, held_frames = 0;
             while (g_game_running && frames < 60 * 240)
             {
                 driver.frame();
@@ -79,8 +80,10 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
                 handle_framecount_timing();
                 if (my_handle_win_msg() == 1) break;
                 g_cop_radio.update();
+                held_frames += g_camera_hold_held;
                 ++frames;
             }
+            const int held_at_end = g_camera_hold_held;
             const int laps = g_laps_done, splits = g_best_split_count, lap_time = g_lap_times[0];
             const int first_split = g_best_split_times[0];
             const int last_split = splits > 0 ? g_best_split_times[splits - 1] : 0;
@@ -88,6 +91,9 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
             plat::options() = before;
             ASSERT_EQ(laps, 1) << "after " << frames << " frames at chunk " << g_player_chunk;
             ASSERT_GT(splits, 4);
+            // The lap's camera hold starts at one trigger and ends at the other.
+            EXPECT_GT(held_frames, 60) << "the camera hold never started";
+            EXPECT_EQ(held_at_end, 0) << "the camera hold did not end";
             EXPECT_EQ(game_ini("PLAYER", "finished"), "1");
             EXPECT_EQ(game_ini("PLAYER", "lapcount"), "1");
             EXPECT_EQ(game_ini("PLAYER", "lap_1_time"), std::to_string(lap_time));

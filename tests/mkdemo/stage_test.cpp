@@ -804,6 +804,9 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
          [](Stage& s, std::string&)
          { s.chunks[135].triggers[0] = 0, s.chunks[20].triggers[0] = 17; },
          "the fog lifts at chunk 20"},
+        {"a camera hold without its end",
+         [](Stage& s, std::string&) { s.chunks[120].triggers[0] = 0; },
+         "a hold does not end in the lap"},
         {"the finish on chunk 0", [](Stage& s, std::string&) { s.chunks[0].triggers[0] = 14; },
          "checks the direction"},
         {"no lane trigger on the last chunk",

@@ -334,7 +334,7 @@ bool has(const c_chunk& c, std::initializer_list<int> ids)
 void check_triggers(Problems& p)
 {
     const int n = chunk_count();
-    int start = -1, finish = -1, arming = -1, time_checks = 0, limits = 0, fog_off = -1;
+    int start = -1, finish = -1, arming = -1, time_checks = 0, limits = 0, fog_off = -1, holds = 0;
     for (int k = 0; k < n; ++k)
     {
         const c_chunk& c = chunk(k);
@@ -344,6 +344,7 @@ void check_triggers(Problems& p)
             if (t == 14) finish = finish < 0 ? k : -2;
             if (t == 15) arming = k;
             if (t == 17) fog_off = fog_off < 0 ? k : -2;
+            holds += t == 7;
             time_checks += t == 45;
             limits += t == 4 || t == 5 || t == 6 || t == 8;
         }
@@ -355,6 +356,8 @@ void check_triggers(Problems& p)
         p.add("the finish is armed at chunk %d, not near the half lap", arming);
     // Lifting the fog early would leave the fog races clear for most of the lap.
     if (fog_off <= arming) p.add("the fog lifts at chunk %d, not once after the half lap", fog_off);
+    // An odd number of camera holds would leave the camera held into the next lap.
+    if (holds % 2 != 0) p.add("%d camera hold triggers: a hold does not end in the lap", holds);
     if (time_checks > 9) p.add("%d time checks, at most 9", time_checks);
     if (limits < 4) p.add("only %d speed signs along the lap", limits);
     for (int k : {0, n - 1})

@@ -288,6 +288,9 @@ void add_triggers(Stage& s)
     set(10, 4, 0); // a 60 km/h section up to the 80 sign
     // Fog that came with the race lifts on the lap's last stretch.
     set(9 * n / 10, 17, 0);
+    // The camera hold starts at one pass of its trigger and ends at the next.
+    set(2 * n / 3, 7, 0);
+    set(4 * n / 5, 7, 0);
 }
 
 // A stretch of the second straight where the outer right lane is closed:
