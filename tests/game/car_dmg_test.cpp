@@ -45,6 +45,19 @@ class CarDamage : public RaceTest
         c.m_impulse = strength;
         return c;
     }
+    // One hit of 5 points, in a frame of its own, at that point from
+    // undamaged regions: only `region` (-1 none) takes it.
+    void expect_one_region(float fx, float fz, int region) const
+    {
+        for (int r = 0; r < DAMAGE_REGIONS; ++r)
+            g_player_damage_value[r] = 0;
+        g_collision = hit(fx, fz, 40000);
+        g_frame_count += 1;
+        handle_mesh_damage(g_player_object, g_collision);
+        for (int r = 0; r < DAMAGE_REGIONS; ++r)
+            EXPECT_FLOAT_EQ(g_player_damage_value[r], r == region ? 0.025f : 0.0f)
+                << "point " << fx << ", " << fz << " region " << r;
+    }
     float m_x_max = 0, m_z_max = 0, m_x_min = 0, m_z_min = 0;
 };
 
@@ -64,16 +77,7 @@ TEST_F(CarDamage, ContactPointsLandInTheirRegions)
                 {0, -0.9f, 4}, {-0.9f, -0.9f, 5}, {-0.9f, 0, 6}, {-0.9f, 0.9f, 7},
             };
             for (const auto& c : cases)
-            {
-                for (int r = 0; r < DAMAGE_REGIONS; ++r)
-                    g_player_damage_value[r] = 0;
-                g_collision = hit(c.fx, c.fz, 40000);
-                g_frame_count += 1;
-                handle_mesh_damage(g_player_object, g_collision);
-                for (int r = 0; r < DAMAGE_REGIONS; ++r)
-                    EXPECT_FLOAT_EQ(g_player_damage_value[r], r == c.region ? 0.025f : 0.0f)
-                        << "point " << c.fx << ", " << c.fz << " region " << r;
-            }
+                expect_one_region(c.fx, c.fz, c.region);
         });
 }
 
@@ -215,16 +219,7 @@ TEST_F(CarDamage, AHitInTheMiddleTakesTheRegionNearestThePoint)
                 {0.3f, 0.4f, 0}, {0.4f, -0.3f, 2}, {-0.2f, -0.5f, 4}, {0, 0, -1},
             };
             for (const auto& c : cases)
-            {
-                for (int r = 0; r < DAMAGE_REGIONS; ++r)
-                    g_player_damage_value[r] = 0;
-                g_collision = hit(c.fx, c.fz, 40000);
-                g_frame_count += 1;
-                handle_mesh_damage(g_player_object, g_collision);
-                for (int r = 0; r < DAMAGE_REGIONS; ++r)
-                    EXPECT_FLOAT_EQ(g_player_damage_value[r], r == c.region ? 0.025f : 0.0f)
-                        << "point " << c.fx << ", " << c.fz << " region " << r;
-            }
+                expect_one_region(c.fx, c.fz, c.region);
         });
 }
 
