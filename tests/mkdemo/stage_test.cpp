@@ -819,6 +819,12 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"a camera hold without its end",
          [](Stage& s, std::string&) { s.chunks[120].triggers[0] = 0; },
          "a hold does not end in the lap"},
+        {"a radio place in a chunk's second id",
+         [](Stage& s, std::string&)
+         { s.chunks[27].triggers[0] = 0, s.chunks[27].triggers[1] = 52; },
+         "chunk 27: place 4 is not the chunk's first id"},
+        {"a radio place twice on the lap",
+         [](Stage& s, std::string&) { s.chunks[12].triggers[0] = 57; }, "place 9 twice on the lap"},
         {"the finish on chunk 0", [](Stage& s, std::string&) { s.chunks[0].triggers[0] = 14; },
          "checks the direction"},
         {"no lane trigger on the last chunk",

@@ -385,6 +385,27 @@ bool has(const c_chunk& c, std::initializer_list<int> ids)
     return false;
 }
 
+// The police radio's places (ids 48 to 57, places 0 to 9): the radio loads
+// a place's speech only from a chunk's first id, so a place in the second
+// id would be named with no speech to say. Each place names one stretch of
+// the lap: twice, it would give two stretches one name.
+void check_places(Problems& p)
+{
+    constexpr int first = 48, count = 10;
+    int seen[count] = {};
+    for (int k = 0; k < chunk_count(); ++k)
+    {
+        const c_chunk& c = chunk(k);
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            const int place = c.m_triggers[slot] - first;
+            if (place < 0 || place >= count) continue;
+            if (slot == 1) p.add("chunk %d: place %d is not the chunk's first id", k, place);
+            if (++seen[place] == 2) p.add("place %d twice on the lap", place);
+        }
+    }
+}
+
 void check_triggers(Problems& p)
 {
     const int n = chunk_count();
@@ -418,6 +439,7 @@ void check_triggers(Problems& p)
         if (!has(chunk(k), {4, 5, 6, 8}) || !has(chunk(k), {18, 19, 20, 21, 40, 41, 42, 43}))
             p.add("chunk %d needs a speed sign and a lane trigger", k);
     if (has(chunk(0), {1, 14})) p.add("chunk 0 carries a trigger that checks the direction");
+    check_places(p);
 }
 
 // Only track objects that the player's car knocks over or touches (cones,

@@ -291,6 +291,12 @@ void add_triggers(Stage& s)
     // The camera hold starts at one pass of its trigger and ends at the next.
     set(2 * n / 3, 7, 0);
     set(4 * n / 5, 7, 0);
+    // The radio's places '4' to '9', in order after place '0' and before
+    // '1'. The radio loads the speech of a place from a chunk's first id
+    // only, so each stands first in a chunk of its own.
+    const int places[6] = {27, 33, 62, 66, 70, 74};
+    for (int i = 0; i < 6; ++i)
+        set(places[i] * n / 150, 52 + i, 0);
 }
 
 // A closed lane: its waypoints are marked as a lane not to be entered
