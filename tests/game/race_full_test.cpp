@@ -102,6 +102,9 @@ TEST_F(FullRace, ThePlayerBroughtHomeAfterThreeLapsWritesEveryResult)
         [&]
         {
             race_driver::Driver driver(k_frame_ms);
+            // The racers that finished stand where they slid to a stop past the
+            // line; a lap behind them, the driver goes round their pile.
+            race_driver::t_pinned_watch pinned(k_frame_ms);
             t_position_watch watch;
             long frames = 0;
             int finished_before_player[RACER_COUNT] = {}, clock_time[RACER_COUNT] = {};
@@ -124,6 +127,7 @@ TEST_F(FullRace, ThePlayerBroughtHomeAfterThreeLapsWritesEveryResult)
                             finished_before_player[i] = g_racers[i].m_finished,
                             clock_time[i] = g_racers[i].m_finish_time;
                     }
+                    pinned.frame(driver);
                     driver.frame();
                 },
                 k_frame_ms, false);

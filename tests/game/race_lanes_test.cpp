@@ -1,11 +1,12 @@
-// The demo's one-lane stretch of the oncoming road in a whole race with the
-// road traffic on: round the third curve the outer oncoming lane is closed,
-// and the lane triggers give the stretch one lane. The oncoming traffic keeps
-// to the open lane there, a car the recycling moves into the stretch comes
-// down on the open lane and counts one lane. A car that comes to the stretch
-// on the outer lane, or is pushed onto it, steers off it. On the demo circuit (track 0)
-// the oncoming lanes are the chunks' left lists; on its mirror image (track
-// 1, game.ini [ETAPPE] DIRECTION 1) the right lists.
+// The demo's one-lane stretch in whole races with the racers and the road
+// traffic on: round the third curve only the outer oncoming lane is open, and
+// the lane triggers give the stretch one lane. The oncoming traffic steers
+// for the open lane there (a car that comes to the stretch on the closed
+// lane, or is pushed onto it, steers off it) and does not jam, and a car the
+// recycling moves into the stretch comes down on the open lane and counts
+// one lane. On the demo circuit (track 0) the driving side is the
+// chunks' right lists and the oncoming side the left ones; on its mirror
+// image (track 1, game.ini [ETAPPE] DIRECTION 1) the other way round.
 #include "race_driver.h"
 #include "race_run.h"
 #include "engine/rd_chunk.h"
@@ -18,6 +19,8 @@
 #include "platform/core/profile.h"
 #include "tests/common/temp_dir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -26,21 +29,19 @@ namespace
 {
 constexpr double k_frame_ms = 40.0;
 constexpr long k_most_flips = static_cast<long>(600 * 1000 / k_frame_ms);
-// The stretch in the oncoming traffic's driving direction: it comes down
-// the chunk order from the first chunk to the last. In the first chunk a car
-// that comes on the closed lane moves over.
-constexpr int k_first = 113, k_last = 102;
+// A traffic car that stands this long in the stretch is held in a jam.
+constexpr double k_jam_ms = 30000;
 
 struct t_lanes_case
 {
     const char* name;
     int etappe, direction;
-    int oncoming_side; // the chunks' lane lists of the oncoming traffic
+    int driving_side; // the chunks' lane lists that run with the chunk order
 };
 
 const t_lanes_case k_cases[] = {
-    {"DemoCircuit", 0, 0, 0},
-    {"MirroredCircuit", 1, 1, 1},
+    {"DemoCircuit", 0, 0, 1},
+    {"MirroredCircuit", 1, 1, 0},
 };
 
 void PrintTo(const t_lanes_case& c, std::ostream* out)
@@ -53,44 +54,46 @@ const c_chunk& chunk_at(int k)
     return g_chunks[g_road.m_chunks[k]];
 }
 
-// The outer lane of a side of chunk k: the lane the stretch closes.
-int outer_lane(int k, int side)
+// What the cars of one side did in a stretch of chunks lo..hi where only
+// lane `open` of that side is open.
+struct t_stretch_watch
 {
-    const c_chunk& c = chunk_at(k);
-    return side ? c.m_right_waypoints[c.m_right_count - 1] : c.m_left_waypoints[c.m_left_count - 1];
-}
-
-bool in_stretch(int k)
-{
-    return k >= k_last && k <= k_first;
-}
-
-// Whether w is the closed lane's waypoint of a chunk of the stretch or of
-// one next to it (a car looks two waypoints ahead).
-bool on_outer_lane(int w, int side)
-{
-    for (int k = k_last - 2; k <= k_first; ++k)
-        if (w == outer_lane(k, side)) return true;
-    return false;
-}
-
-struct t_lanes_watch
-{
-    int side = 0;
-    long frames = 0;         // driving traffic's frames in the stretch
-    long outer_frames = 0;   // of those, nearest the closed lane (moving off it)
+    const char* name;
+    int side, lo, hi, open;
+    long traffic_frames = 0; // driving traffic's frames in the stretch
+    long traffic_off = 0;    // of those, nearest a closed lane (moving off it)
     long steered = 0;        // frames with waypoints to steer for
-    long steered_closed = 0; // of those, steering for the closed lane
+    long steered_closed = 0; // of those, steering for a closed lane
     int recycled = 0;        // cars the recycling put into the stretch
-    int recycled_outer = 0, recycled_lane_counts[5] = {};
+    int recycled_closed = 0, recycled_one_lane = 0;
     int last_chunk[TRAFFIC_TABLE_SIZE];
-    t_lanes_watch()
+    long standing[TRAFFIC_TABLE_SIZE] = {}; // frames a car has stood in the stretch
+    long longest_stand = 0;
+
+    t_stretch_watch(const char* n, int s, int l, int h, int o)
+        : name(n), side(s), lo(l), hi(h), open(o)
     {
         for (int& c : last_chunk)
             c = -1;
     }
 
-    void frame()
+    bool in_stretch(int k) const { return k >= lo && k <= hi; }
+
+    // Whether w is a waypoint of a lane of the stretch other than the open one.
+    bool closed(int w) const
+    {
+        for (int k = lo; k <= hi; ++k)
+        {
+            const c_chunk& c = chunk_at(k);
+            const int count = side ? c.m_right_count : c.m_left_count;
+            const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+            for (int lane = 0; lane < count; ++lane)
+                if (lane != open && ids[lane] == w) return true;
+        }
+        return false;
+    }
+
+    void traffic()
     {
         for (int i = 0; i < TRAFFIC_TABLE_SIZE; ++i)
         {
@@ -105,23 +108,34 @@ struct t_lanes_watch
             const bool moved = last_chunk[i] >= 0 && rceng_chunk_distance(last_chunk[i], k) > 3;
             last_chunk[i] = k;
             if (!m.m_active || !in_stretch(k)) continue;
-            const bool outer = m.m_obstacle_waypoint == outer_lane(k, side);
+            standing[i] = std::fabs(m.m_velocity[2]) < 1 ? standing[i] + 1 : 0;
+            longest_stand = std::max(longest_stand, standing[i]);
+            const bool off = closed(m.m_obstacle_waypoint);
             if (moved)
             {
                 ++recycled;
-                recycled_outer += outer;
-                const int count = AI_States[m.m_ai_state].m_lane_count;
-                ++recycled_lane_counts[count >= 1 && count <= 4 ? count : 0];
+                recycled_closed += off;
+                recycled_one_lane += AI_States[m.m_ai_state].m_lane_count == 1;
             }
             if (e.m_state != 0) continue;
-            ++frames;
-            outer_frames += outer;
+            ++traffic_frames;
+            traffic_off += off;
             // Where the car steers for: the next two waypoints it may drive.
             int w1 = -1, w2 = -1;
             if (!ai_nwtrf_look_ahead(i, w1, w2)) continue;
             ++steered;
-            steered_closed += on_outer_lane(w1, side) || on_outer_lane(w2, side);
+            steered_closed += closed(w1) || closed(w2);
         }
+    }
+
+    void print() const
+    {
+        std::printf("%s: traffic %ld frames, %ld nearest a closed lane, %ld steering, %ld of them "
+                    "for a closed lane, longest standstill %.1f s; %d cars recycled into it, %d "
+                    "onto a closed lane, %d counting one lane\n",
+                    name, traffic_frames, traffic_off, steered, steered_closed,
+                    longest_stand * k_frame_ms / 1000, recycled, recycled_closed,
+                    recycled_one_lane);
     }
 };
 
@@ -145,36 +159,28 @@ TEST_P(RaceLanes, TheOncomingTrafficKeepsToTheOneLaneOfTheStretch)
                                        "game.ini");
             plat::profile_write_string("ETAPPE", "DIRECTION", std::to_string(c.direction).c_str(),
                                        "game.ini");
-            t_lanes_watch watch;
-            watch.side = c.oncoming_side;
+            t_stretch_watch w("oncoming side", 1 - c.driving_side, 102, 111, 1);
             race_driver::Driver driver(k_frame_ms, 90);
-            driver.side = 1 - c.oncoming_side;
+            driver.side = c.driving_side;
             race_run::run(
                 k_most_flips, 1,
                 [&]
                 {
                     if (!g_game_running || main_objects.m_state != 1) return;
                     driver.frame();
-                    watch.frame();
+                    w.traffic();
                     if (g_laps_done >= 3) race_run::close_game();
                 },
                 k_frame_ms, false);
-            std::printf("%s: %ld traffic frames in the stretch, %ld nearest the closed lane, %ld "
-                        "steering, %ld of them for the closed lane; %d cars "
-                        "recycled into it, %d onto the closed lane, lane counts 1: %d, 2: %d, "
-                        "other: %d; player laps %d\n",
-                        c.name, watch.frames, watch.outer_frames, watch.steered,
-                        watch.steered_closed, watch.recycled, watch.recycled_outer,
-                        watch.recycled_lane_counts[1], watch.recycled_lane_counts[2],
-                        watch.recycled - watch.recycled_lane_counts[1] -
-                            watch.recycled_lane_counts[2],
-                        g_laps_done);
-            EXPECT_GT(watch.frames, 100) << "the oncoming traffic came through the stretch";
-            EXPECT_GT(watch.steered, watch.frames / 2);
-            EXPECT_EQ(watch.steered_closed, 0);
-            ASSERT_GE(watch.recycled, 1) << "the recycling put cars into the stretch";
-            EXPECT_EQ(watch.recycled_outer, 0);
-            EXPECT_EQ(watch.recycled_lane_counts[1], watch.recycled) << "one lane counted";
+            std::printf("%s, player laps %d\n", c.name, g_laps_done);
+            w.print();
+            EXPECT_GT(w.traffic_frames, 100) << "the traffic came through the stretch";
+            EXPECT_GT(w.steered, w.traffic_frames / 2);
+            EXPECT_EQ(w.steered_closed, 0);
+            EXPECT_LT(w.longest_stand * k_frame_ms, k_jam_ms) << "a jam in the stretch";
+            ASSERT_GE(w.recycled, 1) << "the recycling put cars into the stretch";
+            EXPECT_EQ(w.recycled_closed, 0);
+            EXPECT_EQ(w.recycled_one_lane, w.recycled) << "one lane counted";
         });
 }
 

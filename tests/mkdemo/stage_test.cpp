@@ -723,11 +723,10 @@ TEST(DemoStage, HasAHillAndABankedCurve)
 }
 
 // The computer drivers see speed sections of 60, 80 and 120, a stretch where
-// the right side has two lanes instead of three and one where the oncoming
-// side has one lane instead of two: the closed lanes are the outer ones, each
-// stretch starts with its count in its side's driving direction (the right
-// side drives with the chunk order, the left against it) and ends with the
-// count of the road around it.
+// the right side has two lanes instead of three, and one where the oncoming side has one lane
+// instead of two. Each stretch starts with its count in its side's driving direction (the right
+// side drives with the chunk order, the left against it) and ends with the count of the road around
+// it; no other lane is closed.
 TEST(DemoStage, SpeedAndLaneSections)
 {
     const Stage s = make_demo_stage(150);
@@ -740,27 +739,30 @@ TEST(DemoStage, SpeedAndLaneSections)
     struct Section
     {
         bool right;
-        int from, to, count_id, after_id; // from, to: the first and last chunk driven
+        int from, to, lane, count_id, after_id; // from, to: the first and last chunk driven
     };
-    for (const Section& x : {Section{true, 38, 55, 19, 20}, Section{false, 113, 102, 40, 41}})
+    const Section sections[] = {{true, 38, 55, 2, 19, 20}, {false, 111, 102, 0, 40, 41}};
+    for (const Section& x : sections)
     {
-        SCOPED_TRACE(x.from);
         const int step = x.right ? 1 : -1;
-        EXPECT_EQ(s.chunks[x.from].triggers[1], x.count_id);
-        EXPECT_EQ(s.chunks[x.to + step].triggers[1], x.after_id);
-        for (int k = x.from - 2 * step; k != x.to + 3 * step; k += step)
+        EXPECT_EQ(s.chunks[x.from].triggers[1], x.count_id) << x.from;
+        EXPECT_EQ(s.chunks[x.to + step].triggers[1], x.after_id) << x.from;
+    }
+    for (int k = 0; k < static_cast<int>(s.chunks.size()); ++k)
+        for (bool right : {false, true})
         {
-            const std::vector<std::int32_t>& lanes = x.right ? s.chunks[k].right : s.chunks[k].left;
-            const bool inside = (k - x.from) * step >= 0 && (x.to - k) * step >= 0;
-            for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+            const std::vector<std::int32_t>& lanes = right ? s.chunks[k].right : s.chunks[k].left;
+            for (int lane = 0; lane < static_cast<int>(lanes.size()); ++lane)
             {
+                bool closed = false;
+                for (const Section& x : sections)
+                    closed = closed || (x.right == right && x.lane == lane &&
+                                        k >= std::min(x.from, x.to) && k <= std::max(x.from, x.to));
                 const StageWaypoint& w = s.waypoints[lanes[lane]];
-                const bool closed = inside && lane + 1 == lanes.size();
                 EXPECT_EQ(w.trigger == 2, closed) << "chunk " << k << " lane " << lane;
                 EXPECT_EQ((w.type & 4) != 0, closed) << "chunk " << k << " lane " << lane;
             }
         }
-    }
 }
 
 TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
@@ -841,7 +843,7 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
          [](Stage& s, std::string&) { s.chunks[101].triggers[1] = 0; },
          "side 0 has 2 open lanes, its lane trigger says 1"},
         {"a closed lane the traffic would still take",
-         [](Stage& s, std::string&) { s.waypoints[s.chunks[105].left.back()].type &= ~4; },
+         [](Stage& s, std::string&) { s.waypoints[s.chunks[105].left.front()].type &= ~4; },
          "a closed lane needs trigger 2 and type 4 together"},
         {"every right lane closed",
          [](Stage& s, std::string&)

@@ -312,10 +312,13 @@ void close_lane(Stage& s, int waypoint)
 // the driving direction of its side, where the computer drivers' backward
 // search for the lane count in force finds them. On the second straight the
 // outer right lane is closed: the right side has two lanes there and three
-// everywhere else. Round the third curve the outer oncoming lane is closed:
-// one lane from chunk 113 down to 102 (the oncoming traffic drives against
+// everywhere else. Round the third curve the inner oncoming lane is closed:
+// one lane from chunk 111 down to 102 (the oncoming traffic drives against
 // the chunk order), between the lay-by's exit on the right at chunk 100 and
-// the hill.
+// the police car that waits on the inner oncoming lane at chunk 114. The
+// traffic goes round that car on the outer lane and stays there; were the
+// outer lane the closed one, the traffic would have to move in again right
+// at the waiting car and pile into it.
 void add_lane_sections(Stage& s)
 {
     const int n = static_cast<int>(s.chunks.size());
@@ -324,9 +327,9 @@ void add_lane_sections(Stage& s)
         close_lane(s, s.chunks[k].right.back());
     s.chunks[from].triggers[1] = 19;   // two lanes on the right side
     s.chunks[to + 1].triggers[1] = 20; // three lanes again
-    const int first = 113 * n / 150, last = 102 * n / 150;
+    const int first = 111 * n / 150, last = 102 * n / 150;
     for (int k = last; k <= first; ++k)
-        close_lane(s, s.chunks[k].left.back());
+        close_lane(s, s.chunks[k].left.front());
     s.chunks[first].triggers[1] = 40;    // one lane on the left side
     s.chunks[last - 1].triggers[1] = 41; // two lanes again
 }
