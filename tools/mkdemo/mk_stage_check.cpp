@@ -323,6 +323,60 @@ void check_lanes(Problems& p)
     }
 }
 
+// The lanes of a side of chunk k that a car may take: a closed lane carries
+// both marks, trigger 2 for the racers and type 4 for the traffic, or one
+// kind of driver would take it.
+int open_lanes(Problems& p, int k, int side)
+{
+    const c_chunk& c = chunk(k);
+    const int lanes = side ? c.m_right_count : c.m_left_count;
+    const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+    int open = 0;
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const c_waypoint& w = g_driver_map[ids[lane]];
+        const bool closed = w.m_trigger == 2;
+        if (closed != ((w.m_type & 4) != 0))
+            p.add("waypoint %d: a closed lane needs trigger 2 and type 4 together", ids[lane]);
+        open += !closed;
+    }
+    return open;
+}
+
+// The lane count a computer driver takes on a side of chunk k: the first
+// lane trigger of that side found walking back against the side's traffic,
+// not round the lap's end; none gives two lanes. Which way a side's traffic
+// goes is what its lanes' links say.
+int lane_count_in_force(int k, int side)
+{
+    const int n = chunk_count();
+    const c_chunk& c = chunk(k);
+    const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+    if ((side ? c.m_right_count : c.m_left_count) == 0) return 2;
+    const c_chunk& ahead = chunk((k + 1) % n);
+    const std::int32_t* next = side ? ahead.m_right_waypoints : ahead.m_left_waypoints;
+    const bool with_order = g_driver_map[ids[0]].m_next == next[0];
+    const int first = side ? 18 : 40;
+    for (int at = k; at >= 0 && at < n; at += with_order ? -1 : 1)
+        for (int t : chunk(at).m_triggers)
+            if (t >= first && t < first + 4) return t - first + 1;
+    return 2;
+}
+
+// The computer drivers count the lanes of their road by the lane triggers:
+// the count in force must be the lanes that are open there.
+void check_lane_counts(Problems& p)
+{
+    for (int k = 0; k < chunk_count(); ++k)
+        for (int side = 0; side < 2; ++side)
+        {
+            const int open = open_lanes(p, k, side), count = lane_count_in_force(k, side);
+            if (open > 0 && open != count)
+                p.add("chunk %d: side %d has %d open lanes, its lane trigger says %d", k, side,
+                      open, count);
+        }
+}
+
 bool has(const c_chunk& c, std::initializer_list<int> ids)
 {
     for (int t : c.m_triggers)
@@ -446,6 +500,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
     check_slopes(p);
     check_rails(p);
     check_lanes(p);
+    check_lane_counts(p);
     check_triggers(p);
     check_objects(p, stage);
     return p.list;
