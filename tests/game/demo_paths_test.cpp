@@ -2,16 +2,24 @@
 // car that waits on the land past the traffic lights and crosses the road
 // while the road has red (path type 9), the lay-by off the driving side
 // (type 11) and the side road off the oncoming lanes (type 12) that the road
-// traffic takes by itself. Each must be reached and driven to its end.
+// traffic takes by itself. Each must be reached and driven to its end. And
+// the police car that hunts the player in the last lap (type 8), on both
+// driving sides.
 #include "race_driver.h"
 #include "race_run.h"
 #include "tests/common/temp_dir.h"
+#include "engine/rd_chunk.h"
+#include "engine/rd_drmap.h"
+#include "engine/rd_main.h"
+#include "game/ai_fsm.h"
 #include "game/ai_traffic.h"
+#include "game/gm_settings.h"
 #include "game/ai_trfdrv.h"
 #include "game/pth_main.h"
 #include "game/tob_main.h"
 #include "game/tr_main.h"
 #include "platform/core/profile.h"
+#include "platform/headless/headless.h"
 
 #include <cmath>
 #include <cstdio>
@@ -153,6 +161,176 @@ TEST_F(DemoPaths, ARaceReachesTheCrossingCarTheLayByAndTheSideRoad)
             EXPECT_LT(crossing.end_gap, 20.0f);
             EXPECT_GE(lay_by.driven, 1);
             EXPECT_GE(side_road.driven, 1);
+        });
+}
+
+// What the race showed of the hunting police car (path type 8).
+struct t_hunt_watch
+{
+    int path = -1;
+    int row = -1;
+    int start_lap = -1, start_chunk = -1;   // the player's lap and chunk as it came
+    long riding = 0, hunting = 0;           // frames in state 19 and in state 14
+    int other_states = 0;                   // frames in any other state once it came
+    float gap_at_hunt = -1, closest = 1e9f; // to the player, from the hunt's start on
+    long close_frames = 0;                  // frames within 25 m of the player
+    int oncoming_results = 0;               // hunt frames whose way ahead went on an oncoming lane
+
+    void frame()
+    {
+        const t_path& p = g_paths[path];
+        if (row < 0)
+        {
+            for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+                if (g_fsm_table[r].m_object == p.m_object && g_fsm_table[r].m_path == path)
+                    row = r, start_lap = g_laps_done + 1, start_chunk = g_player_chunk;
+            if (row < 0) return;
+        }
+        const t_fsm_row& r = g_fsm_table[row];
+        if (r.m_object != p.m_object)
+        {
+            ++other_states;
+            return;
+        }
+        if (r.m_state == AI_STATE_FOLLOW_PATH)
+            ++riding;
+        else if (r.m_state == AI_STATE_SCAN_PURSUIT)
+            ++hunting;
+        else
+            ++other_states;
+        if (r.m_state != AI_STATE_SCAN_PURSUIT) return;
+        const D3DVECTOR& a = _d3d_objects[main_objects[p.m_object].m_object3d].m_position;
+        const float gap = std::hypot(a.x - g_player_position[0], a.z - g_player_position[2]);
+        if (gap_at_hunt < 0) gap_at_hunt = gap;
+        closest = std::fmin(closest, gap);
+        close_frames += gap < 250;
+        // The waypoint the search chose to drive to: on a lane list of the
+        // other side, the car's way ahead went over to the oncoming lanes.
+        const int w = r.m_tracker.m_path_point;
+        const int chunk = main_objects[p.m_object].m_chunk;
+        const bool right_oncoming = track_driving_side() == 0;
+        for (int d = -2; d <= 2 && w >= 0; ++d)
+        {
+            const c_chunk& c = g_chunks[g_road.m_chunks[rceng_wrap_chunk(chunk + d)]];
+            const int lanes = right_oncoming ? c.m_right_count : c.m_left_count;
+            const std::int32_t* ids = right_oncoming ? c.m_right_waypoints : c.m_left_waypoints;
+            for (int lane = 0; lane < lanes; ++lane)
+                oncoming_results += ids[lane] == w;
+        }
+    }
+};
+
+// The line a side switch writes at (10, 50) on the screen: yellow on blue.
+bool shows_side_switch_line(const plat::FrameView& view)
+{
+    const plat::CapturedFrame f = plat::convert_frame(view);
+    if (f.width < 40 || f.height < 60) return false;
+    const std::uint32_t at = f.pixels[static_cast<std::size_t>(52) * f.width + 11] & 0xFFFFFF;
+    return at == 0x0000FF;
+}
+
+struct t_hunt_race
+{
+    t_hunt_watch hunt;
+    int side_switch_frames = 0; // frames that showed the line of a side switch
+    int laps = 0;
+};
+
+// A whole race of three laps with the road traffic and without speeders
+// being chased; the player's car held in the middle lane of its side at 90 km/h.
+t_hunt_race hunt_race(int etappe, int british)
+{
+    t_hunt_race out;
+    race_run::copy_demo();
+    plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+    plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
+    plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
+    plat::profile_write_string("ETAPPE", "ETAPPE", std::to_string(etappe).c_str(), "game.ini");
+    plat::profile_write_string("ETAPPE", "british", std::to_string(british).c_str(), "game.ini");
+    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+    plat::profile_write_string("OPTIONS", "traffic", "1", "game.ini");
+    race_driver::Driver driver(k_frame_ms, 90);
+    driver.side = british == 1 ? 0 : 1;
+    // In the inner lane, where the hunt comes up behind the car.
+    driver.home_lane = 0;
+    bool watching = false, line_shown = false;
+    race_run::run(
+        k_most_flips, 1,
+        [&]
+        {
+            if (!watching && race_run::current_backend())
+            {
+                race_run::current_backend()->on_drawn_between_flips(
+                    [&](const plat::FrameView& f)
+                    { line_shown = line_shown || (g_game_running && shows_side_switch_line(f)); });
+                watching = true;
+            }
+            out.side_switch_frames += line_shown;
+            line_shown = false;
+            if (!g_game_running || main_objects.m_state != 1) return;
+            if (out.hunt.path < 0)
+            {
+                out.hunt.path = path_of_type(8);
+                if (out.hunt.path < 0) return race_run::close_game();
+            }
+            driver.frame();
+            out.hunt.frame();
+            out.laps = g_laps_done;
+            if (g_laps_done >= 3) race_run::close_game();
+        },
+        k_frame_ms, false);
+    const t_hunt_watch& h = out.hunt;
+    std::printf("hunt path %d: came in lap %d at the player's chunk %d; %ld frames on its path, "
+                "%ld hunting, %d in other states; gap at the hunt's start %.0f, closest %.0f, "
+                "%ld frames within 25 m; %d ways ahead on oncoming lanes, %d frames with a side "
+                "switch line; "
+                "player laps %d\n",
+                h.path, h.start_lap, h.start_chunk, h.riding, h.hunting, h.other_states,
+                h.gap_at_hunt, h.closest, h.close_frames, h.oncoming_results,
+                out.side_switch_frames, out.laps);
+    return out;
+}
+
+// In the last lap, as the player enters its chunk, the car comes in from the
+// land, rides its points (state 19) and from the last one hunts the player
+// over the lanes (state 14) to the end of the race, coming up to the car.
+TEST_F(DemoPaths, TheLastLapsHuntingPoliceCarRidesItsPathThenHuntsThePlayer)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            const t_hunt_race race = hunt_race(0, 0);
+            const t_hunt_watch& h = race.hunt;
+            ASSERT_GE(h.path, 0) << "a type-8 path";
+            EXPECT_EQ(race.laps, 3) << "the race was driven to its end";
+            ASSERT_GE(h.row, 0) << "the hunting car never came";
+            EXPECT_EQ(h.start_lap, g_paths[h.path].m_lap);
+            EXPECT_EQ(h.start_chunk, g_paths[h.path].m_activation_chunk);
+            EXPECT_GT(h.riding, 0);
+            EXPECT_GT(h.hunting, 10 * 1000 / k_frame_ms) << "ten seconds of the hunt at least";
+            EXPECT_EQ(h.other_states, 0) << "a hunt has no way out";
+            EXPECT_LT(h.closest, 100.0f) << "it came within 10 m of the player";
+            EXPECT_GT(h.close_frames, 2 * 1000 / k_frame_ms) << "two seconds within 25 m";
+            EXPECT_EQ(h.oncoming_results, 0);
+            // Right-hand traffic: no walker switches sides.
+            EXPECT_EQ(race.side_switch_frames, 0);
+        });
+}
+
+// Left-hand traffic on the mirrored circuit: the hunting car's search for a
+// free way ahead takes the side switches of the second straight's inner
+// lane, and each switch writes its line on the screen.
+TEST_F(DemoPaths, ALeftHandHuntSwitchesToTheOncomingLanes)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            const t_hunt_race race = hunt_race(1, 1);
+            const t_hunt_watch& h = race.hunt;
+            ASSERT_GE(h.path, 0) << "a type-8 path";
+            ASSERT_GE(h.row, 0) << "the hunting car never came";
+            EXPECT_GT(h.hunting, 0);
+            EXPECT_GT(race.side_switch_frames, 0);
         });
 }
 } // namespace

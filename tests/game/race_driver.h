@@ -35,13 +35,14 @@ struct Driver
     int detour_frames;                // a lane tried keeps 8 s after the last stop
     int max_kmh;
     int side = 1;
+    int home_lane = 1; // the lane it keeps to while not going round a stop
     int slow_frames = 0, reversing = 0;
     int since_stuck = 1 << 30, lane_pick = 0;
 
     int lane() const
     {
         static constexpr int k_lanes[3] = {1, 0, 2};
-        return since_stuck < detour_frames ? k_lanes[lane_pick % 3] : 1;
+        return since_stuck < detour_frames ? k_lanes[lane_pick % 3] : home_lane;
     }
 
     void frame()
