@@ -73,4 +73,60 @@ struct Driver
         plat::set_key(VK_DOWN, back || g_player_speed > max_kmh + 20);
     }
 };
+
+// A car pinned against a pile or a rail may spin its wheels at more than
+// the driver's standing speed without moving: when the car has not moved
+// 2 m in 3 s, the driver backs away as from a stop. A car caught between
+// standing cars may also keep turning across the road, moving but getting
+// nowhere: no chunk gained in 6 s counts as pinned too. Pinned three times
+// in a row, the driving side's lanes are all blocked (a roadblock across
+// them, a pile of cars): the driver backs away twice as far and goes round on
+// the other side's lanes for a while, as a player would.
+struct PinnedWatch
+{
+    explicit PinnedWatch(double frame_ms) : frame_ms(frame_ms) {}
+    double frame_ms;
+    int side = 1;
+    float x = 0, z = 0;
+    long frames = 0, round_frames = 0;
+    int in_a_row = 0;
+    int mark_chunk = -1, checks_without_gain = 0;
+
+    // Whether the car has gained no chunk on the furthest one it reached
+    // (pushed back further than two chunks, it starts counting afresh).
+    bool getting_nowhere(int chunk)
+    {
+        const int d = rceng_chunk_distance(chunk, mark_chunk);
+        const bool ahead = d > 0 && rceng_wrap_chunk(mark_chunk + d) == chunk;
+        if (mark_chunk < 0 || ahead || d > 2)
+        {
+            mark_chunk = chunk, checks_without_gain = 0;
+            return false;
+        }
+        return ++checks_without_gain >= 2;
+    }
+
+    void frame(Driver& d)
+    {
+        if (round_frames > 0 && --round_frames == 0) d.side = side;
+        const float* p = g_player_position;
+        if (++frames < 3000 / frame_ms) return;
+        const bool nowhere = getting_nowhere(main_objects[g_player_object].m_chunk);
+        const bool pinned = std::hypot(p[0] - x, p[2] - z) < 20 || nowhere;
+        in_a_row = pinned ? in_a_row + 1 : 0;
+        if (pinned && d.reversing == 0)
+        {
+            d.lane_pick = d.since_stuck < d.detour_frames ? d.lane_pick + 1 : 0;
+            // Pinned three times in a row (a pile of standing cars across
+            // the lanes), the car backs away twice as far, for a run-up.
+            d.reversing = d.reverse_frames * (in_a_row >= 3 ? 2 : 1), d.since_stuck = 0;
+        }
+        if (in_a_row >= 3 && round_frames == 0)
+        {
+            d.side = 1 - side;
+            round_frames = static_cast<long>(10000 / frame_ms), in_a_row = 0;
+        }
+        x = p[0], z = p[2], frames = 0;
+    }
+};
 } // namespace race_driver

@@ -139,60 +139,6 @@ void watch_traffic(t_side_result& out, bool seen[TRAFFIC_TABLE_SIZE])
     }
 }
 
-// A car pinned against a pile or a rail may spin its wheels at more than
-// the driver's standing speed without moving: when the car has not moved
-// 2 m in 3 s, the driver backs away as from a stop. A car caught between
-// standing cars may also keep turning across the road, moving but getting
-// nowhere: no chunk gained in 6 s counts as pinned too. Pinned three times
-// in a row, the driving side's lanes are all blocked (a roadblock across
-// them, a pile of cars): the driver backs away twice as far and goes round on
-// the other side's lanes for a while, as a player would.
-struct t_pinned_watch
-{
-    int side = 1;
-    float x = 0, z = 0;
-    long frames = 0, round_frames = 0;
-    int in_a_row = 0;
-    int mark_chunk = -1, checks_without_gain = 0;
-
-    // Whether the car has gained no chunk on the furthest one it reached
-    // (pushed back further than two chunks, it starts counting afresh).
-    bool getting_nowhere(int chunk)
-    {
-        const int d = rceng_chunk_distance(chunk, mark_chunk);
-        const bool ahead = d > 0 && rceng_wrap_chunk(mark_chunk + d) == chunk;
-        if (mark_chunk < 0 || ahead || d > 2)
-        {
-            mark_chunk = chunk, checks_without_gain = 0;
-            return false;
-        }
-        return ++checks_without_gain >= 2;
-    }
-
-    void frame(race_driver::Driver& d)
-    {
-        if (round_frames > 0 && --round_frames == 0) d.side = side;
-        const float* p = g_player_position;
-        if (++frames < 3000 / k_frame_ms) return;
-        const bool nowhere = getting_nowhere(main_objects[g_player_object].m_chunk);
-        const bool pinned = std::hypot(p[0] - x, p[2] - z) < 20 || nowhere;
-        in_a_row = pinned ? in_a_row + 1 : 0;
-        if (pinned && d.reversing == 0)
-        {
-            d.lane_pick = d.since_stuck < d.detour_frames ? d.lane_pick + 1 : 0;
-            // Pinned three times in a row (a pile of standing cars across
-            // the lanes), the car backs away twice as far, for a run-up.
-            d.reversing = d.reverse_frames * (in_a_row >= 3 ? 2 : 1), d.since_stuck = 0;
-        }
-        if (in_a_row >= 3 && round_frames == 0)
-        {
-            d.side = 1 - side;
-            round_frames = static_cast<long>(10000 / k_frame_ms), in_a_row = 0;
-        }
-        x = p[0], z = p[2], frames = 0;
-    }
-};
-
 int count_kind(int kind)
 {
     int n = 0;
@@ -216,7 +162,7 @@ int run_race(const t_side_case& c, std::uint32_t seed)
     t_side_result& out = g_seen;
     out.player_side = (c.direction == 0) != (c.british == 1) ? 1 : 0;
     race_driver::Driver driver(k_frame_ms, 65);
-    t_pinned_watch pinned;
+    race_driver::PinnedWatch pinned(k_frame_ms);
     driver.side = out.player_side;
     pinned.side = out.player_side;
     bool seen_finish = false, traffic_seen[TRAFFIC_TABLE_SIZE] = {};
