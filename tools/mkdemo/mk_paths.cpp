@@ -195,9 +195,11 @@ Path side_road(const Stage& s)
 std::vector<Path> demo_paths(const Stage& s)
 {
     const int grid = grid_chunk(s);
-    return {flyby(s, grid), helicopter(s, grid), train(s, grid), aeroplane(s),
-            ball(s),        police_route(s),     police_hunt(s), land_traffic(s),
-            joining_car(s), crossing_car(s),     lay_by(s),      side_road(s)};
+    // The hunt comes last: its car is made after every other mover's, which
+    // keep the places they had before it.
+    return {flyby(s, grid),  helicopter(s, grid), train(s, grid),  aeroplane(s),
+            ball(s),         police_route(s),     land_traffic(s), joining_car(s),
+            crossing_car(s), lay_by(s),           side_road(s),    police_hunt(s)};
 }
 
 // --- the file -------------------------------------------------------------
