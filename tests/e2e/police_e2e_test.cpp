@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -126,6 +127,99 @@ TEST(Police, TheRaceStartsWithSixRacersOnTheGrid)
             saturated += hi - lo > 100;
         }
     EXPECT_GT(saturated, 2000) << "the racers' coloured bodies";
+}
+
+// The left channel of a 44100 Hz stereo 16-bit WAV, and the samples of an
+// 8-bit mono one (the radio's speech), both centred on 0.
+std::vector<float> left_channel(const std::string& wav)
+{
+    std::vector<float> out;
+    for (size_t i = 44; i + 4 <= wav.size(); i += 4)
+    {
+        std::int16_t l;
+        std::memcpy(&l, wav.data() + i, 2);
+        out.push_back(l);
+    }
+    return out;
+}
+std::vector<float> speech_samples(const std::string& wav)
+{
+    std::vector<float> out;
+    for (size_t i = 44; i < wav.size(); ++i)
+        out.push_back(static_cast<float>(static_cast<unsigned char>(wav[i])) - 128.0f);
+    return out;
+}
+
+// How closely the mix holds `speech` (11025 Hz, mixed into 44100 Hz by
+// linear steps of a quarter: every fourth output sample from its start is
+// one of its own): the best normalised correlation over every start in the
+// mix. Short windows from its first sound on find the candidates cheaply;
+// the whole of it decides.
+double best_match(const std::vector<float>& mix, const std::vector<float>& speech)
+{
+    size_t first = 0;
+    while (first < speech.size() && std::fabs(speech[first]) < 16)
+        ++first;
+    const std::vector<float> s(speech.begin() + static_cast<long>(first), speech.end());
+    const size_t n = s.size();
+    if (n < 512 || mix.size() < 4 * n) return 0;
+    // Sums of squares of every fourth mix sample, for the windows' norms.
+    std::vector<double> squares(mix.size() + 4, 0.0);
+    for (size_t i = 0; i < mix.size(); ++i)
+        squares[i + 4] = squares[i] + static_cast<double>(mix[i]) * mix[i];
+    auto correlation = [&](size_t at, size_t len)
+    {
+        double dot = 0, own = 0;
+        for (size_t i = 0; i < len; ++i)
+        {
+            dot += static_cast<double>(mix[at + 4 * i]) * s[i];
+            own += static_cast<double>(s[i]) * s[i];
+        }
+        const double theirs = squares[at + 4 * len] - squares[at];
+        return theirs > 0 ? dot / std::sqrt(theirs * own) : 0.0;
+    };
+    double best = 0;
+    for (size_t at = 0; at + 4 * n <= mix.size(); ++at)
+        if (correlation(at, 32) > 0.8 && correlation(at, 512) > 0.8)
+            best = std::max(best, correlation(at, n));
+    return best;
+}
+
+// The chase starts on the first straight, past the places '0' and '4' and
+// short of the lap's later ones: the call names the place the player is in
+// by then, and that speech is what the mix holds, not the race start's
+// place '0'. Effects and music off: the mix is the radio alone.
+TEST(Police, TheRadioCallNamesThePlaceOfTheChase)
+{
+    const std::string dir = police_only_copy();
+    std::string varno = e2e::read_file(dir + "/varno.ini");
+    varno = std::regex_replace(varno, std::regex("\nSFXVOLUME=[0-9]+\n"), "\nSFXVOLUME=0\n");
+    varno = std::regex_replace(varno, std::regex("\nMUSICVOLUME=[0-9]+\n"), "\nMUSICVOLUME=0\n");
+    std::ofstream(dir + "/varno.ini", std::ios::binary) << varno;
+    const e2e::Run r = e2e::run_rara(dir, "--frames 1500 --audio-out out.wav", k_speeder);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    for (int place = 0; place < 10; ++place)
+        EXPECT_EQ(e2e::count(r.log, "COPRADIO:Loading location type CE0L" + std::to_string(place) +
+                                        " and wav CE0L" + std::to_string(place) + ".wav\n"),
+                  1)
+            << place;
+    // The place the call named: the first place speech after the car's.
+    const std::string said = "playing CE0L";
+    const size_t at = r.log.find(said, r.log.find("CRS_START_CAR (index = "));
+    ASSERT_NE(at, std::string::npos) << "the call named no place";
+    const int place = r.log[at + said.size()] - '0';
+    EXPECT_GE(place, 4) << "a place of the first straight";
+    const std::vector<float> mix = left_channel(e2e::read_file(r.dir + "/out.wav"));
+    const auto heard = [&](int l)
+    {
+        return best_match(
+            mix, speech_samples(e2e::read_file(dir + "/CE0L" + std::to_string(l) + ".wav")));
+    };
+    const double named = heard(place), start_place = heard(0);
+    std::printf("the call named place %d: heard with correlation %.3f; place 0: %.3f\n", place,
+                named, start_place);
+    EXPECT_GT(named, 0.95) << "place " << place;
+    EXPECT_LT(start_place, 0.6) << "the race start's place";
 }
 
 // RMS per quarter second of the left-minus-right signal of a 44100 Hz stereo

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -73,6 +74,8 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
             start_game();
             Driver driver;
             int frames = 0, held_frames = 0;
+            // The police radio's place, each time it changes.
+            std::vector<int> places = {g_cop_radio.m_player_location};
             while (g_game_running && frames < 60 * 240)
             {
                 driver.frame();
@@ -81,9 +84,14 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
                 if (my_handle_win_msg() == 1) break;
                 g_cop_radio.update();
                 held_frames += g_camera_hold_held;
+                if (g_cop_radio.m_player_location != places.back())
+                    places.push_back(g_cop_radio.m_player_location);
                 ++frames;
             }
             const int held_at_end = g_camera_hold_held;
+            int place_speech = 0;
+            for (int l = 0; l < 10; ++l)
+                place_speech += g_cop_radio.m_location_samples[l] >= 0;
             const int laps = g_laps_done, splits = g_best_split_count, lap_time = g_lap_times[0];
             const int first_split = g_best_split_times[0];
             const int last_split = splits > 0 ? g_best_split_times[splits - 1] : 0;
@@ -94,6 +102,9 @@ TEST_F(PlayerRace, ALapWithItsSplitsAndTheFinishReachGameIni)
             // The lap's camera hold starts at one trigger and ends at the other.
             EXPECT_GT(held_frames, 60) << "the camera hold never started";
             EXPECT_EQ(held_at_end, 0) << "the camera hold did not end";
+            // The radio names each place of the lap as the car passes it.
+            EXPECT_EQ(places, (std::vector<int>{0, 4, 5, 6, 7, 8, 9, 1, 2, 3}));
+            EXPECT_EQ(place_speech, 10) << "every place has its speech loaded";
             EXPECT_EQ(game_ini("PLAYER", "finished"), "1");
             EXPECT_EQ(game_ini("PLAYER", "lapcount"), "1");
             EXPECT_EQ(game_ini("PLAYER", "lap_1_time"), std::to_string(lap_time));

@@ -735,33 +735,45 @@ TEST(DemoStage, HasAHillAndABankedCurve)
         EXPECT_EQ(at(k).m_position.y, 0.0f) << k;
 }
 
-// The computer drivers see speed sections of 60, 80 and 120 and a stretch
-// where the right side has two lanes instead of three.
+// The computer drivers see speed sections of 60, 80 and 120, a stretch where
+// the right side has two lanes instead of three and one where the oncoming
+// side has one lane instead of two: the closed lanes are the outer ones, each
+// stretch starts with its count in its side's driving direction (the right
+// side drives with the chunk order, the left against it) and ends with the
+// count of the road around it.
 TEST(DemoStage, SpeedAndLaneSections)
 {
     const Stage s = make_demo_stage(150);
-    std::vector<int> speed, lanes;
+    std::vector<int> speed;
     for (const StageChunk& c : s.chunks)
         for (int t : c.triggers)
-        {
             if (t == 4 || t == 5 || t == 6 || t == 8) speed.push_back(t);
-            if (t >= 18 && t <= 21) lanes.push_back(t);
-        }
     for (int t : {4, 5, 6, 8})
         EXPECT_NE(std::find(speed.begin(), speed.end(), t), speed.end()) << t;
-    EXPECT_NE(std::find(lanes.begin(), lanes.end(), 19), lanes.end());
-    EXPECT_NE(std::find(lanes.begin(), lanes.end(), 20), lanes.end());
-    int closed = 0;
-    for (const StageChunk& c : s.chunks)
+    struct Section
     {
-        const StageWaypoint& outer = s.waypoints[c.right.back()];
-        if (outer.trigger == 2)
+        bool right;
+        int from, to, count_id, after_id; // from, to: the first and last chunk driven
+    };
+    for (const Section& x : {Section{true, 38, 55, 19, 20}, Section{false, 113, 102, 40, 41}})
+    {
+        SCOPED_TRACE(x.from);
+        const int step = x.right ? 1 : -1;
+        EXPECT_EQ(s.chunks[x.from].triggers[1], x.count_id);
+        EXPECT_EQ(s.chunks[x.to + step].triggers[1], x.after_id);
+        for (int k = x.from - 2 * step; k != x.to + 3 * step; k += step)
         {
-            ++closed;
-            EXPECT_EQ(outer.type & 4, 4);
+            const std::vector<std::int32_t>& lanes = x.right ? s.chunks[k].right : s.chunks[k].left;
+            const bool inside = (k - x.from) * step >= 0 && (x.to - k) * step >= 0;
+            for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+            {
+                const StageWaypoint& w = s.waypoints[lanes[lane]];
+                const bool closed = inside && lane + 1 == lanes.size();
+                EXPECT_EQ(w.trigger == 2, closed) << "chunk " << k << " lane " << lane;
+                EXPECT_EQ((w.type & 4) != 0, closed) << "chunk " << k << " lane " << lane;
+            }
         }
     }
-    EXPECT_GE(closed, 10);
 }
 
 TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
@@ -820,6 +832,12 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"a camera hold without its end",
          [](Stage& s, std::string&) { s.chunks[120].triggers[0] = 0; },
          "a hold does not end in the lap"},
+        {"a radio place in a chunk's second id",
+         [](Stage& s, std::string&)
+         { s.chunks[27].triggers[0] = 0, s.chunks[27].triggers[1] = 52; },
+         "chunk 27: place 4 is not the chunk's first id"},
+        {"a radio place twice on the lap",
+         [](Stage& s, std::string&) { s.chunks[12].triggers[0] = 57; }, "place 9 twice on the lap"},
         {"the finish on chunk 0", [](Stage& s, std::string&) { s.chunks[0].triggers[0] = 14; },
          "checks the direction"},
         {"no lane trigger on the last chunk",
@@ -828,6 +846,19 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"a side switch on a right lane",
          [](Stage& s, std::string&) { s.waypoints[s.chunks[70].right[0]].type |= k_side_switch; },
          "its side switch does not lead on to the oncoming lanes"},
+        {"a lane closed where the lane trigger counts it",
+         [](Stage& s, std::string&)
+         {
+             StageWaypoint& w = s.waypoints[s.chunks[70].right.back()];
+             w.type |= 4, w.trigger = 2;
+         },
+         "chunk 70: side 1 has 2 open lanes, its lane trigger says 3"},
+        {"the one-lane stretch without its end",
+         [](Stage& s, std::string&) { s.chunks[101].triggers[1] = 0; },
+         "side 0 has 2 open lanes, its lane trigger says 1"},
+        {"a closed lane the traffic would still take",
+         [](Stage& s, std::string&) { s.waypoints[s.chunks[105].left.back()].type &= ~4; },
+         "a closed lane needs trigger 2 and type 4 together"},
         {"every right lane closed",
          [](Stage& s, std::string&)
          {

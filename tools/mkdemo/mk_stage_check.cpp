@@ -363,12 +363,87 @@ void check_side_switches(Problems& p)
     }
 }
 
+// The lanes of a side of chunk k that a car may take: a closed lane carries
+// both marks, trigger 2 for the racers and type 4 for the traffic, or one
+// kind of driver would take it.
+int open_lanes(Problems& p, int k, int side)
+{
+    const c_chunk& c = chunk(k);
+    const int lanes = side ? c.m_right_count : c.m_left_count;
+    const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+    int open = 0;
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const c_waypoint& w = g_driver_map[ids[lane]];
+        const bool closed = w.m_trigger == 2;
+        if (closed != ((w.m_type & 4) != 0))
+            p.add("waypoint %d: a closed lane needs trigger 2 and type 4 together", ids[lane]);
+        open += !closed;
+    }
+    return open;
+}
+
+// The lane count a computer driver takes on a side of chunk k: the first
+// lane trigger of that side found walking back against the side's traffic,
+// not round the lap's end; none gives two lanes. Which way a side's traffic
+// goes is what its lanes' links say.
+int lane_count_in_force(int k, int side)
+{
+    const int n = chunk_count();
+    const c_chunk& c = chunk(k);
+    const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+    if ((side ? c.m_right_count : c.m_left_count) == 0) return 2;
+    const c_chunk& ahead = chunk((k + 1) % n);
+    const std::int32_t* next = side ? ahead.m_right_waypoints : ahead.m_left_waypoints;
+    const bool with_order = g_driver_map[ids[0]].m_next == next[0];
+    const int first = side ? 18 : 40;
+    for (int at = k; at >= 0 && at < n; at += with_order ? -1 : 1)
+        for (int t : chunk(at).m_triggers)
+            if (t >= first && t < first + 4) return t - first + 1;
+    return 2;
+}
+
+// The computer drivers count the lanes of their road by the lane triggers:
+// the count in force must be the lanes that are open there.
+void check_lane_counts(Problems& p)
+{
+    for (int k = 0; k < chunk_count(); ++k)
+        for (int side = 0; side < 2; ++side)
+        {
+            const int open = open_lanes(p, k, side), count = lane_count_in_force(k, side);
+            if (open > 0 && open != count)
+                p.add("chunk %d: side %d has %d open lanes, its lane trigger says %d", k, side,
+                      open, count);
+        }
+}
+
 bool has(const c_chunk& c, std::initializer_list<int> ids)
 {
     for (int t : c.m_triggers)
         for (int id : ids)
             if (t == id) return true;
     return false;
+}
+
+// The police radio's places (ids 48 to 57, places 0 to 9): the radio loads
+// a place's speech only from a chunk's first id, so a place in the second
+// id would be named with no speech to say. Each place names one stretch of
+// the lap: twice, it would give two stretches one name.
+void check_places(Problems& p)
+{
+    constexpr int first = 48, count = 10;
+    int seen[count] = {};
+    for (int k = 0; k < chunk_count(); ++k)
+    {
+        const c_chunk& c = chunk(k);
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            const int place = c.m_triggers[slot] - first;
+            if (place < 0 || place >= count) continue;
+            if (slot == 1) p.add("chunk %d: place %d is not the chunk's first id", k, place);
+            if (++seen[place] == 2) p.add("place %d twice on the lap", place);
+        }
+    }
 }
 
 void check_triggers(Problems& p)
@@ -404,6 +479,7 @@ void check_triggers(Problems& p)
         if (!has(chunk(k), {4, 5, 6, 8}) || !has(chunk(k), {18, 19, 20, 21, 40, 41, 42, 43}))
             p.add("chunk %d needs a speed sign and a lane trigger", k);
     if (has(chunk(0), {1, 14})) p.add("chunk 0 carries a trigger that checks the direction");
+    check_places(p);
 }
 
 // Only track objects that the player's car knocks over or touches (cones,
@@ -465,6 +541,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
     check_rails(p);
     check_lanes(p);
     check_side_switches(p);
+    check_lane_counts(p);
     check_triggers(p);
     check_objects(p, stage);
     return p.list;

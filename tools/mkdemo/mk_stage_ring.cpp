@@ -291,24 +291,44 @@ void add_triggers(Stage& s)
     // The camera hold starts at one pass of its trigger and ends at the next.
     set(2 * n / 3, 7, 0);
     set(4 * n / 5, 7, 0);
+    // The radio's places '4' to '9', in order after place '0' and before
+    // '1'. The radio loads the speech of a place from a chunk's first id
+    // only, so each stands first in a chunk of its own.
+    const int places[6] = {27, 33, 62, 66, 70, 74};
+    for (int i = 0; i < 6; ++i)
+        set(places[i] * n / 150, 52 + i, 0);
 }
 
-// A stretch of the second straight where the outer right lane is closed:
-// the right side has two lanes there and three everywhere else. The closed
-// lane's waypoints are marked as a lane not to be entered (type 4) and as a
-// closed lane (trigger 2); the lane triggers start and end the section.
+// A closed lane: its waypoints are marked as a lane not to be entered
+// (type 4, which the traffic and the racers' lane pick read) and as a closed
+// lane (trigger 2, which moves a racer standing on it to an open one).
+void close_lane(Stage& s, int waypoint)
+{
+    s.waypoints[waypoint].type |= 4;
+    s.waypoints[waypoint].trigger = 2;
+}
+
+// Stretches with fewer lanes; the lane triggers start and end each one in
+// the driving direction of its side, where the computer drivers' backward
+// search for the lane count in force finds them. On the second straight the
+// outer right lane is closed: the right side has two lanes there and three
+// everywhere else. Round the third curve the outer oncoming lane is closed:
+// one lane from chunk 113 down to 102 (the oncoming traffic drives against
+// the chunk order), between the lay-by's exit on the right at chunk 100 and
+// the hill.
 void add_lane_sections(Stage& s)
 {
     const int n = static_cast<int>(s.chunks.size());
     const int from = 38 * n / 150, to = 55 * n / 150;
     for (int k = from; k <= to; ++k)
-    {
-        StageWaypoint& w = s.waypoints[s.chunks[k].right.back()];
-        w.type |= 4;
-        w.trigger = 2;
-    }
+        close_lane(s, s.chunks[k].right.back());
     s.chunks[from].triggers[1] = 19;   // two lanes on the right side
     s.chunks[to + 1].triggers[1] = 20; // three lanes again
+    const int first = 113 * n / 150, last = 102 * n / 150;
+    for (int k = last; k <= first; ++k)
+        close_lane(s, s.chunks[k].left.back());
+    s.chunks[first].triggers[1] = 40;    // one lane on the left side
+    s.chunks[last - 1].triggers[1] = 41; // two lanes again
 }
 
 // Where the last lap's hunting police car begins its hunt (the end of the
