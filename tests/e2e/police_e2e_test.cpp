@@ -297,12 +297,12 @@ void set_path_lap(const std::string& dir, int type, std::int32_t lap)
 }
 
 // The demo's hunting police car comes in from the land as the player enters
-// its chunk in its lap, the last: with its lap made the first, a push from
+// its chunk in its lap, the second: with its lap made the first, a push from
 // the start brings it in (once, though the player stays in its chunk for a
 // while); as the demo has it, the first lap passes its chunk without it.
 TEST(Police, TheHuntingPoliceCarComesInInItsLap)
 {
-    for (const int lap : {1, 3})
+    for (const int lap : {1, 2})
     {
         SCOPED_TRACE(lap);
         const std::string dir = e2e::fresh_demo_copy_as("_lap" + std::to_string(lap), true);
@@ -311,6 +311,9 @@ TEST(Police, TheHuntingPoliceCarComesInInItsLap)
         if (lap == 1) set_path_lap(dir, 8, 1);
         const e2e::Run r = e2e::run_rara(dir, "--frames 1500", "500 down UP\n");
         ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+        // The player reached the chunk: the police car waiting in chunk 16
+        // looked up its speed sign for the player two chunks behind it.
+        EXPECT_NE(r.log.find("BACKTRACK_SPEED_TRIGGER\nChunk = 16.\n"), std::string::npos);
         EXPECT_EQ(e2e::count(r.log, "Handling init_cop_path_type\n"), lap == 1 ? 1 : 0);
         if (lap == 1)
             e2e::expect_in_order(r.log, {"Entering main loop", "Handling init_cop_path_type\n"});

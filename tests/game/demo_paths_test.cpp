@@ -3,7 +3,7 @@
 // while the road has red (path type 9), the lay-by off the driving side
 // (type 11) and the side road off the oncoming lanes (type 12) that the road
 // traffic takes by itself. Each must be reached and driven to its end. And
-// the police car that hunts the player in the last lap (type 8), on both
+// the police car that hunts the player from the second lap on (type 8), on both
 // driving sides.
 #include "race_driver.h"
 #include "race_run.h"
@@ -311,12 +311,12 @@ t_hunt_race hunt_race(int etappe, int british, bool stop)
     return out;
 }
 
-// In the last lap, as the player enters its chunk, the car comes in from the
+// In the second lap, as the player enters its chunk, the car comes in from the
 // land, rides its points (state 19) and from the last one hunts the player
 // over the lanes (state 14) for good. The hunt's motion (the racers' forward
 // step against the velocity decay) gives it a crawl: it closes on a player
 // who has stopped, not on one who drives on.
-TEST_F(DemoPaths, TheLastLapsHuntingPoliceCarRidesItsPathThenHuntsThePlayer)
+TEST_F(DemoPaths, TheSecondLapsHuntingPoliceCarRidesItsPathThenHuntsThePlayer)
 {
     race_run::in_own_process(
         [&]

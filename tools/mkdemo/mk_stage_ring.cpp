@@ -331,7 +331,7 @@ void add_lane_sections(Stage& s)
     s.chunks[last - 1].triggers[1] = 41; // two lanes again
 }
 
-// Where the last lap's hunting police car begins its hunt (the end of the
+// Where the second lap's hunting police car begins its hunt (the end of the
 // first straight, the first curve and the start of the second straight) a
 // car of left-hand traffic may leave the inner lane of its side for the
 // oncoming lanes, to go round what blocks it: its walker of the waypoint
