@@ -129,7 +129,7 @@ Path police_hunt(const Stage& s)
     // In the second lap, just past the start: from the land on the right into
     // the inner lane ahead of the player, who passes it; from its last
     // point it hunts the player over the lanes to the end of the race.
-    Path p{14, 0, k_cop_hunt, 2, 6000, {}};
+    Path p{12, 0, k_cop_hunt, 2, 6000, {}};
     p.points = {at(s, 18, 240, 0), at(s, 20, 170, 0), at(s, 22, 88, 0), at(s, 25, 17.5f, 0),
                 at(s, 27, 17.5f, 0)};
     return p;
