@@ -165,6 +165,61 @@ TEST_F(DemoPaths, ARaceReachesTheCrossingCarTheLayByAndTheSideRoad)
         });
 }
 
+int used_main_objects()
+{
+    int n = 0;
+    for (int i = 0; i < main_objects.m_size; ++i)
+        n += main_objects.get_used(i);
+    return n;
+}
+
+// The demo's path of type 0 is loaded like every other, and the player
+// drives through its activation chunk, lap after lap, with nothing started:
+// no running slot, no object of its own, no start counted, no object made
+// in the frame the chunk was entered.
+TEST_F(DemoPaths, ARacePassesTheTypeZeroPathAndNothingStarts)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            race_run::copy_demo();
+            plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+            for (const char* key : {"Police", "traffic", "opponents"})
+                plat::profile_write_string("OPTIONS", key, "0", "game.ini");
+            int path = -1, passes = 0, last_chunk = -1, objects = -1, changed_objects = 0;
+            int slots = 0, own_objects = 0, starts = 0;
+            race_run::run(
+                k_most_flips, 1,
+                [&]
+                {
+                    if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;
+                    if (path < 0 && (path = path_of_type(0)) < 0) return race_run::close_game();
+                    race_run::drive_player();
+                    const t_path& p = g_paths[path];
+                    const int now = used_main_objects();
+                    if (g_player_chunk != last_chunk && g_player_chunk == p.m_activation_chunk)
+                    {
+                        ++passes;
+                        changed_objects += now != objects;
+                    }
+                    last_chunk = g_player_chunk;
+                    objects = now;
+                    for (const t_active_path& a : g_active_paths)
+                        slots += a.m_in_use && a.m_state.m_path == path;
+                    own_objects += p.m_object != -1;
+                    starts += p.m_activation_count != 0;
+                    if (passes >= 2) race_run::close_game();
+                },
+                k_frame_ms, false);
+            ASSERT_GE(path, 0) << "a type-0 path";
+            EXPECT_GT(g_paths[path].m_activation_chunk, 0);
+            EXPECT_EQ(passes, 2) << "the player passed its chunk in two laps";
+            EXPECT_EQ(slots, 0) << "frames with a running slot for it";
+            EXPECT_EQ(own_objects, 0) << "frames with an object of its own";
+            EXPECT_EQ(starts, 0) << "frames with a start counted";
+            EXPECT_EQ(changed_objects, 0) << "objects made or removed as it was passed";
+        });
+}
 // What the race showed of the hunting police car (path type 8).
 struct t_hunt_watch
 {

@@ -286,20 +286,34 @@ TEST_F(Triggers, ACheckpointAddsItsDurationToTheCountDownOnAPointToPointTrack)
     EXPECT_EQ(g_time_check_chunk_count, 1);
 }
 
+// The repair place acts on a waypoint of type 2 alone: the type is compared
+// whole, so a waypoint that also carries the closed-lane bit (4) or the
+// side-switch bit (8) repairs nothing, nor does a car on no waypoint. The
+// turbo is refilled only with the turbo upgrade.
 TEST_F(Triggers, TheRepairPlaceRepairsOnlyOnARepairWaypoint)
 {
-    g_driver_map.alloc(2);
-    for (int type : {1, 2})
+    const int types[] = {-1, 0, 1, 2, 3, 4, 2 | 4, 2 | 8};
+    g_driver_map.alloc(static_cast<int>(std::size(types)));
+    for (int type : types)
         g_driver_map[g_driver_map.get_new()].m_type = type;
-    for (int waypoint : {0, 1})
-    {
-        set_damage(60);
-        g_hud_message = -1;
-        main_objects[car].m_obstacle_waypoint = waypoint;
-        g_trigger_table[TRIGGER_REPAIR](car);
-        EXPECT_EQ(get_damage(), waypoint == 1 ? 0 : 60);
-        EXPECT_EQ(g_hud_message, waypoint == 1 ? 48 : -1);
-    }
+    const int upgrade_before = g_upgrade_turbo;
+    for (int upgrade : {0, 1})
+        for (int waypoint = -1; waypoint < static_cast<int>(std::size(types)); ++waypoint)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "waypoint " << waypoint << ", turbo upgrade " << upgrade);
+            const bool repairs = waypoint >= 0 && types[waypoint] == 2;
+            g_upgrade_turbo = upgrade;
+            set_damage(60);
+            set_turbo(30);
+            g_hud_message = -1;
+            main_objects[car].m_obstacle_waypoint = waypoint;
+            g_trigger_table[TRIGGER_REPAIR](car);
+            EXPECT_EQ(get_damage(), repairs ? 0 : 60);
+            EXPECT_EQ(get_turbo(), repairs && upgrade ? 100 : 30);
+            EXPECT_EQ(g_hud_message, repairs ? 48 : -1);
+        }
+    g_upgrade_turbo = upgrade_before;
 }
 
 TEST_F(Triggers, SearchesOfTheChunkOrder)

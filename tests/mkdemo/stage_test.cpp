@@ -776,6 +776,42 @@ TEST(DemoStage, SpeedAndLaneSections)
     }
 }
 
+// One repair place on the lap, on the flat third straight: the outer lane
+// of the driving side repairs, the other lanes of its chunk do not; the
+// mirrored circuit has it on the same lane, now in its left lists.
+TEST(DemoStage, HasOneRepairLaneOnTheThirdStraight)
+{
+    const Stage demo = make_demo_stage(150);
+    const Stage left = mirror_stage(demo);
+    for (const Stage* s : {&demo, &left})
+    {
+        SCOPED_TRACE(s->mirrored ? "mirrored" : "demo circuit");
+        std::vector<int> places, lanes;
+        for (int k = 0; k < static_cast<int>(s->chunks.size()); ++k)
+        {
+            const StageChunk& c = s->chunks[k];
+            if (c.triggers[0] == 2 || c.triggers[1] == 2) places.push_back(k);
+            for (const auto* list : {&c.left, &c.right})
+                for (int w : *list)
+                    if (s->waypoints[w].type == 2) lanes.push_back(w);
+        }
+        ASSERT_EQ(places, std::vector<int>{78});
+        const StageChunk& c = s->chunks[78];
+        const std::vector<int>& driving = s->mirrored ? c.left : c.right;
+        EXPECT_EQ(lanes, std::vector<int>{driving.back()});
+        for (int k = 76; k <= 80; ++k)
+        {
+            EXPECT_EQ(s->chunks[k].y, 0.0f) << k;
+            EXPECT_EQ(s->chunks[k].bank, 0.0f) << k;
+            // On a straight: the chunks before and after lie on one line.
+            const StageChunk &p = s->chunks[k - 1], &q = s->chunks[k + 1];
+            const float cross = (s->chunks[k].x - p.x) * (q.z - s->chunks[k].z) -
+                                (s->chunks[k].z - p.z) * (q.x - s->chunks[k].x);
+            EXPECT_NEAR(cross, 0.0f, 1.0f) << k;
+        }
+    }
+}
+
 TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
 {
     using Edit = std::function<void(Stage&, std::string & base)>;
@@ -866,6 +902,19 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
                  s.waypoints[w].trigger = 2;
          },
          "chunk 44: every lane of side 1 is closed"},
+        {"the repair lane with the closed-lane bit as well",
+         [](Stage& s, std::string&) { s.waypoints[s.chunks[78].right.back()].type = 2 | 4; },
+         "chunk 78: a repair place without a lane of waypoint type 2"},
+        {"a repair lane without its trigger",
+         [](Stage& s, std::string&) { s.chunks[78].triggers[0] = 0; },
+         "a repair lane in chunk 78, which is no repair place"},
+        {"the repair lane on the oncoming side",
+         [](Stage& s, std::string&)
+         {
+             s.waypoints[s.chunks[78].right.back()].type = 0;
+             s.waypoints[s.chunks[78].left.back()].type = 2;
+         },
+         "a repair lane against the chunk order repairs no one"},
         {"an object on the road",
          [](Stage& s, std::string&)
          {

@@ -3,7 +3,8 @@
 // and animations: the fly-by before the start, a helicopter over the start,
 // a train beside the first straight, an aeroplane crossing the circuit, a
 // rolling ball, a police car that comes in from the land, a traffic car on
-// the land beside the road and one that joins the road from the side.
+// the land beside the road, one that joins the road from the side, and a
+// path of type 0, which the game loads and never starts.
 // Points are placed from the demo circuit's chunks: along a chunk's side
 // vector (positive: right of the driving direction) and above its centre.
 #include "tools/mkdemo/meshfile.h"
@@ -29,6 +30,7 @@ constexpr const char* k_texture = "TOBJ.PCX"; // the track objects' nearly white
 
 enum PathType
 {
+    k_inert = 0,
     k_flyby = 1,
     k_cop_route = 2,
     k_object = 3,
@@ -192,6 +194,14 @@ Path side_road(const Stage& s)
     return p;
 }
 
+Path inert(const Stage& s)
+{
+    // Type 0 has nothing to start or move: passing its chunk changes nothing.
+    Path p{20, 0, k_inert, 0, 1000, {}};
+    p.points = {at(s, 20, 200, 0), at(s, 24, 200, 0)};
+    return p;
+}
+
 std::vector<Path> demo_paths(const Stage& s)
 {
     const int grid = grid_chunk(s);
@@ -199,7 +209,8 @@ std::vector<Path> demo_paths(const Stage& s)
     // keep the places they had before it.
     return {flyby(s, grid),  helicopter(s, grid), train(s, grid),  aeroplane(s),
             ball(s),         police_route(s),     land_traffic(s), joining_car(s),
-            crossing_car(s), lay_by(s),           side_road(s),    police_hunt(s)};
+            crossing_car(s), lay_by(s),           side_road(s),    inert(s),
+            police_hunt(s)};
 }
 
 // --- the file -------------------------------------------------------------
@@ -280,9 +291,10 @@ std::vector<std::string> check_paths(const Stage& s, const std::vector<Path>& pa
             if (chunk < 0 || chunk >= k_chunks) fail(i, "chunk outside the stage");
         if (p.end != 0 && p.end == p.activation) fail(i, "ends where it starts");
         has_flyby = has_flyby || p.type == k_flyby;
-        // The fly-by is started by the race start, never by a chunk.
+        // The fly-by is started by the race start, never by a chunk; every
+        // other type but 0 by its chunk; type 0 has nothing to start.
         if (p.type == k_flyby && p.activation != 0) fail(i, "a fly-by with an activation chunk");
-        if (p.type != k_flyby && p.activation == 0) fail(i, "never starts");
+        if (p.type != k_flyby && p.type != k_inert && p.activation == 0) fail(i, "never starts");
         // Movers on the ground stay on the land; the train keeps clear of
         // the road and its rails.
         for (const Vec3& q : p.points)

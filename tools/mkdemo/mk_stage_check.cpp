@@ -482,6 +482,48 @@ void check_triggers(Problems& p)
     check_places(p);
 }
 
+bool in_lists(const c_chunk& c, int waypoint)
+{
+    return std::find(c.m_left_waypoints, c.m_left_waypoints + c.m_left_count, waypoint) !=
+               c.m_left_waypoints + c.m_left_count ||
+           std::find(c.m_right_waypoints, c.m_right_waypoints + c.m_right_count, waypoint) !=
+               c.m_right_waypoints + c.m_right_count;
+}
+
+// The repair place acts for the car that crosses into its chunk (trigger 2)
+// and stands on a waypoint of exactly type 2 there. Going forward the car
+// stands in the chunk it entered; going backward in the one before the
+// trigger's, so a repair lane that runs against the chunk order repairs no
+// one, nor does one in a chunk without the trigger.
+void check_repair_places(Problems& p)
+{
+    const int n = chunk_count();
+    for (int k = 0; k < n; ++k)
+    {
+        const c_chunk& c = chunk(k);
+        int lanes = 0;
+        for (int side = 0; side < 2; ++side)
+        {
+            const int count = side ? c.m_right_count : c.m_left_count;
+            const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+            for (int lane = 0; lane < count; ++lane)
+            {
+                const c_waypoint& w = g_driver_map[ids[lane]];
+                if (w.m_type != 2) continue;
+                ++lanes;
+                if (!has(c, {2}))
+                    p.add("waypoint %d: a repair lane in chunk %d, which is no repair place",
+                          ids[lane], k);
+                if (!in_lists(chunk((k + 1) % n), w.m_next))
+                    p.add("waypoint %d: a repair lane against the chunk order repairs no one",
+                          ids[lane]);
+            }
+        }
+        if (has(c, {2}) && lanes == 0)
+            p.add("chunk %d: a repair place without a lane of waypoint type 2", k);
+    }
+}
+
 // Only track objects that the player's car knocks over or touches (cones,
 // posts, a fence, a speed-camera post, a newspaper box, flocks) the start
 // gantry above the road and the police cars waiting for speeders may stand on it: the cars would
@@ -543,6 +585,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
     check_side_switches(p);
     check_lane_counts(p);
     check_triggers(p);
+    check_repair_places(p);
     check_objects(p, stage);
     return p.list;
 }

@@ -349,6 +349,20 @@ void add_side_switches(Stage& s)
         s.waypoints[s.chunks[k].left.front()].type |= k_side_switch;
 }
 
+// The repair place on the third straight, flat and away from the hill and
+// the banked curve: a car that drives into its chunk on the outer lane of
+// the driving side is repaired (waypoint type 2, which the game compares as
+// a whole: no other bit may go with it); the other lanes pass it by. No
+// computer driver reads the id or the type, so only the player's race is
+// changed by it.
+void add_repair_place(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    const int at = 78 * n / 150;
+    s.chunks[at].triggers[0] = 2;
+    s.waypoints[s.chunks[at].right.back()].type = 2;
+}
+
 void add_objects(Stage& s)
 {
     const int n = static_cast<int>(s.chunks.size());
@@ -430,6 +444,7 @@ Stage make_demo_stage(int chunks)
     add_triggers(s);
     add_lane_sections(s);
     add_side_switches(s);
+    add_repair_place(s);
     add_objects(s);
     add_stop_lines(s);
     add_start_objects(s);
