@@ -2,7 +2,8 @@
 // grid, a speeder spotted by the police car waiting on the first straight,
 // chased through the stages of its tactic and arrested once it stops; a
 // player within the limit is left alone; the police radio speaks over the
-// music, which is turned down while it does.
+// music, which is turned down while it does; the police car that hunts the
+// player comes in in its lap.
 #include "tests/e2e/e2e_util.h"
 
 #include <gtest/gtest.h>
@@ -273,5 +274,49 @@ TEST(Police, TheMusicIsTurnedDownWhileTheRadioSpeaks)
     for (size_t i = n - 12; i < n; ++i)
         last += side[i];
     EXPECT_GT(last, 0.7 * first) << last / 12 << " " << first / 12;
+}
+
+// Makes the lap of the copy's paths of `type` in "etappe0.pth" `lap`
+// (little-endian: -1, the count, per path six words and 16-byte points).
+void set_path_lap(const std::string& dir, int type, std::int32_t lap)
+{
+    std::string f = e2e::read_file(dir + "/etappe0.pth");
+    auto word = [&](size_t at)
+    {
+        std::int32_t v = 0;
+        if (at + 4 <= f.size()) std::memcpy(&v, f.data() + at, 4);
+        return v;
+    };
+    size_t at = 8;
+    for (int i = 0, n = word(4); i < n && at + 24 <= f.size(); ++i)
+    {
+        if (word(at + 8) == type) std::memcpy(&f[at + 12], &lap, 4);
+        at += 24 + 16 * static_cast<size_t>(word(at + 20));
+    }
+    std::ofstream(dir + "/etappe0.pth", std::ios::binary) << f;
+}
+
+// The demo's hunting police car comes in from the land as the player enters
+// its chunk in its lap, the second: with its lap made the first, a push from
+// the start brings it in (once, though the player stays in its chunk for a
+// while); as the demo has it, the first lap passes its chunk without it.
+TEST(Police, TheHuntingPoliceCarComesInInItsLap)
+{
+    for (const int lap : {1, 2})
+    {
+        SCOPED_TRACE(lap);
+        const std::string dir = e2e::fresh_demo_copy_as("_lap" + std::to_string(lap), true);
+        set_option(dir, "opponents", 0);
+        set_option(dir, "traffic", 0);
+        if (lap == 1) set_path_lap(dir, 8, 1);
+        const e2e::Run r = e2e::run_rara(dir, "--frames 1500", "500 down UP\n");
+        ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+        // The player reached the chunk: the police car waiting in chunk 16
+        // looked up its speed sign for the player two chunks behind it.
+        EXPECT_NE(r.log.find("BACKTRACK_SPEED_TRIGGER\nChunk = 16.\n"), std::string::npos);
+        EXPECT_EQ(e2e::count(r.log, "Handling init_cop_path_type\n"), lap == 1 ? 1 : 0);
+        if (lap == 1)
+            e2e::expect_in_order(r.log, {"Entering main loop", "Handling init_cop_path_type\n"});
+    }
 }
 } // namespace

@@ -2,16 +2,25 @@
 // car that waits on the land past the traffic lights and crosses the road
 // while the road has red (path type 9), the lay-by off the driving side
 // (type 11) and the side road off the oncoming lanes (type 12) that the road
-// traffic takes by itself. Each must be reached and driven to its end.
+// traffic takes by itself. Each must be reached and driven to its end. And
+// the police car that hunts the player from the second lap on (type 8), on both
+// driving sides.
 #include "race_driver.h"
 #include "race_run.h"
 #include "tests/common/temp_dir.h"
+#include "engine/rd_chunk.h"
+#include "engine/rd_drmap.h"
+#include "engine/rd_main.h"
+#include "game/ai_fsm.h"
+#include "game/ai_main.h"
 #include "game/ai_traffic.h"
+#include "game/gm_settings.h"
 #include "game/ai_trfdrv.h"
 #include "game/pth_main.h"
 #include "game/tob_main.h"
 #include "game/tr_main.h"
 #include "platform/core/profile.h"
+#include "platform/headless/headless.h"
 
 #include <cmath>
 #include <cstdio>
@@ -209,6 +218,198 @@ TEST_F(DemoPaths, ARacePassesTheTypeZeroPathAndNothingStarts)
             EXPECT_EQ(own_objects, 0) << "frames with an object of its own";
             EXPECT_EQ(starts, 0) << "frames with a start counted";
             EXPECT_EQ(changed_objects, 0) << "objects made or removed as it was passed";
+        });
+}
+// What the race showed of the hunting police car (path type 8).
+struct t_hunt_watch
+{
+    int path = -1;
+    int row = -1;
+    int start_lap = -1, start_chunk = -1; // the player's lap and chunk as it came
+    long riding = 0, hunting = 0;         // frames in state 19 and in state 14
+    int other_states = 0;                 // frames in any other state once it came
+    int hunt_chunk = -1, last_chunk = -1; // its chunk as the hunt began, and now
+    float gap = 0;                        // to the player, this frame
+    int oncoming_results = 0;             // hunt frames whose way ahead went on an oncoming lane
+
+    void frame()
+    {
+        const t_path& p = g_paths[path];
+        if (row < 0)
+        {
+            for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
+                if (g_fsm_table[r].m_object == p.m_object && g_fsm_table[r].m_path == path)
+                    row = r, start_lap = g_laps_done + 1, start_chunk = g_player_chunk;
+            if (row < 0) return;
+        }
+        const t_fsm_row& r = g_fsm_table[row];
+        if (r.m_object != p.m_object)
+        {
+            ++other_states;
+            return;
+        }
+        if (r.m_state == AI_STATE_FOLLOW_PATH)
+            ++riding;
+        else if (r.m_state == AI_STATE_SCAN_PURSUIT)
+            ++hunting;
+        else
+            ++other_states;
+        if (r.m_state != AI_STATE_SCAN_PURSUIT) return;
+        const D3DVECTOR& a = _d3d_objects[main_objects[p.m_object].m_object3d].m_position;
+        gap = std::hypot(a.x - g_player_position[0], a.z - g_player_position[2]);
+        last_chunk = main_objects[p.m_object].m_chunk;
+        if (hunt_chunk < 0) hunt_chunk = last_chunk;
+        // The waypoint the search chose to drive to: on a lane list of the
+        // other side, the car's way ahead went over to the oncoming lanes.
+        const int w = r.m_tracker.m_path_point;
+        const bool right_oncoming = track_driving_side() == 0;
+        for (int d = -2; d <= 2 && w >= 0; ++d)
+        {
+            const c_chunk& c = g_chunks[g_road.m_chunks[rceng_wrap_chunk(last_chunk + d)]];
+            const int lanes = right_oncoming ? c.m_right_count : c.m_left_count;
+            const std::int32_t* ids = right_oncoming ? c.m_right_waypoints : c.m_left_waypoints;
+            for (int lane = 0; lane < lanes; ++lane)
+                oncoming_results += ids[lane] == w;
+        }
+    }
+};
+
+// The line a side switch writes at (10, 50) on the screen: yellow on blue.
+bool shows_side_switch_line(const plat::FrameView& view)
+{
+    const plat::CapturedFrame f = plat::convert_frame(view);
+    if (f.width < 40 || f.height < 60) return false;
+    const std::uint32_t at = f.pixels[static_cast<std::size_t>(52) * f.width + 11] & 0xFFFFFF;
+    return at == 0x0000FF;
+}
+
+struct t_hunt_race
+{
+    t_hunt_watch hunt;
+    int side_switch_frames = 0; // frames that showed the line of a side switch
+    int laps = 0;
+    float stopped_gap = -1; // the player's stop: the gap as it came to rest
+    float closest = 1e9f;   // the hunt's closest to the player from then on
+};
+
+// A race of three laps without speeders being chased; the player's car held
+// in the inner lane of its side at 90 km/h. With `stop`, the player stops
+// a few chunks ahead of the hunting car and stands (no racers, no traffic:
+// nobody else comes along) until the hunt is three minutes old.
+t_hunt_race hunt_race(int etappe, int british, bool stop)
+{
+    t_hunt_race out;
+    race_run::copy_demo();
+    plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+    plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
+    plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
+    plat::profile_write_string("ETAPPE", "ETAPPE", std::to_string(etappe).c_str(), "game.ini");
+    plat::profile_write_string("ETAPPE", "british", std::to_string(british).c_str(), "game.ini");
+    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+    plat::profile_write_string("OPTIONS", "traffic", stop ? "0" : "1", "game.ini");
+    if (stop) plat::profile_write_string("OPTIONS", "opponents", "0", "game.ini");
+    race_driver::Driver driver(k_frame_ms, 90);
+    driver.side = british == 1 ? 0 : 1;
+    // In the inner lane, where the hunt comes up behind the car.
+    driver.home_lane = 0;
+    bool watching = false, line_shown = false, stopping = false;
+    race_run::run(
+        k_most_flips, 1,
+        [&]
+        {
+            if (!watching && race_run::current_backend())
+            {
+                race_run::current_backend()->on_drawn_between_flips(
+                    [&](const plat::FrameView& f)
+                    { line_shown = line_shown || (g_game_running && shows_side_switch_line(f)); });
+                watching = true;
+            }
+            out.side_switch_frames += line_shown;
+            line_shown = false;
+            if (!g_game_running || main_objects.m_state != 1) return;
+            t_hunt_watch& h = out.hunt;
+            if (h.path < 0)
+            {
+                h.path = path_of_type(8);
+                if (h.path < 0) return race_run::close_game();
+            }
+            h.frame();
+            out.laps = g_laps_done;
+            // The hunt waits while it is ahead of the player: the player
+            // stops a few chunks ahead of it.
+            stopping = stopping ||
+                       (stop && h.hunting > 0 && !ai_chunk_ahead(h.last_chunk, g_player_chunk) &&
+                        rceng_chunk_distance(h.last_chunk, g_player_chunk) >= 3);
+            if (!stopping)
+                driver.frame();
+            else
+            {
+                plat::set_key(race_driver::VK_UP, false);
+                plat::set_key(race_driver::VK_LEFT, false);
+                plat::set_key(race_driver::VK_RIGHT, false);
+                plat::set_key(race_driver::VK_DOWN, g_player_speed > 0);
+                if (out.stopped_gap < 0 && g_player_speed <= 0) out.stopped_gap = h.gap;
+                if (out.stopped_gap >= 0) out.closest = std::fmin(out.closest, h.gap);
+                if (h.hunting > 180 * 1000 / k_frame_ms) race_run::close_game();
+            }
+            if (g_laps_done >= 3) race_run::close_game();
+        },
+        k_frame_ms, false);
+    const t_hunt_watch& h = out.hunt;
+    std::printf("hunt path %d: came in lap %d at the player's chunk %d; %ld frames on its path, "
+                "%ld hunting (from chunk %d to %d), %d in other states; %d ways ahead on "
+                "oncoming lanes, %d frames with a side switch line; player laps %d; stopped "
+                "%.0f away, closest then %.0f\n",
+                h.path, h.start_lap, h.start_chunk, h.riding, h.hunting, h.hunt_chunk, h.last_chunk,
+                h.other_states, h.oncoming_results, out.side_switch_frames, out.laps,
+                out.stopped_gap, out.closest);
+    return out;
+}
+
+// In the second lap, as the player enters its chunk, the car comes in from the
+// land, rides its points (state 19) and from the last one hunts the player
+// over the lanes (state 14) for good. The hunt's motion (the racers' forward
+// step against the velocity decay) gives it a crawl: it closes on a player
+// who has stopped, not on one who drives on.
+TEST_F(DemoPaths, TheSecondLapsHuntingPoliceCarRidesItsPathThenHuntsThePlayer)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            const t_hunt_race race = hunt_race(0, 0, true);
+            const t_hunt_watch& h = race.hunt;
+            ASSERT_GE(h.path, 0) << "a type-8 path";
+            ASSERT_GE(h.row, 0) << "the hunting car never came";
+            EXPECT_EQ(h.start_lap, g_paths[h.path].m_lap);
+            EXPECT_EQ(h.start_chunk, g_paths[h.path].m_activation_chunk);
+            EXPECT_GT(h.riding, 0);
+            EXPECT_GT(h.hunting, 180 * 1000 / k_frame_ms) << "three minutes of the hunt";
+            EXPECT_EQ(h.other_states, 0) << "a hunt has no way out";
+            ASSERT_GT(race.stopped_gap, 0) << "the player never stopped";
+            EXPECT_LT(race.closest, race.stopped_gap / 2) << "it came up to the player";
+            EXPECT_NE(h.last_chunk, h.hunt_chunk) << "it drove along the lanes";
+            EXPECT_EQ(h.oncoming_results, 0);
+            // Right-hand traffic: no walker switches sides.
+            EXPECT_EQ(race.side_switch_frames, 0);
+        });
+}
+
+// Left-hand traffic on the mirrored circuit, with the racers and the road
+// traffic: the cars that come up in the inner lane block the hunting car's
+// way ahead there, its search for a free way takes the side switches where
+// the hunt begins, and each switch writes its line on the screen.
+TEST_F(DemoPaths, ALeftHandHuntSwitchesToTheOncomingLanes)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            const t_hunt_race race = hunt_race(1, 1, false);
+            const t_hunt_watch& h = race.hunt;
+            ASSERT_GE(h.path, 0) << "a type-8 path";
+            ASSERT_GE(h.row, 0) << "the hunting car never came";
+            EXPECT_EQ(race.laps, 3) << "the race was driven to its end";
+            EXPECT_GT(h.hunting, 0);
+            EXPECT_GT(race.side_switch_frames, 0);
         });
 }
 } // namespace

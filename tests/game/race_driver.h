@@ -35,13 +35,14 @@ struct Driver
     int detour_frames;                // a lane tried keeps 8 s after the last stop
     int max_kmh;
     int side = 1;
+    int home_lane = 1; // the lane it keeps to while not going round a stop
     int slow_frames = 0, reversing = 0;
     int since_stuck = 1 << 30, lane_pick = 0;
 
     int lane() const
     {
         static constexpr int k_lanes[3] = {1, 0, 2};
-        return since_stuck < detour_frames ? k_lanes[lane_pick % 3] : 1;
+        return since_stuck < detour_frames ? k_lanes[lane_pick % 3] : home_lane;
     }
 
     void frame()
@@ -81,9 +82,9 @@ struct Driver
 // in a row, the driving side's lanes are all blocked (a roadblock across
 // them, a pile of cars): the driver backs away twice as far and goes round on
 // the other side's lanes for a while, as a player would.
-struct t_pinned_watch
+struct PinnedWatch
 {
-    explicit t_pinned_watch(double frame_ms) : frame_ms(frame_ms) {}
+    explicit PinnedWatch(double frame_ms) : frame_ms(frame_ms) {}
     double frame_ms;
     int side = 1;
     float x = 0, z = 0;
@@ -128,5 +129,4 @@ struct t_pinned_watch
         x = p[0], z = p[2], frames = 0;
     }
 };
-
 } // namespace race_driver

@@ -104,7 +104,7 @@ TEST_F(FullRace, ThePlayerBroughtHomeAfterThreeLapsWritesEveryResult)
             race_driver::Driver driver(k_frame_ms);
             // The racers that finished stand where they slid to a stop past the
             // line; a lap behind them, the driver goes round their pile.
-            race_driver::t_pinned_watch pinned(k_frame_ms);
+            race_driver::PinnedWatch pinned(k_frame_ms);
             t_position_watch watch;
             long frames = 0;
             int finished_before_player[RACER_COUNT] = {}, clock_time[RACER_COUNT] = {};

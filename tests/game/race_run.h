@@ -37,7 +37,26 @@ class ObservedBackend : public plat::HeadlessBackend
     void present(const plat::FrameView& frame) override
     {
         HeadlessBackend::present(frame);
+        const bool flip = m_flipping;
+        m_flipping = false;
+        // Text the game writes straight onto the screen between two flips
+        // (developer lines) shows at once; it is no new frame of the race.
+        if (!flip)
+        {
+            if (m_between_flips) m_between_flips(frame);
+            return;
+        }
         if (m_frame) m_frame();
+    }
+    void wait_vblank() override
+    {
+        HeadlessBackend::wait_vblank();
+        m_flipping = true;
+    }
+    // Called with what the screen shows when the game draws on it between flips.
+    void on_drawn_between_flips(std::function<void(const plat::FrameView&)> f)
+    {
+        m_between_flips = std::move(f);
     }
     // Keys to press at a later virtual time: the game also reads keys in its
     // own waiting loops (the pause and the quit question), between flips.
@@ -58,6 +77,8 @@ class ObservedBackend : public plat::HeadlessBackend
 
   private:
     std::function<void()> m_frame;
+    std::function<void(const plat::FrameView&)> m_between_flips;
+    bool m_flipping = false;
     std::vector<plat::ScriptEvent> m_later;
 };
 

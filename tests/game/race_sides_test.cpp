@@ -40,7 +40,8 @@
 namespace
 {
 constexpr double k_frame_ms = 40.0;
-constexpr long k_most_frames = static_cast<long>(900 * 1000 / k_frame_ms);
+// A draw can spend minutes getting round a pile of cars on the first straight.
+constexpr long k_most_frames = static_cast<long>(1800 * 1000 / k_frame_ms);
 constexpr int VK_RETURN = 13;
 
 struct t_side_case
@@ -162,7 +163,7 @@ int run_race(const t_side_case& c, std::uint32_t seed)
     t_side_result& out = g_seen;
     out.player_side = (c.direction == 0) != (c.british == 1) ? 1 : 0;
     race_driver::Driver driver(k_frame_ms, 65);
-    race_driver::t_pinned_watch pinned(k_frame_ms);
+    race_driver::PinnedWatch pinned(k_frame_ms);
     driver.side = out.player_side;
     pinned.side = out.player_side;
     bool seen_finish = false, traffic_seen[TRAFFIC_TABLE_SIZE] = {};

@@ -59,7 +59,8 @@ constexpr double k_frame_ms_per_draw = 0.25;
 constexpr long k_race_flips = 10000;
 
 // One whole race in this (child) process. The test's driver lets the field
-// get away for 3 s, then brings the player home at up to 110 km/h.
+// get away for 3 s, then brings the player home at up to 110 km/h, backing
+// away and round when its car is pinned.
 t_race_result run_race(std::uint32_t seed, bool traffic)
 {
     const double frame_ms = k_frame_ms + k_frame_ms_per_draw * (seed - 1);
@@ -71,13 +72,20 @@ t_race_result run_race(std::uint32_t seed, bool traffic)
     t_race_result out;
     long frames = 0, done_at = -1, driving = 0;
     race_driver::Driver driver(frame_ms, 110);
+    race_driver::PinnedWatch pinned(frame_ms);
     race_run::run(
         k_race_flips, seed,
         [&]
         {
             if (!g_game_running || main_objects.m_state != 1) return;
             ++frames;
-            if (g_player_input_on && ++driving > 3000 / frame_ms) driver.frame();
+            if (g_player_input_on && ++driving > 3000 / frame_ms)
+            {
+                // Pinned behind a car that stands in its lane (the route police
+                // car jammed in the finished field), the player backs away.
+                pinned.frame(driver);
+                driver.frame();
+            }
             bool all = g_laps_done >= g_nr_laps;
             for (int i = 0; i < RACER_COUNT; ++i)
             {

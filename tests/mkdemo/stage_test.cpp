@@ -647,6 +647,19 @@ TEST(DemoStage, MirrorDrivesOnTheLeftLists)
         EXPECT_LT((w.x - c.x) * sx + (w.z - c.z) * sz, 0) << k;
     }
     EXPECT_EQ(s.objects.size(), demo.objects.size());
+    // The side switches stay on the left lists' inner lane, chunk for chunk.
+    int switches = 0;
+    auto marked = [](const Stage& t, const std::vector<std::int32_t>& lanes, std::size_t lane)
+    { return lane < lanes.size() && (t.waypoints[lanes[lane]].type & k_side_switch) != 0; };
+    for (int k = 0; k < n; ++k)
+        for (std::size_t lane = 0; lane < 3; ++lane)
+        {
+            const bool here = marked(s, s.chunks[k].left, lane);
+            EXPECT_EQ(here, marked(demo, demo.chunks[k].left, lane)) << k;
+            EXPECT_FALSE(marked(s, s.chunks[k].right, lane)) << k;
+            switches += here;
+        }
+    EXPECT_GT(switches, 0);
 }
 
 // An object of every track-object type the game knows but 11 (inert, like
@@ -868,6 +881,9 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"no lane trigger on the last chunk",
          [](Stage& s, std::string&) { s.chunks[149].triggers[1] = 0; },
          "chunk 149 needs a speed sign and a lane trigger"},
+        {"a side switch on a right lane",
+         [](Stage& s, std::string&) { s.waypoints[s.chunks[70].right[0]].type |= k_side_switch; },
+         "its side switch does not lead on to the oncoming lanes"},
         {"a lane closed where the lane trigger counts it",
          [](Stage& s, std::string&)
          {

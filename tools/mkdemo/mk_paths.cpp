@@ -38,6 +38,7 @@ enum PathType
     k_heli = 5,
     k_traffic_route = 6,
     k_plane = 7,
+    k_cop_hunt = 8,
     k_crossing_car = 9,
     k_join_car = 10,
     k_detour_once = 11,
@@ -125,6 +126,17 @@ Path police_route(const Stage& s)
     return p;
 }
 
+Path police_hunt(const Stage& s)
+{
+    // In the second lap, just past the start: from the land on the right into
+    // the inner lane ahead of the player, who passes it; from its last
+    // point it hunts the player over the lanes to the end of the race.
+    Path p{12, 0, k_cop_hunt, 2, 6000, {}};
+    p.points = {at(s, 18, 240, 0), at(s, 20, 170, 0), at(s, 22, 88, 0), at(s, 25, 17.5f, 0),
+                at(s, 27, 17.5f, 0)};
+    return p;
+}
+
 Path land_traffic(const Stage& s)
 {
     // A car on a track across the land left of the road, again and again.
@@ -193,9 +205,12 @@ Path inert(const Stage& s)
 std::vector<Path> demo_paths(const Stage& s)
 {
     const int grid = grid_chunk(s);
+    // The hunt comes last: its car is made after every other mover's, which
+    // keep the places they had before it.
     return {flyby(s, grid),  helicopter(s, grid), train(s, grid),  aeroplane(s),
             ball(s),         police_route(s),     land_traffic(s), joining_car(s),
-            crossing_car(s), lay_by(s),           side_road(s),    inert(s)};
+            crossing_car(s), lay_by(s),           side_road(s),    inert(s),
+            police_hunt(s)};
 }
 
 // --- the file -------------------------------------------------------------
@@ -288,15 +303,21 @@ std::vector<std::string> check_paths(const Stage& s, const std::vector<Path>& pa
             if (p.type == k_train &&
                 (d < RoadLayout::right_edge + 60 || d > RoadLayout::land_right))
                 fail(i, "the train leaves the land beside the road");
-            const bool on_ground = p.type == k_cop_route || p.type == k_traffic_route ||
-                                   p.type == k_join_car || p.type == k_crossing_car ||
-                                   p.type == k_detour_once || p.type == k_detour;
+            const bool on_ground = p.type == k_cop_route || p.type == k_cop_hunt ||
+                                   p.type == k_traffic_route || p.type == k_join_car ||
+                                   p.type == k_crossing_car || p.type == k_detour_once ||
+                                   p.type == k_detour;
             if (on_ground && d > RoadLayout::land_right) fail(i, "a car off the land");
         }
         if (p.type == k_crossing_car && !p.points.empty() &&
             (road_distance(s, p.points.front()) < RoadLayout::right_edge + 20 ||
              road_distance(s, p.points.back()) < -RoadLayout::left_edge + 20))
             fail(i, "a crossing car that waits or ends on the road");
+        // The hunt begins where the path ends: its walker starts from the
+        // lane nearest the car.
+        if (p.type == k_cop_hunt && !p.points.empty() &&
+            road_distance(s, p.points.back()) > RoadLayout::right_edge)
+            fail(i, "a police hunt that ends off the road");
         if ((p.type == k_detour_once || p.type == k_detour) && !p.points.empty())
         {
             // The traffic driver hands a car the detour of its lane list's side.

@@ -100,6 +100,10 @@ bool write_stage_files(const std::string& dir, const std::string& base, const St
 // The stage's police cars, standing on the road (track-object type 9).
 void add_police_cars(Stage& stage);
 
+// Waypoint type bit of a point where a walker of left-hand traffic switches
+// from its left lane to the oncoming lanes of the right lists.
+constexpr std::int32_t k_side_switch = 8;
+
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
 // The stop lines of the traffic lights (chunk 90 of 150): road traffic
@@ -114,7 +118,8 @@ void add_track_objects(Stage& s);
 // there the lanes of the left lists run with the chunk order and those of
 // the right lists against it, the other way round from the demo circuit.
 // Everything is reflected across x = 0, so the lanes that drive with the
-// chunk order lie left of it; the lane triggers swap sides.
+// chunk order lie left of it; the lane triggers swap sides and the
+// side-switch marks move to the new left lists.
 Stage mirror_stage(const Stage& s);
 
 // The height of the ground of chunk i (wrapped) at lateral offset w.

@@ -323,6 +323,46 @@ void check_lanes(Problems& p)
     }
 }
 
+// A walker of left-hand traffic at a side switch (waypoint type 8) goes on
+// from the previous link of the nearest waypoint of the right lists within
+// 10 chunks: that must lie where the switching lane's next link leads, one
+// step further on the other side. On a right list the nearest waypoint is
+// the switch itself and the walk would turn back.
+void check_side_switches(Problems& p)
+{
+    const int n = chunk_count();
+    std::vector<int> home(static_cast<std::size_t>(g_driver_map.m_size), -1);
+    for (int k = 0; k < n; ++k)
+        for (int side = 0; side < 2; ++side)
+        {
+            const c_chunk& c = chunk(k);
+            const int lanes = side ? c.m_right_count : c.m_left_count;
+            for (int lane = 0; lane < lanes; ++lane)
+                home[(side ? c.m_right_waypoints : c.m_left_waypoints)[lane]] = k;
+        }
+    for (int i = 0; i < g_driver_map.m_size; ++i)
+    {
+        const c_waypoint& w = g_driver_map[i];
+        if (!(w.m_type & k_side_switch) || home[i] < 0) continue;
+        int closest = -1;
+        float best = 0;
+        for (int d = -10; d < 10; ++d)
+        {
+            const c_chunk& c = chunk(((home[i] + d) % n + n) % n);
+            for (int lane = 0; lane < c.m_right_count; ++lane)
+            {
+                const int o = c.m_right_waypoints[lane];
+                const D3DVECTOR v = vector_subtract(g_driver_map[o].m_position, w.m_position);
+                const float gap = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+                if (closest < 0 || gap < best) closest = o, best = gap;
+            }
+        }
+        const int to = closest < 0 ? -1 : g_driver_map[closest].m_previous;
+        if (to < 0 || w.m_next < 0 || home[to] != home[w.m_next] || to == w.m_next)
+            p.add("waypoint %d: its side switch does not lead on to the oncoming lanes", i);
+    }
+}
+
 // The lanes of a side of chunk k that a car may take: a closed lane carries
 // both marks, trigger 2 for the racers and type 4 for the traffic, or one
 // kind of driver would take it.
@@ -542,6 +582,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
     check_slopes(p);
     check_rails(p);
     check_lanes(p);
+    check_side_switches(p);
     check_lane_counts(p);
     check_triggers(p);
     check_repair_places(p);

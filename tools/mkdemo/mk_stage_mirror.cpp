@@ -23,6 +23,20 @@ int other_side_trigger(int id)
     return id;
 }
 
+// A side switch starts from the left lists' inner lane: with the lists
+// swapped, the marks move to the same lane of the new left lists.
+void move_side_switches(Stage& s)
+{
+    for (const StageChunk& c : s.chunks)
+        for (std::size_t lane = 0; lane < c.right.size(); ++lane)
+        {
+            std::int32_t& type = s.waypoints[c.right[lane]].type;
+            if (!(type & k_side_switch)) continue;
+            type &= ~k_side_switch;
+            if (lane < c.left.size()) s.waypoints[c.left[lane]].type |= k_side_switch;
+        }
+}
+
 void mirror_planes(std::vector<StagePlane>& planes)
 {
     for (StagePlane& p : planes)
@@ -60,6 +74,7 @@ Stage mirror_stage(const Stage& in)
     }
     for (StageWaypoint& w : s.waypoints)
         w.x = -w.x;
+    move_side_switches(s);
     // A rail's slab lies on its left: reflected, it runs the other way.
     for (StageRail& r : s.rails)
     {

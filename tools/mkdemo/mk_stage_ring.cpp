@@ -334,6 +334,24 @@ void add_lane_sections(Stage& s)
     s.chunks[last - 1].triggers[1] = 41; // two lanes again
 }
 
+// Where the second lap's hunting police car begins its hunt (the end of the
+// first straight, the first curve and the start of the second straight) a
+// car of left-hand traffic may leave the inner lane of its side for the
+// oncoming lanes, to go round what blocks it: its walker of the waypoint
+// graph switches sides at a waypoint of a left list marked so (type 8) and
+// goes on from the previous link of the nearest waypoint of the right lists,
+// the oncoming lane beside it one chunk further along the left lane's way.
+// The search for a free way ahead tries that step only when the lane ahead
+// is taken and there is no lane further in, so the marks go on the inner
+// lane. The mark belongs to the left lists (the mirror moves it with them);
+// walkers of right-hand traffic never switch.
+void add_side_switches(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    for (int k = 20 * n / 150; k <= 40 * n / 150; ++k)
+        s.waypoints[s.chunks[k].left.front()].type |= k_side_switch;
+}
+
 // The repair place on the third straight, flat and away from the hill and
 // the banked curve: a car that drives into its chunk on the outer lane of
 // the driving side is repaired (waypoint type 2, which the game compares as
@@ -428,6 +446,7 @@ Stage make_demo_stage(int chunks)
     add_lanes(s);
     add_triggers(s);
     add_lane_sections(s);
+    add_side_switches(s);
     add_repair_place(s);
     add_objects(s);
     add_stop_lines(s);
