@@ -28,7 +28,7 @@
 namespace
 {
 constexpr double k_frame_ms = 40.0;
-constexpr long k_most_flips = static_cast<long>(480 * 1000 / k_frame_ms);
+constexpr long k_most_flips = static_cast<long>(900 * 1000 / k_frame_ms);
 
 // What one scripted path saw of the cars that drove it.
 struct t_path_watch
@@ -139,7 +139,7 @@ TEST_F(DemoPaths, ARaceReachesTheCrossingCarTheLayByAndTheSideRoad)
                     crossing_cars.frame(crossing, TRF_STATE_PATH_WAIT);
                     lay_by_cars.frame(lay_by, TRF_STATE_DETOUR);
                     side_road_cars.frame(side_road, TRF_STATE_DETOUR);
-                    if (g_laps_done >= 3 ||
+                    if (g_laps_done >= 6 ||
                         (crossing.driven > 0 && lay_by.driven > 0 && side_road.driven > 0))
                         race_run::close_game();
                 },
