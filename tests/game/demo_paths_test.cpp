@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -105,6 +106,10 @@ struct t_path_cars
     }
 };
 
+// The detour race's laps, and room for them.
+constexpr int k_laps = 6;
+constexpr long k_detour_flips = static_cast<long>(1200 * 1000 / k_frame_ms);
+
 class DemoPaths : public TempDirTest
 {
 };
@@ -119,11 +124,15 @@ TEST_F(DemoPaths, ARaceReachesTheCrossingCarTheLayByAndTheSideRoad)
             plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
             plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
             plat::profile_write_string("OPTIONS", "traffic", "1", "game.ini");
+            // Enough laps for the lay-by, one car at a time with even odds, to
+            // be taken by several cars.
+            plat::profile_write_string("OPTIONS", "NRLAPS", std::to_string(k_laps).c_str(),
+                                       "game.ini");
             t_path_watch crossing, lay_by, side_road;
             t_path_cars crossing_cars, lay_by_cars, side_road_cars;
             race_driver::Driver driver(k_frame_ms, 90);
             race_run::run(
-                k_most_flips, 1,
+                k_detour_flips, 1,
                 [&]
                 {
                     if (!g_game_running || main_objects.m_state != 1) return;
@@ -139,9 +148,7 @@ TEST_F(DemoPaths, ARaceReachesTheCrossingCarTheLayByAndTheSideRoad)
                     crossing_cars.frame(crossing, TRF_STATE_PATH_WAIT);
                     lay_by_cars.frame(lay_by, TRF_STATE_DETOUR);
                     side_road_cars.frame(side_road, TRF_STATE_DETOUR);
-                    if (g_laps_done >= 6 ||
-                        (crossing.driven > 0 && lay_by.driven > 0 && side_road.driven > 0))
-                        race_run::close_game();
+                    if (g_laps_done >= k_laps) race_run::close_game();
                 },
                 k_frame_ms, false);
             std::printf("crossing car: %d started (%d at red), %d across, %.1f from its end, "
@@ -160,8 +167,13 @@ TEST_F(DemoPaths, ARaceReachesTheCrossingCarTheLayByAndTheSideRoad)
             EXPECT_EQ(crossing.red_starts, 1);
             EXPECT_EQ(crossing.driven, 1) << "it reached the land across the road";
             EXPECT_LT(crossing.end_gap, 20.0f);
-            EXPECT_GE(lay_by.driven, 1);
-            EXPECT_GE(side_road.driven, 1);
+            // A detour car that cannot reach its first point circles back into
+            // the traffic behind it and hardly ever gets to the end: most of the
+            // cars that take a detour drive it to its end.
+            EXPECT_GE(lay_by.taken, 2);
+            EXPECT_GT(2 * lay_by.driven, lay_by.taken);
+            EXPECT_GE(side_road.taken, 2);
+            EXPECT_GT(2 * side_road.driven, side_road.taken);
         });
 }
 

@@ -175,11 +175,17 @@ Path crossing_car(const Stage& s)
 // its activation chunk lie nearest its first point.
 Path lay_by(const Stage& s)
 {
-    // From the outer lane of the driving side into a lay-by on the right,
-    // short of the police car's way in from the land further on; one car at
-    // a time, with even odds.
+    // From the driving side into a lay-by on the right, short of the police
+    // car's way in from the land further on; one car at a time, with even
+    // odds, from whichever of the three lanes it drives. The car enters the
+    // activation chunk on its near boundary, where that chunk's waypoints
+    // lie: a first point there, on another lane, is beside the car, and
+    // steering for it the car circles back into the traffic behind. So the
+    // first point lies one chunk on, on the middle lane, within one lane
+    // width of every lane, as the side road's first point lies one chunk
+    // ahead of its cars.
     Path p{100, 0, k_detour_once, 0, 4000, {}};
-    p.points = {at(s, 100, 87.5f, 0), at(s, 101, 112, 0), at(s, 102, 128, 0), at(s, 103, 132, 0)};
+    p.points = {at(s, 101, 52.5f, 0), at(s, 102, 100, 0), at(s, 103, 128, 0)};
     return p;
 }
 
@@ -272,6 +278,30 @@ float lane_distance(const Stage& s, int chunk, const Vec3& p, int side)
     return best;
 }
 
+// How near p lies to a waypoint of the given side where that side's traffic
+// leaves chunk `chunk`. A car is handed a detour as it enters the chunk, on
+// the line of the chunk's waypoints when the side drives with the chunk
+// order (it leaves on the next chunk's), on the line of the next chunk's
+// when it drives against it (it leaves on the chunk's own): a first point
+// on the entry line lies beside a car on another lane, which then circles
+// back into the traffic behind it instead of reaching the point.
+float exit_lane_distance(const Stage& s, int chunk, const Vec3& p, int side)
+{
+    const int c = (chunk % k_chunks + k_chunks) % k_chunks;
+    const StageChunk& here = s.chunks[c];
+    const std::vector<std::int32_t>& ahead =
+        side ? s.chunks[(c + 1) % k_chunks].right : s.chunks[(c + 1) % k_chunks].left;
+    float best = 1e30f;
+    for (std::int32_t w : side ? here.right : here.left)
+    {
+        const std::int32_t next = s.waypoints[w].next;
+        const bool with_order = std::find(ahead.begin(), ahead.end(), next) != ahead.end();
+        const StageWaypoint& e = s.waypoints[with_order ? next : w];
+        best = std::min(best, std::hypot(p.x - e.x, p.z - e.z));
+    }
+    return best;
+}
+
 // The rules the path runtime relies on, and what the demo means to show.
 std::vector<std::string> check_paths(const Stage& s, const std::vector<Path>& paths)
 {
@@ -323,9 +353,10 @@ std::vector<std::string> check_paths(const Stage& s, const std::vector<Path>& pa
             // The traffic driver hands a car the detour of its lane list's side.
             const int side = s.mirrored ? 0 : 1;
             const int want = p.type == k_detour_once ? side : 1 - side;
-            const float lane = lane_distance(s, p.activation, p.points.front(), want);
-            if (lane > RoadLayout::lane_width / 4 ||
-                lane >= lane_distance(s, p.activation, p.points.front(), 1 - want))
+            const Vec3& first = p.points.front();
+            if (exit_lane_distance(s, p.activation, first, want) > RoadLayout::lane_width / 4 ||
+                lane_distance(s, p.activation, first, want) >=
+                    lane_distance(s, p.activation, first, 1 - want))
                 fail(i, p.type == k_detour_once
                             ? "a lay-by that does not leave from a driving lane"
                             : "a side road that does not leave from an oncoming lane");
