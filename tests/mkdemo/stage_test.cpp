@@ -610,7 +610,8 @@ TEST(DemoStage, PassesItsChecks)
 }
 
 // The mirrored circuit of track 1: its left lists hold the lanes that run
-// with the chunk order (three of them, the closed lane outermost) and its
+// with the chunk order (three of them, four on the stretch after the lights,
+// the closed lane outermost) and its
 // right lists the oncoming ones; every trigger means what it means on the
 // demo circuit, the lane counts now for the left side; the checks hold.
 TEST(DemoStage, MirrorDrivesOnTheLeftLists)
@@ -626,7 +627,8 @@ TEST(DemoStage, MirrorDrivesOnTheLeftLists)
     for (int k = 0; k < n; ++k)
     {
         const StageChunk &c = s.chunks[k], &d = demo.chunks[k];
-        ASSERT_EQ(c.left.size(), 3u) << k;
+        const bool four_lanes = k >= k_four_lanes_first && k <= k_four_lanes_last;
+        ASSERT_EQ(c.left.size(), four_lanes ? 4u : 3u) << k;
         ASSERT_EQ(c.right.size(), 2u) << k;
         EXPECT_EQ(c.left, d.right);
         for (int i = 0; i < 2; ++i)
@@ -778,6 +780,68 @@ TEST(DemoStage, SpeedAndLaneSections)
         }
 }
 
+// After the traffic lights the driving side has four lanes on both tracks:
+// the fourth lane's waypoints come after every other (whose indices stay
+// five a chunk), outermost in the driving side's lists, begun from and
+// ended in the third lane; the road and its rail lie one lane further out
+// there, back at three lanes' width on the chunks around it; the stretch
+// counts four lanes from its first chunk and three again after its last.
+TEST(DemoStage, HasAFourLaneStretchAfterTheLights)
+{
+    const Stage demo = make_demo_stage(150);
+    const Stage left = mirror_stage(demo);
+    const int first = k_four_lanes_first, last = k_four_lanes_last;
+    ASSERT_GT(first, k_traffic_light_chunk);
+    for (const Stage* s : {&demo, &left})
+    {
+        SCOPED_TRACE(s->mirrored ? "mirrored" : "demo circuit");
+        const std::string dir = fresh_dir(s->mirrored ? "four_left" : "four");
+        const char* base = s->mirrored ? k_left_stage_base_name : k_stage_base_name;
+        ASSERT_TRUE(write_stage_files(dir, base, *s));
+        const std::vector<std::string> problems = check_stage(dir, base, *s);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        const float out = s->mirrored ? -1.0f : 1.0f; // the driving side's way across
+        const int lanes = s->mirrored ? 40 : 18;      // the id of one lane
+        EXPECT_EQ(s->waypoints.size(), 150u * 5 + (last - first + 1));
+        for (int k = first - 2; k <= last + 2; ++k)
+        {
+            const StageChunk& c = s->chunks[k];
+            const std::vector<std::int32_t>& driving = s->mirrored ? c.left : c.right;
+            const bool four = k >= first && k <= last;
+            ASSERT_EQ(driving.size(), four ? 4u : 3u) << k;
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(driving[j], 5 * k + j) << k;
+            const float edge = out > 0 ? c.road_right : -c.road_left;
+            EXPECT_EQ(edge, four ? 140.0f : 105.0f) << k;
+            const StageWaypoint& third = s->waypoints[driving[2]];
+            if (!four)
+            {
+                EXPECT_EQ(third.side_a, -1) << k;
+                continue;
+            }
+            const int id = 750 + k - first;
+            EXPECT_EQ(driving[3], id);
+            const StageWaypoint& w = s->waypoints[id];
+            EXPECT_EQ(third.side_a, id);
+            EXPECT_EQ(w.side_b, driving[2]);
+            EXPECT_EQ(w.side_a, -1);
+            EXPECT_EQ(w.type, 0);
+            EXPECT_EQ(w.trigger, 0);
+            const std::vector<std::int32_t>& before =
+                s->mirrored ? s->chunks[k - 1].left : s->chunks[k - 1].right;
+            const std::vector<std::int32_t>& after =
+                s->mirrored ? s->chunks[k + 1].left : s->chunks[k + 1].right;
+            EXPECT_EQ(w.previous, k == first ? before[2] : id - 1);
+            EXPECT_EQ(w.next, k == last ? after[2] : id + 1);
+            float sx, sz;
+            chunk_side(*s, k, sx, sz);
+            EXPECT_NEAR(((w.x - c.x) * sx + (w.z - c.z) * sz) * out, 122.5f, 0.01f) << k;
+        }
+        EXPECT_EQ(s->chunks[first].triggers[1], lanes + 3);
+        EXPECT_EQ(s->chunks[last + 1].triggers[1], lanes + 2);
+    }
+}
+
 // One repair place on the lap, on the flat third straight: the outer lane
 // of the driving side repairs, the other lanes of its chunk do not; the
 // mirrored circuit has it on the same lane, now in its left lists.
@@ -891,6 +955,34 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
              w.type |= 4, w.trigger = 2;
          },
          "chunk 70: side 1 has 2 open lanes, its lane trigger says 3"},
+        {"the four-lane stretch counted as three lanes",
+         [](Stage& s, std::string&) { s.chunks[k_four_lanes_first].triggers[1] = 0; },
+         "chunk 92: side 1 has 4 open lanes, its lane trigger says 3"},
+        {"the four-lane stretch without its end",
+         [](Stage& s, std::string&) { s.chunks[k_four_lanes_last + 1].triggers[1] = 0; },
+         "chunk 99: side 1 has 3 open lanes, its lane trigger says 4"},
+        {"the fourth lane ending in the middle lane",
+         [](Stage& s, std::string&)
+         { s.waypoints[s.chunks[k_four_lanes_last].right[3]].next = s.chunks[99].right[1]; },
+         "waypoint 756: next and previous do not link back"},
+        {"the fourth lane beyond the road's edge",
+         [](Stage& s, std::string&)
+         {
+             float sx, sz;
+             chunk_side(s, 95, sx, sz);
+             StageWaypoint& w = s.waypoints[s.chunks[95].right[3]];
+             w.x += sx * RoadLayout::lane_width, w.z += sz * RoadLayout::lane_width;
+         },
+         "waypoint 753 lies off the road of chunk 95"},
+        {"the rail left at three lanes' width where the road widens",
+         [](Stage& s, std::string&)
+         {
+             float sx, sz;
+             chunk_side(s, 95, sx, sz);
+             StageRail& r = s.rails[2 * 95 + 1];
+             r.start[0] -= sx * RoadLayout::lane_width, r.start[2] -= sz * RoadLayout::lane_width;
+         },
+         "rail 191 does not run along the road's edge"},
         {"the one-lane stretch without its end",
          [](Stage& s, std::string&) { s.chunks[101].triggers[1] = 0; },
          "side 0 has 2 open lanes, its lane trigger says 1"},

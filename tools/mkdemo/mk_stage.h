@@ -7,6 +7,22 @@
 
 namespace mkdemo
 {
+// The lateral layout of the demo road, in units along the chunk's side
+// vector (positive: right of the driving direction).
+struct RoadLayout
+{
+    static constexpr float lane_width = 35.0f;
+    static constexpr int right_lanes = 3; // the driving side
+    static constexpr int left_lanes = 2;
+    static constexpr float right_edge = right_lanes * lane_width;
+    static constexpr float left_edge = -left_lanes * lane_width;
+    // The driving side's edge where it has a fourth lane.
+    static constexpr float wide_right_edge = (right_lanes + 1) * lane_width;
+    static constexpr float land_left = -250.0f;
+    static constexpr float land_right = 280.0f;
+    static constexpr float rail_height = 8.0f;
+};
+
 struct StageVertex
 {
     float x = 0, y = 0, z = 0, tu = 0, tv = 0;
@@ -25,6 +41,9 @@ struct StageChunk
     // The rise of the ground across the chunk per unit of offset to the
     // right (a banked curve); not in the stage files, which hold the heights.
     float bank = 0;
+    // Where the road's edges cross the chunk's boundary line, in units along
+    // the side vector; not in the stage files either, which hold the planes.
+    float road_left = RoadLayout::left_edge, road_right = RoadLayout::right_edge;
     std::int32_t triggers[2] = {0, 0};
     std::vector<std::int32_t> rails, left, right; // lane 0 first
     std::vector<StagePlane> road, land, extra, rail;
@@ -71,27 +90,15 @@ struct Stage
     bool mirrored = false;
 };
 
-// The lateral layout of the demo road, in units along the chunk's side
-// vector (positive: right of the driving direction).
-struct RoadLayout
-{
-    static constexpr float lane_width = 35.0f;
-    static constexpr int right_lanes = 3; // the driving side
-    static constexpr int left_lanes = 2;
-    static constexpr float right_edge = right_lanes * lane_width;
-    static constexpr float left_edge = -left_lanes * lane_width;
-    static constexpr float land_left = -250.0f;
-    static constexpr float land_right = 280.0f;
-    static constexpr float rail_height = 8.0f;
-};
-
 // Where the road and the land lie across stage s, in units along the chunks'
-// side vectors: the right-hand layout, or its mirror image.
+// side vectors: the right-hand layout, or its mirror image. The road of a
+// chunk's slice spans what its two boundary lines give it: wider where the
+// road widens or narrows across the slice.
 struct RoadSpan
 {
     float road_left, road_right, land_left, land_right;
 };
-RoadSpan road_span(const Stage& s);
+RoadSpan road_span(const Stage& s, int chunk);
 
 // Writes base.cmp, .dmp, .pmp, .rmp, .omp and the object definitions base.INI
 // into dir. False after printing the reason.
@@ -106,6 +113,11 @@ constexpr std::int32_t k_side_switch = 8;
 
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
+// The stretch after the traffic lights where the driving side has a fourth,
+// outermost lane: its waypoints lie on the boundary lines of these chunks
+// (of 150), the road widening across the slice before the first and
+// narrowing across the slice of the last.
+constexpr int k_four_lanes_first = 92, k_four_lanes_last = 98;
 // The stop lines of the traffic lights (chunk 90 of 150): road traffic
 // waits there while the lights are red.
 constexpr int k_traffic_light_chunk = 90;

@@ -171,7 +171,7 @@ void check_slopes(Problems& p)
     }
 }
 
-void check_planes(Problems& p, const RoadSpan& span)
+void check_planes(Problems& p, const Stage& stage)
 {
     const int n = chunk_count();
     for (t_plane_kind kind : {PLANE_ROAD, PLANE_LAND, PLANE_RAIL, PLANE_EXTRA})
@@ -187,15 +187,20 @@ void check_planes(Problems& p, const RoadSpan& span)
                 p.add("vertex %d of buffer %d lies outside +-2500", i, kind);
         }
     }
-    const float road[2] = {span.road_left, span.road_right};
     for (int k = 0; k < n; ++k)
     {
         const c_chunk& c = chunk(k);
         const c_chunk& next = chunk((k + 1) % n);
-        // Samples across the slice, between its two boundary lines.
+        const RoadSpan span = road_span(stage, k);
+        const StageChunk &near = stage.chunks[k], &far = stage.chunks[(k + 1) % n];
+        // Samples across the slice, between its two boundary lines; the road's
+        // edges run straight from one line to the other.
         for (float w = span.land_left + 2; w < span.land_right - 1; w += 11.5f)
             for (float t : {0.02f, 0.5f, 0.98f})
             {
+                const float left = near.road_left + (far.road_left - near.road_left) * t;
+                const float right = near.road_right + (far.road_right - near.road_right) * t;
+                if (std::fabs(w - left) < 0.5f || std::fabs(w - right) < 0.5f) continue;
                 const float x0 = c.m_position.x + c.m_side.x * w,
                             z0 = c.m_position.z + c.m_side.z * w;
                 const float x1 = next.m_position.x + next.m_side.x * w,
@@ -203,7 +208,7 @@ void check_planes(Problems& p, const RoadSpan& span)
                 const float x = x0 + (x1 - x0) * t, z = z0 + (z1 - z0) * t;
                 const int on_road = cover_count(k, PLANE_ROAD, x, z);
                 const int on_land = cover_count(k, PLANE_LAND, x, z);
-                const bool road_here = w > road[0] && w < road[1];
+                const bool road_here = w > left && w < right;
                 if (slice_of(k, x, z) != k)
                     p.add("a point of chunk %d's slice lies in chunk %d", k, slice_of(k, x, z));
                 else if (on_road + on_land != 1 || (on_road == 1) != road_here)
@@ -224,7 +229,7 @@ void check_planes(Problems& p, const RoadSpan& span)
     }
 }
 
-void check_rails(Problems& p)
+void check_rails(Problems& p, const Stage& stage)
 {
     const int n = chunk_count();
     for (int k = 0; k < n; ++k)
@@ -269,14 +274,32 @@ void check_rails(Problems& p)
                 listed = listed || chunk(k).m_rails[i] == id;
             if (!listed) p.add("chunk %d does not list rail %d of chunk %d", k, id, home[id]);
         }
+        // A rail runs along an edge of the road from one boundary line to the
+        // next: one left where the road widens would stand on its lane.
+        const c_rail& r = g_rails[id];
+        for (float f : {0.0f, 1.0f})
+        {
+            const float x = r.m_start.x + f * r.m_extent.x, z = r.m_start.z + f * r.m_extent.z;
+            bool on_edge = false;
+            for (int k : {home[id], (home[id] + 1) % n})
+            {
+                if (std::fabs(behind(k, x, z)) > 0.5f) continue;
+                const float w = lateral(k, x, z);
+                const StageChunk& c = stage.chunks[k];
+                on_edge = on_edge || std::fabs(w - c.road_left) < 0.5f ||
+                          std::fabs(w - c.road_right) < 0.5f;
+            }
+            if (!on_edge) p.add("rail %d does not run along the road's edge", id);
+        }
     }
 }
 
-void check_lanes(Problems& p)
+void check_lanes(Problems& p, const Stage& stage)
 {
     const int n = chunk_count();
     const int count = g_driver_map.m_size;
     std::vector<int> listed(static_cast<std::size_t>(count), 0);
+    std::vector<int> home(static_cast<std::size_t>(count), -1);
     for (int k = 0; k < n; ++k)
     {
         const c_chunk& c = chunk(k);
@@ -293,12 +316,19 @@ void check_lanes(Problems& p)
             for (int lane = 0; lane < lanes; ++lane)
             {
                 ++listed[ids[lane]];
+                home[ids[lane]] = k;
                 const c_waypoint& w = g_driver_map[ids[lane]];
-                const float at = lateral(k, w.m_position.x, w.m_position.z) * (side ? 1 : -1);
+                const float across = lateral(k, w.m_position.x, w.m_position.z);
+                const float at = across * (side ? 1 : -1);
                 if (at <= last)
                     p.add("chunk %d: lane %d of side %d is not outside lane %d", k, lane, side,
                           lane - 1);
                 last = at;
+                // A whole lane's width of road under it, between the rails.
+                const float half = RoadLayout::lane_width / 2 - 1;
+                if (across < stage.chunks[k].road_left + half ||
+                    across > stage.chunks[k].road_right - half)
+                    p.add("waypoint %d lies off the road of chunk %d", ids[lane], k);
                 if (w.m_side_a != (lane + 1 < lanes ? ids[lane + 1] : -1) ||
                     w.m_side_b != (lane > 0 ? ids[lane - 1] : -1))
                     p.add("waypoint %d: side A must be the lane outwards, side B the lane inwards",
@@ -306,20 +336,44 @@ void check_lanes(Problems& p)
             }
         }
     }
+    // A lane may begin from and end in the lane inside it (a lane that is
+    // added for a stretch): its first waypoint's previous is that of its
+    // side B, its last one's next that of its side B. Every other link of
+    // the lanes is answered by the link the other way.
+    auto ends_in_side_b = [](const c_waypoint& w, bool forward)
+    {
+        if (w.m_side_b < 0) return false;
+        const c_waypoint& b = g_driver_map[w.m_side_b];
+        return forward ? b.m_next == w.m_next : b.m_previous == w.m_previous;
+    };
     for (int i = 0; i < count; ++i)
     {
         const c_waypoint& w = g_driver_map[i];
         if (listed[i] != 1) p.add("waypoint %d is listed by %d chunks", i, listed[i]);
-        if (w.m_next < 0 || w.m_previous < 0 || g_driver_map[w.m_next].m_previous != i ||
-            g_driver_map[w.m_previous].m_next != i)
+        if (w.m_next < 0 || w.m_previous < 0 ||
+            (g_driver_map[w.m_next].m_previous != i && !ends_in_side_b(w, true)) ||
+            (g_driver_map[w.m_previous].m_next != i && !ends_in_side_b(w, false)))
             p.add("waypoint %d: next and previous do not link back", i);
         if ((w.m_side_a >= 0 && g_driver_map[w.m_side_a].m_side_b != i) ||
             (w.m_side_b >= 0 && g_driver_map[w.m_side_b].m_side_a != i))
             p.add("waypoint %d: side links do not link back", i);
-        int steps = 0;
-        for (int at = w.m_next; at != i && steps <= n; at = g_driver_map[at].m_next)
-            ++steps;
-        if (steps + 1 != n) p.add("waypoint %d: its lane is no ring through all %d chunks", i, n);
+        // Each next link leads one chunk on, all of a lane's the same way,
+        // and a lap of them comes round to the waypoint's own chunk: to the
+        // waypoint itself, or to the lane that an added lane ends in.
+        bool round = home[i] >= 0;
+        int at = i, way = 0;
+        for (int step = 0; step < n && round; ++step)
+        {
+            const int to = g_driver_map[at].m_next;
+            round = to >= 0 && home[to] >= 0;
+            if (!round) break;
+            const int d = ((home[to] - home[at]) % n + n) % n;
+            const int dir = d == 1 ? 1 : d == n - 1 ? -1 : 0;
+            round = dir != 0 && (way == 0 || dir == way);
+            way = dir, at = to;
+        }
+        if (!round || home[at] != home[i])
+            p.add("waypoint %d: its lane does not run round the lap through all %d chunks", i, n);
     }
 }
 
@@ -537,9 +591,9 @@ bool blocks_the_road(int type)
 
 void check_objects(Problems& p, const Stage& s)
 {
-    const RoadSpan span = road_span(s);
     for (const StageObject& o : s.objects)
     {
+        const RoadSpan span = road_span(s, o.chunk);
         if (o.name.empty() || o.name.size() >= 32)
             p.add("object name <%s> must have 1 to 31 characters", o.name.c_str());
         bool defined = false;
@@ -578,10 +632,10 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
         return p.list;
     }
     check_frames(p);
-    check_planes(p, road_span(stage));
+    check_planes(p, stage);
     check_slopes(p);
-    check_rails(p);
-    check_lanes(p);
+    check_rails(p, stage);
+    check_lanes(p, stage);
     check_side_switches(p);
     check_lane_counts(p);
     check_triggers(p);

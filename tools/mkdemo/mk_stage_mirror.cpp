@@ -50,13 +50,14 @@ void mirror_planes(std::vector<StagePlane>& planes)
 }
 } // namespace
 
-RoadSpan road_span(const Stage& s)
+RoadSpan road_span(const Stage& s, int chunk)
 {
-    if (!s.mirrored)
-        return {RoadLayout::left_edge, RoadLayout::right_edge, RoadLayout::land_left,
-                RoadLayout::land_right};
-    return {-RoadLayout::right_edge, -RoadLayout::left_edge, -RoadLayout::land_right,
-            -RoadLayout::land_left};
+    const int n = static_cast<int>(s.chunks.size());
+    const StageChunk &a = s.chunks[(chunk % n + n) % n], &b = s.chunks[(chunk + 1) % n];
+    const float land_left = s.mirrored ? -RoadLayout::land_right : RoadLayout::land_left;
+    const float land_right = s.mirrored ? -RoadLayout::land_left : RoadLayout::land_right;
+    return {std::min(a.road_left, b.road_left), std::max(a.road_right, b.road_right), land_left,
+            land_right};
 }
 
 Stage mirror_stage(const Stage& in)
@@ -69,6 +70,8 @@ Stage mirror_stage(const Stage& in)
         for (std::int32_t& t : c.triggers)
             t = other_side_trigger(t);
         std::swap(c.left, c.right);
+        const float road_left = c.road_left;
+        c.road_left = -c.road_right, c.road_right = -road_left;
         for (auto* planes : {&c.road, &c.land, &c.extra, &c.rail})
             mirror_planes(*planes);
     }

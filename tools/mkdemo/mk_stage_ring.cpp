@@ -159,24 +159,28 @@ StageVertex vertex(Pt p, float y, float tu, float tv, const unsigned char rgb[3]
     return v;
 }
 
-// The ground between lateral offsets w0 < w1 of chunk i's slice, wound
-// clockwise seen from above: near left, far left, far right, near right.
-StagePlane ground(const Stage& s, int i, float w0, float w1, const unsigned char rgb[3])
+// The ground between lateral offsets w0 < w1 of chunk i's slice, on its
+// near boundary line, and v0 < v1 on its far one; wound clockwise seen from
+// above: near left, far left, far right, near right.
+StagePlane ground(const Stage& s, int i, float w0, float v0, float w1, float v1,
+                  const unsigned char rgb[3])
 {
     StagePlane p;
     p.v[0] = vertex(boundary(s, i, w0), ground_height(s, i, w0), 0, 0, rgb);
-    p.v[1] = vertex(boundary(s, i + 1, w0), ground_height(s, i + 1, w0), 0, 1, rgb);
-    p.v[2] = vertex(boundary(s, i + 1, w1), ground_height(s, i + 1, w1), 1, 1, rgb);
+    p.v[1] = vertex(boundary(s, i + 1, v0), ground_height(s, i + 1, v0), 0, 1, rgb);
+    p.v[2] = vertex(boundary(s, i + 1, v1), ground_height(s, i + 1, v1), 1, 1, rgb);
     p.v[3] = vertex(boundary(s, i, w1), ground_height(s, i, w1), 1, 0, rgb);
     return p;
 }
 
-// A rail face at offset w, facing the road.
-StagePlane rail_face(const Stage& s, int i, float w, bool right, const unsigned char rgb[3])
+// A rail face from offset w on chunk i's boundary line to offset v on the
+// next one, facing the road.
+StagePlane rail_face(const Stage& s, int i, float w, float v, bool right,
+                     const unsigned char rgb[3])
 {
-    const Pt near = boundary(s, i, w), far = boundary(s, i + 1, w);
+    const Pt near = boundary(s, i, w), far = boundary(s, i + 1, v);
     const float h = RoadLayout::rail_height;
-    const float y0 = ground_height(s, i, w), y1 = ground_height(s, i + 1, w);
+    const float y0 = ground_height(s, i, w), y1 = ground_height(s, i + 1, v);
     StagePlane p;
     if (right)
     {
@@ -191,11 +195,12 @@ StagePlane rail_face(const Stage& s, int i, float w, bool right, const unsigned 
     return p;
 }
 
-// The rail along offset w from chunk a's boundary to chunk b's, on the ground.
-StageRail rail(const Stage& s, int a, int b, float w)
+// The rail from offset wa on chunk a's boundary line to offset wb on chunk
+// b's, on the ground.
+StageRail rail(const Stage& s, int a, float wa, int b, float wb)
 {
-    const Pt from = boundary(s, a, w), to = boundary(s, b, w);
-    const float y0 = ground_height(s, a, w), y1 = ground_height(s, b, w);
+    const Pt from = boundary(s, a, wa), to = boundary(s, b, wb);
+    const float y0 = ground_height(s, a, wa), y1 = ground_height(s, b, wb);
     StageRail r;
     r.start[0] = static_cast<float>(from.x), r.start[2] = static_cast<float>(from.z);
     r.start[1] = y0;
@@ -205,6 +210,9 @@ StageRail rail(const Stage& s, int a, int b, float w)
     return r;
 }
 
+// The road between its edges on the two boundary lines of each slice (it
+// widens or narrows across a slice where the edges differ), the land beyond
+// it and a rail along each edge, which so never steps.
 void add_geometry(Stage& s)
 {
     static const unsigned char road_rgb[3] = {200, 200, 200}, land_rgb[3] = {140, 190, 110},
@@ -213,15 +221,19 @@ void add_geometry(Stage& s)
     for (int i = 0; i < n; ++i)
     {
         StageChunk& c = s.chunks[i];
-        c.road.push_back(ground(s, i, RoadLayout::left_edge, RoadLayout::right_edge, road_rgb));
-        c.land.push_back(ground(s, i, RoadLayout::land_left, RoadLayout::left_edge, land_rgb));
-        c.land.push_back(ground(s, i, RoadLayout::right_edge, RoadLayout::land_right, land_rgb));
-        c.rail.push_back(rail_face(s, i, RoadLayout::left_edge, false, rail_rgb));
-        c.rail.push_back(rail_face(s, i, RoadLayout::right_edge, true, rail_rgb));
+        const StageChunk& d = s.chunks[(i + 1) % n];
+        c.road.push_back(
+            ground(s, i, c.road_left, d.road_left, c.road_right, d.road_right, road_rgb));
+        c.land.push_back(ground(s, i, RoadLayout::land_left, RoadLayout::land_left, c.road_left,
+                                d.road_left, land_rgb));
+        c.land.push_back(ground(s, i, c.road_right, d.road_right, RoadLayout::land_right,
+                                RoadLayout::land_right, land_rgb));
+        c.rail.push_back(rail_face(s, i, c.road_left, d.road_left, false, rail_rgb));
+        c.rail.push_back(rail_face(s, i, c.road_right, d.road_right, true, rail_rgb));
         // The slab of a rail lies on its left: the left rail runs with the
         // traffic, the right one against it.
-        s.rails.push_back(rail(s, i, i + 1, RoadLayout::left_edge));
-        s.rails.push_back(rail(s, i + 1, i, RoadLayout::right_edge));
+        s.rails.push_back(rail(s, i, c.road_left, i + 1, d.road_left));
+        s.rails.push_back(rail(s, i + 1, d.road_right, i, c.road_right));
         for (int k : {i + n - 1, i, i + 1})
             c.rails.push_back(2 * (k % n)), c.rails.push_back(2 * (k % n) + 1);
     }
@@ -229,7 +241,8 @@ void add_geometry(Stage& s)
 
 // Per chunk five waypoints: right lanes 0..2 (driving with the chunk order),
 // then left lanes 0..1 (driving against it). Side A is the next lane
-// outwards, side B the next lane inwards.
+// outwards, side B the next lane inwards. The four-lane stretch's extra lane
+// comes after them all (add_fourth_lane).
 void add_lanes(Stage& s)
 {
     const int n = static_cast<int>(s.chunks.size());
@@ -332,6 +345,45 @@ void add_lane_sections(Stage& s)
         close_lane(s, s.chunks[k].left.front());
     s.chunks[first].triggers[1] = 40;    // one lane on the left side
     s.chunks[last - 1].triggers[1] = 41; // two lanes again
+}
+
+// The four-lane stretch after the traffic lights, on the straight between
+// the lights and the lay-by: the driving side gains a fourth, outermost lane
+// where the cars that leave the lights together can spread out. The road's
+// edge lies one lane further out on the stretch's boundary lines and moves
+// across the slices before and after it, where the lane begins from and
+// ends in the outer of the three lanes. Its waypoints come after all the
+// others, so that every other waypoint keeps its index.
+void widen_road(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    for (int k = k_four_lanes_first * n / 150; k <= k_four_lanes_last * n / 150; ++k)
+        s.chunks[k].road_right = RoadLayout::wide_right_edge;
+}
+
+void add_fourth_lane(Stage& s)
+{
+    const int n = static_cast<int>(s.chunks.size());
+    const int first = k_four_lanes_first * n / 150, last = k_four_lanes_last * n / 150;
+    const int base = static_cast<int>(s.waypoints.size());
+    const float offset = (RoadLayout::right_lanes + 0.5f) * RoadLayout::lane_width;
+    for (int k = first; k <= last; ++k)
+    {
+        const int id = base + k - first;
+        const int inner = s.chunks[k].right.back();
+        const Pt p = boundary(s, k, offset);
+        StageWaypoint w;
+        w.x = static_cast<float>(p.x), w.z = static_cast<float>(p.z);
+        w.y = ground_height(s, k, offset);
+        w.next = k < last ? id + 1 : s.chunks[(k + 1) % n].right.back();
+        w.previous = k > first ? id - 1 : s.chunks[(k + n - 1) % n].right.back();
+        w.side_b = inner;
+        s.waypoints[inner].side_a = id;
+        s.waypoints.push_back(w);
+        s.chunks[k].right.push_back(id);
+    }
+    s.chunks[first].triggers[1] = 21;    // four lanes on the right side
+    s.chunks[last + 1].triggers[1] = 20; // three lanes again
 }
 
 // Where the second lap's hunting police car begins its hunt (the end of the
@@ -442,10 +494,12 @@ Stage make_demo_stage(int chunks)
         s.chunks.push_back(c);
     }
     add_heights(s);
+    widen_road(s);
     add_geometry(s);
     add_lanes(s);
     add_triggers(s);
     add_lane_sections(s);
+    add_fourth_lane(s);
     add_side_switches(s);
     add_repair_place(s);
     add_objects(s);
