@@ -6,6 +6,8 @@
 #include "game/gm_settings.h"
 #include "platform/core/process.h"
 
+#include <cstdio>
+
 namespace
 {
 class TrafficRecycling : public AiRoadTest
@@ -116,12 +118,43 @@ TEST_F(TrafficRecycling, ABlockedTargetSwitchesTheCarOffUntilTheRoadIsClear)
     EXPECT_EQ(main_objects[o].m_active, 1);
 }
 
+// Chunk 94 lies on the four-lane stretch after the traffic lights: a car
+// recycled there comes down on any of its four lanes, the fourth too, and
+// counts the four lanes of the stretch (the trigger at its start).
+TEST_F(TrafficRecycling, ACarRecycledIntoTheFourLaneStretchTakesAnyOfItsLanes)
+{
+    ASSERT_EQ(chunk(94).m_right_count, 4);
+    const int o = traffic(30, 0);
+    int landed[4] = {};
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        frames();
+        ASSERT_EQ(main_objects[o].m_chunk, 94) << trial;
+        int lane = 0;
+        while (lane < 4 && lane_waypoint(94, lane, 1) != main_objects[o].m_obstacle_waypoint)
+            ++lane;
+        ASSERT_LT(lane, 4) << "on a lane of its chunk, trial " << trial;
+        ++landed[lane];
+        EXPECT_EQ(AI_States[main_objects[o].m_ai_state].m_lane_count, 4) << trial;
+        // Back behind the player for the next draw.
+        rceng_remove_object_in_waypoint_obstacle_list(o);
+        main_objects[o].m_chunk = 30;
+        main_objects[o].m_obstacle_waypoint = lane_waypoint(30, 0, 1);
+        rceng_add_object_in_waypoint_obstacle_list(o);
+    }
+    std::printf("forty recycled cars on lanes 0..3: %d %d %d %d\n", landed[0], landed[1], landed[2],
+                landed[3]);
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_GT(landed[lane], 0) << "lane " << lane;
+}
+
 TEST_F(TrafficRecycling, ASideWithOneLaneNeverReceivesCars)
 {
+    const int lanes = chunk(94).m_right_count;
     g_chunks[g_road.m_chunks[94]].m_right_count = 1;
     const int o = traffic(30, 0);
     frames();
-    g_chunks[g_road.m_chunks[94]].m_right_count = 3;
+    g_chunks[g_road.m_chunks[94]].m_right_count = lanes;
     EXPECT_EQ(main_objects[o].m_chunk, 30);
     EXPECT_EQ(main_objects[o].m_active, 1); // not refused, not tried
 }

@@ -4,7 +4,10 @@
 // for the open lane there (a car that comes to the stretch on the closed
 // lane, or is pushed onto it, steers off it) and does not jam, and a car the
 // recycling moves into the stretch comes down on the open lane and counts
-// one lane. On the demo circuit (track 0) the driving side is the
+// one lane. After the traffic lights the driving side widens to four lanes:
+// its cars drive the fourth, outermost lane there, and a car recycled into
+// that stretch comes down on any of its four lanes and counts four lanes.
+// On the demo circuit (track 0) the driving side is the
 // chunks' right lists and the oncoming side the left ones; on its mirror
 // image (track 1, game.ini [ETAPPE] DIRECTION 1) the other way round.
 #include "race_driver.h"
@@ -15,6 +18,7 @@
 #include "game/ai_main.h"
 #include "game/ai_traffic.h"
 #include "game/ai_trfdrv.h"
+#include "game/car_list.h"
 #include "game/tr_main.h"
 #include "platform/core/profile.h"
 #include "tests/common/temp_dir.h"
@@ -181,6 +185,124 @@ TEST_P(RaceLanes, TheOncomingTrafficKeepsToTheOneLaneOfTheStretch)
             ASSERT_GE(w.recycled, 1) << "the recycling put cars into the stretch";
             EXPECT_EQ(w.recycled_closed, 0);
             EXPECT_EQ(w.recycled_one_lane, w.recycled) << "one lane counted";
+        });
+}
+
+// What the cars of the driving side did on the four-lane stretch: which of
+// them drove its fourth lane, and where the recycling put cars into it.
+struct t_wide_watch
+{
+    int side, lo, hi;
+    long lane4_frames = 0;       // frames of driving-side cars on the fourth lane
+    long lane4_traffic = 0;      // of those, road traffic's
+    int lane4_cars = 0;          // cars seen on it
+    int recycled = 0;            // traffic cars the recycling put into the stretch
+    int recycled_off_lane = 0;   // of those, on no lane of the stretch
+    int recycled_lane4 = 0;      // on its fourth lane
+    int recycled_four_lanes = 0; // counting four lanes
+    bool seen[1024] = {};
+    int last_chunk[TRAFFIC_TABLE_SIZE];
+
+    t_wide_watch(int s, int l, int h) : side(s), lo(l), hi(h)
+    {
+        for (int& c : last_chunk)
+            c = -1;
+    }
+
+    // The car's lane on the stretch: 0..3, or -1 when it is on none of its lanes.
+    int lane_of(int chunk, int w) const
+    {
+        if (chunk < lo || chunk > hi) return -1;
+        const c_chunk& c = chunk_at(chunk);
+        const int count = side ? c.m_right_count : c.m_left_count;
+        const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+        for (int lane = 0; lane < count; ++lane)
+            if (ids[lane] == w) return lane;
+        return -1;
+    }
+
+    void frame()
+    {
+        for (const t_car_list_entry& e : g_car_list)
+        {
+            const int o = e.object;
+            if (!e.used || o < 0 || o >= 1024) continue;
+            const c_obj_main& m = main_objects[o];
+            if (!m.m_active || m.m_side != side || o == g_player_object) continue;
+            if (lane_of(m.m_chunk, m.m_obstacle_waypoint) != 3) continue;
+            ++lane4_frames;
+            lane4_traffic += ai_nwtrf_traffic_index(o) >= 0;
+            lane4_cars += !seen[o];
+            seen[o] = true;
+        }
+        for (int i = 0; i < TRAFFIC_TABLE_SIZE; ++i)
+        {
+            const t_traffic_entry& e = g_traffic_table[i];
+            if (e.m_object < 0 || e.m_side != side)
+            {
+                last_chunk[i] = -1;
+                continue;
+            }
+            const c_obj_main& m = main_objects[e.m_object];
+            const int k = m.m_chunk;
+            const bool moved = last_chunk[i] >= 0 && rceng_chunk_distance(last_chunk[i], k) > 3;
+            last_chunk[i] = k;
+            if (!moved || !m.m_active || k < lo || k > hi) continue;
+            const int lane = lane_of(k, m.m_obstacle_waypoint);
+            ++recycled;
+            recycled_off_lane += lane < 0;
+            recycled_lane4 += lane == 3;
+            recycled_four_lanes += AI_States[m.m_ai_state].m_lane_count == 4;
+        }
+    }
+
+    void print() const
+    {
+        std::printf("four-lane stretch: %ld car frames on the fourth lane (%ld of road traffic) "
+                    "by %d cars; %d cars recycled into it, %d on no lane of it, %d on the fourth "
+                    "lane, %d counting four lanes\n",
+                    lane4_frames, lane4_traffic, lane4_cars, recycled, recycled_off_lane,
+                    recycled_lane4, recycled_four_lanes);
+    }
+};
+
+TEST_P(RaceLanes, TheDrivingSideDrivesTheFourLanesAfterTheLights)
+{
+    const t_lanes_case c = GetParam();
+    race_run::in_own_process(
+        [&]
+        {
+            race_run::copy_demo();
+            plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+            plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
+            plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
+            plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+            plat::profile_write_string("OPTIONS", "traffic", "1", "game.ini");
+            plat::profile_write_string("ETAPPE", "ETAPPE", std::to_string(c.etappe).c_str(),
+                                       "game.ini");
+            plat::profile_write_string("ETAPPE", "DIRECTION", std::to_string(c.direction).c_str(),
+                                       "game.ini");
+            t_wide_watch w(c.driving_side, 92, 98);
+            race_driver::Driver driver(k_frame_ms, 90);
+            driver.side = c.driving_side;
+            race_run::run(
+                k_most_flips, 1,
+                [&]
+                {
+                    if (!g_game_running || main_objects.m_state != 1) return;
+                    driver.frame();
+                    w.frame();
+                    if (g_laps_done >= 3) race_run::close_game();
+                },
+                k_frame_ms, false);
+            std::printf("%s, player laps %d\n", c.name, g_laps_done);
+            w.print();
+            ASSERT_EQ(chunk_at(95).m_right_count + chunk_at(95).m_left_count, 6)
+                << "the stretch has its fourth lane";
+            EXPECT_GT(w.lane4_cars, 0) << "cars of the driving side drove the fourth lane";
+            ASSERT_GE(w.recycled, 1) << "the recycling put cars into the stretch";
+            EXPECT_EQ(w.recycled_off_lane, 0);
+            EXPECT_EQ(w.recycled_four_lanes, w.recycled) << "four lanes counted";
         });
 }
 
