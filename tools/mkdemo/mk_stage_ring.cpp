@@ -173,6 +173,27 @@ StagePlane ground(const Stage& s, int i, float w0, float v0, float w1, float v1,
     return p;
 }
 
+// The road beyond the three lanes' edge across chunk i's slice, out to w on
+// its near boundary line and to v on the far one, textured with plain
+// asphalt (clear of the texture's line). Across a slice where the road
+// widens or narrows the strip is a triangle: its plane's two triangles are
+// the one, as a zero-area triangle would have no normal.
+StagePlane added_strip(const Stage& s, int i, float w, float v, const unsigned char rgb[3])
+{
+    const float edge = RoadLayout::right_edge;
+    StagePlane p = ground(s, i, edge, edge, std::fmax(w, edge), std::fmax(v, edge), rgb);
+    for (StageVertex& x : p.v)
+        x.tu = 0.05f + 0.35f * x.tu;
+    const bool narrow_near = w <= edge, narrow_far = v <= edge;
+    if (narrow_near || narrow_far)
+    {
+        const std::int32_t whole[3] = {0, narrow_near ? 1 : 2, narrow_near ? 2 : 3};
+        for (int k = 0; k < 6; ++k)
+            p.index[k] = whole[k % 3];
+    }
+    return p;
+}
+
 // A rail face from offset w on chunk i's boundary line to offset v on the
 // next one, facing the road.
 StagePlane rail_face(const Stage& s, int i, float w, float v, bool right,
@@ -222,8 +243,14 @@ void add_geometry(Stage& s)
     {
         StageChunk& c = s.chunks[i];
         const StageChunk& d = s.chunks[(i + 1) % n];
-        c.road.push_back(
-            ground(s, i, c.road_left, d.road_left, c.road_right, d.road_right, road_rgb));
+        // The road texture's line runs down the middle of the three lanes' road;
+        // where the road is wider, the added strip is a plane of its own, so
+        // that the line stays where it is.
+        const float edge = RoadLayout::right_edge;
+        c.road.push_back(ground(s, i, c.road_left, d.road_left, std::fmin(c.road_right, edge),
+                                std::fmin(d.road_right, edge), road_rgb));
+        if (c.road_right > edge || d.road_right > edge)
+            c.road.push_back(added_strip(s, i, c.road_right, d.road_right, road_rgb));
         c.land.push_back(ground(s, i, RoadLayout::land_left, RoadLayout::land_left, c.road_left,
                                 d.road_left, land_rgb));
         c.land.push_back(ground(s, i, c.road_right, d.road_right, RoadLayout::land_right,
