@@ -304,11 +304,12 @@ struct t_hunt_race
     float closest = 1e9f;   // the hunt's closest to the player from then on
 };
 
-// A race of three laps without speeders being chased; the player's car held
-// in the inner lane of its side at 90 km/h. With `stop`, the player stops
-// a few chunks ahead of the hunting car and stands (no racers, no traffic:
-// nobody else comes along) until the hunt is three minutes old.
-t_hunt_race hunt_race(int etappe, int british, bool stop)
+// A race of three laps without speeders being chased, the draw of `seed`; the
+// player's car held in the inner lane of its side at 90 km/h. With `stop`,
+// the player stops a few chunks ahead of the hunting car and stands (no
+// racers, no traffic: nobody else comes along) until the hunt is three
+// minutes old.
+t_hunt_race hunt_race(int etappe, int british, bool stop, std::uint32_t seed)
 {
     t_hunt_race out;
     race_run::copy_demo();
@@ -326,7 +327,7 @@ t_hunt_race hunt_race(int etappe, int british, bool stop)
     driver.home_lane = 0;
     bool watching = false, line_shown = false, stopping = false;
     race_run::run(
-        k_most_flips, 1,
+        k_most_flips, seed,
         [&]
         {
             if (!watching && race_run::current_backend())
@@ -388,7 +389,7 @@ TEST_F(DemoPaths, TheSecondLapsHuntingPoliceCarRidesItsPathThenHuntsThePlayer)
     race_run::in_own_process(
         [&]
         {
-            const t_hunt_race race = hunt_race(0, 0, true);
+            const t_hunt_race race = hunt_race(0, 0, true, 1);
             const t_hunt_watch& h = race.hunt;
             ASSERT_GE(h.path, 0) << "a type-8 path";
             ASSERT_GE(h.row, 0) << "the hunting car never came";
@@ -410,12 +411,15 @@ TEST_F(DemoPaths, TheSecondLapsHuntingPoliceCarRidesItsPathThenHuntsThePlayer)
 // traffic: the cars that come up in the inner lane block the hunting car's
 // way ahead there, its search for a free way takes the side switches where
 // the hunt begins, and each switch writes its line on the screen.
+// The first draw piles the road traffic of both sides into the cones past
+// the start line in the third lap, where the test's driver, which does not
+// go round a pile, stands for good; the second lets it through.
 TEST_F(DemoPaths, ALeftHandHuntSwitchesToTheOncomingLanes)
 {
     race_run::in_own_process(
         [&]
         {
-            const t_hunt_race race = hunt_race(1, 1, false);
+            const t_hunt_race race = hunt_race(1, 1, false, 2);
             const t_hunt_watch& h = race.hunt;
             ASSERT_GE(h.path, 0) << "a type-8 path";
             ASSERT_GE(h.row, 0) << "the hunting car never came";

@@ -150,10 +150,13 @@ struct t_skill_means
     int count = 0;
 };
 
-// Four draws of the race without road traffic (RARA_SKILL_SEEDS and
+// Sixteen draws of the race without road traffic (RARA_SKILL_SEEDS and
 // RARA_SKILL_TRAFFIC=1 measure other draws, and the race with traffic,
-// whose jams can undo the order). Besides the mean places and times the
-// test prints every racer's race for the record.
+// whose jams can undo the order). Even without traffic a racer can lose a
+// quarter of a minute backing out of a jam, and over four draws the jams
+// that fell to the normal racers decided their mean time against the
+// novice's; over sixteen the skill shows. Besides the mean places and times
+// the test prints every racer's race for the record.
 TEST_F(RaceSkill, SkilledRacersFinishAheadOfTheNovicesOnAverage)
 {
     // Its races are forked from a program that has run no other test.
@@ -162,7 +165,7 @@ TEST_F(RaceSkill, SkilledRacersFinishAheadOfTheNovicesOnAverage)
         {
             const char* env_seeds = std::getenv("RARA_SKILL_SEEDS");
             const char* env_traffic = std::getenv("RARA_SKILL_TRAFFIC");
-            const int seeds = env_seeds ? std::atoi(env_seeds) : 4;
+            const int seeds = env_seeds ? std::atoi(env_seeds) : 16;
             const bool traffic = env_traffic && std::atoi(env_traffic) != 0;
             t_skill_means by_skill[AI_TYPE_SKILLED + 1];
             double racer_position[RACER_COUNT] = {}, racer_ms[RACER_COUNT] = {};
