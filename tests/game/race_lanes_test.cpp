@@ -266,6 +266,9 @@ struct t_wide_watch
     }
 };
 
+// Six laps with the racers and the road traffic: enough for a few cars to
+// come onto the fourth lane and for the recycling to put a few into the
+// stretch.
 TEST_P(RaceLanes, TheDrivingSideDrivesTheFourLanesAfterTheLights)
 {
     const t_lanes_case c = GetParam();
@@ -278,6 +281,7 @@ TEST_P(RaceLanes, TheDrivingSideDrivesTheFourLanesAfterTheLights)
             plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
             plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
             plat::profile_write_string("OPTIONS", "traffic", "1", "game.ini");
+            plat::profile_write_string("OPTIONS", "NRLAPS", "6", "game.ini");
             plat::profile_write_string("ETAPPE", "ETAPPE", std::to_string(c.etappe).c_str(),
                                        "game.ini");
             plat::profile_write_string("ETAPPE", "DIRECTION", std::to_string(c.direction).c_str(),
@@ -292,7 +296,7 @@ TEST_P(RaceLanes, TheDrivingSideDrivesTheFourLanesAfterTheLights)
                     if (!g_game_running || main_objects.m_state != 1) return;
                     driver.frame();
                     w.frame();
-                    if (g_laps_done >= 3) race_run::close_game();
+                    if (g_laps_done >= 6) race_run::close_game();
                 },
                 k_frame_ms, false);
             std::printf("%s, player laps %d\n", c.name, g_laps_done);

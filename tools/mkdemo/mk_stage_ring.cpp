@@ -176,8 +176,8 @@ StagePlane ground(const Stage& s, int i, float w0, float v0, float w1, float v1,
 // The road beyond the three lanes' edge across chunk i's slice, out to w on
 // its near boundary line and to v on the far one, textured with plain
 // asphalt (clear of the texture's line). Across a slice where the road
-// widens or narrows the strip is a triangle: its plane's two triangles are
-// the one, as a zero-area triangle would have no normal.
+// widens or narrows the strip is a triangle, and both triangles of its plane
+// are that one: a triangle of no area would have no normal.
 StagePlane added_strip(const Stage& s, int i, float w, float v, const unsigned char rgb[3])
 {
     const float edge = RoadLayout::right_edge;
