@@ -231,8 +231,10 @@ struct Place
 {
     int chunk, type;
     const char* name;
-    float lateral; // along the chunk's side vector; the road runs from -70 to 105
-    float turn;    // degrees from facing along the road
+    // Along the chunk's side vector; the road runs from -70 to 105, to 140 on
+    // the four-lane stretch.
+    float lateral;
+    float turn; // degrees from facing along the road
 };
 
 // Beside the road beyond the rails, or on it for objects that fly up, are
