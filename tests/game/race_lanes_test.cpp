@@ -143,6 +143,22 @@ struct t_stretch_watch
     }
 };
 
+// The demo copied in, drawn at the smallest screen without sound, racers and
+// road traffic but no police, on the case's track and driving direction.
+void set_up_race(const t_lanes_case& c, int laps)
+{
+    race_run::copy_demo();
+    plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
+    plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
+    plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
+    plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
+    plat::profile_write_string("OPTIONS", "traffic", "1", "game.ini");
+    plat::profile_write_string("OPTIONS", "NRLAPS", std::to_string(laps).c_str(), "game.ini");
+    plat::profile_write_string("ETAPPE", "ETAPPE", std::to_string(c.etappe).c_str(), "game.ini");
+    plat::profile_write_string("ETAPPE", "DIRECTION", std::to_string(c.direction).c_str(),
+                               "game.ini");
+}
+
 class RaceLanes : public TempDirTest, public testing::WithParamInterface<t_lanes_case>
 {
 };
@@ -153,16 +169,7 @@ TEST_P(RaceLanes, TheOncomingTrafficKeepsToTheOneLaneOfTheStretch)
     race_run::in_own_process(
         [&]
         {
-            race_run::copy_demo();
-            plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
-            plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
-            plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
-            plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
-            plat::profile_write_string("OPTIONS", "traffic", "1", "game.ini");
-            plat::profile_write_string("ETAPPE", "ETAPPE", std::to_string(c.etappe).c_str(),
-                                       "game.ini");
-            plat::profile_write_string("ETAPPE", "DIRECTION", std::to_string(c.direction).c_str(),
-                                       "game.ini");
+            set_up_race(c, 3);
             t_stretch_watch w("oncoming side", 1 - c.driving_side, 102, 111, 1);
             race_driver::Driver driver(k_frame_ms, 90);
             driver.side = c.driving_side;
@@ -275,17 +282,7 @@ TEST_P(RaceLanes, TheDrivingSideDrivesTheFourLanesAfterTheLights)
     race_run::in_own_process(
         [&]
         {
-            race_run::copy_demo();
-            plat::profile_write_string("helpdesk", "DEBUGON", "0", "varno.ini");
-            plat::profile_write_string("PROGRAM", "RESOLUTION", "5", "varno.ini");
-            plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
-            plat::profile_write_string("OPTIONS", "Police", "0", "game.ini");
-            plat::profile_write_string("OPTIONS", "traffic", "1", "game.ini");
-            plat::profile_write_string("OPTIONS", "NRLAPS", "6", "game.ini");
-            plat::profile_write_string("ETAPPE", "ETAPPE", std::to_string(c.etappe).c_str(),
-                                       "game.ini");
-            plat::profile_write_string("ETAPPE", "DIRECTION", std::to_string(c.direction).c_str(),
-                                       "game.ini");
+            set_up_race(c, 6);
             t_wide_watch w(c.driving_side, 92, 98);
             race_driver::Driver driver(k_frame_ms, 90);
             driver.side = c.driving_side;
