@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -159,6 +160,27 @@ void set_up_race(const t_lanes_case& c, int laps)
                                "game.ini");
 }
 
+// The race of set_up_race, the player's car driven at 90 km/h on the case's
+// driving side by the test's driver, `watch` called each frame of the race,
+// until the player has done its laps.
+void drive_race(const t_lanes_case& c, int laps, const std::function<void()>& watch)
+{
+    set_up_race(c, laps);
+    race_driver::Driver driver(k_frame_ms, 90);
+    driver.side = c.driving_side;
+    race_run::run(
+        k_most_flips, 1,
+        [&]
+        {
+            if (!g_game_running || main_objects.m_state != 1) return;
+            driver.frame();
+            watch();
+            if (g_laps_done >= laps) race_run::close_game();
+        },
+        k_frame_ms, false);
+    std::printf("%s, player laps %d\n", c.name, g_laps_done);
+}
+
 class RaceLanes : public TempDirTest, public testing::WithParamInterface<t_lanes_case>
 {
 };
@@ -169,21 +191,8 @@ TEST_P(RaceLanes, TheOncomingTrafficKeepsToTheOneLaneOfTheStretch)
     race_run::in_own_process(
         [&]
         {
-            set_up_race(c, 3);
             t_stretch_watch w("oncoming side", 1 - c.driving_side, 102, 111, 1);
-            race_driver::Driver driver(k_frame_ms, 90);
-            driver.side = c.driving_side;
-            race_run::run(
-                k_most_flips, 1,
-                [&]
-                {
-                    if (!g_game_running || main_objects.m_state != 1) return;
-                    driver.frame();
-                    w.traffic();
-                    if (g_laps_done >= 3) race_run::close_game();
-                },
-                k_frame_ms, false);
-            std::printf("%s, player laps %d\n", c.name, g_laps_done);
+            drive_race(c, 3, [&] { w.traffic(); });
             w.print();
             EXPECT_GT(w.traffic_frames, 100) << "the traffic came through the stretch";
             EXPECT_GT(w.steered, w.traffic_frames / 2);
@@ -282,21 +291,8 @@ TEST_P(RaceLanes, TheDrivingSideDrivesTheFourLanesAfterTheLights)
     race_run::in_own_process(
         [&]
         {
-            set_up_race(c, 6);
             t_wide_watch w(c.driving_side, 92, 98);
-            race_driver::Driver driver(k_frame_ms, 90);
-            driver.side = c.driving_side;
-            race_run::run(
-                k_most_flips, 1,
-                [&]
-                {
-                    if (!g_game_running || main_objects.m_state != 1) return;
-                    driver.frame();
-                    w.frame();
-                    if (g_laps_done >= 6) race_run::close_game();
-                },
-                k_frame_ms, false);
-            std::printf("%s, player laps %d\n", c.name, g_laps_done);
+            drive_race(c, 6, [&] { w.frame(); });
             w.print();
             ASSERT_EQ(chunk_at(95).m_right_count + chunk_at(95).m_left_count, 6)
                 << "the stretch has its fourth lane";
