@@ -50,6 +50,27 @@ int chunk_count()
     return g_road.m_chunks.m_size;
 }
 
+// The lanes of a side of chunk c (0 left, 1 right), lane 0 first.
+int side_lanes(const c_chunk& c, int side)
+{
+    return side ? c.m_right_count : c.m_left_count;
+}
+const std::int32_t* side_ids(const c_chunk& c, int side)
+{
+    return side ? c.m_right_waypoints : c.m_left_waypoints;
+}
+
+// The chunk whose lane lists hold each waypoint; -1 for one that none holds.
+std::vector<int> waypoint_chunks()
+{
+    std::vector<int> home(static_cast<std::size_t>(g_driver_map.m_size), -1);
+    for (int k = 0; k < chunk_count(); ++k)
+        for (int side = 0; side < 2; ++side)
+            for (int lane = 0; lane < side_lanes(chunk(k), side); ++lane)
+                home[side_ids(chunk(k), side)[lane]] = k;
+    return home;
+}
+
 // Positive when (x, z) lies behind chunk k's boundary line (the engine's
 // chunk test).
 float behind(int k, float x, float z)
@@ -299,14 +320,13 @@ void check_lanes(Problems& p, const Stage& stage)
     const int n = chunk_count();
     const int count = g_driver_map.m_size;
     std::vector<int> listed(static_cast<std::size_t>(count), 0);
-    std::vector<int> home(static_cast<std::size_t>(count), -1);
     for (int k = 0; k < n; ++k)
     {
         const c_chunk& c = chunk(k);
         for (int side = 0; side < 2; ++side)
         {
-            const int lanes = side ? c.m_right_count : c.m_left_count;
-            const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+            const int lanes = side_lanes(c, side);
+            const std::int32_t* ids = side_ids(c, side);
             // A car on a closed lane (trigger 2) moves to an open one of its chunk.
             int open = 0;
             for (int lane = 0; lane < lanes; ++lane)
@@ -316,7 +336,6 @@ void check_lanes(Problems& p, const Stage& stage)
             for (int lane = 0; lane < lanes; ++lane)
             {
                 ++listed[ids[lane]];
-                home[ids[lane]] = k;
                 const c_waypoint& w = g_driver_map[ids[lane]];
                 const float across = lateral(k, w.m_position.x, w.m_position.z);
                 const float at = across * (side ? 1 : -1);
@@ -346,6 +365,7 @@ void check_lanes(Problems& p, const Stage& stage)
         const c_waypoint& b = g_driver_map[w.m_side_b];
         return forward ? b.m_next == w.m_next : b.m_previous == w.m_previous;
     };
+    const std::vector<int> home = waypoint_chunks();
     for (int i = 0; i < count; ++i)
     {
         const c_waypoint& w = g_driver_map[i];
@@ -385,15 +405,7 @@ void check_lanes(Problems& p, const Stage& stage)
 void check_side_switches(Problems& p)
 {
     const int n = chunk_count();
-    std::vector<int> home(static_cast<std::size_t>(g_driver_map.m_size), -1);
-    for (int k = 0; k < n; ++k)
-        for (int side = 0; side < 2; ++side)
-        {
-            const c_chunk& c = chunk(k);
-            const int lanes = side ? c.m_right_count : c.m_left_count;
-            for (int lane = 0; lane < lanes; ++lane)
-                home[(side ? c.m_right_waypoints : c.m_left_waypoints)[lane]] = k;
-        }
+    const std::vector<int> home = waypoint_chunks();
     for (int i = 0; i < g_driver_map.m_size; ++i)
     {
         const c_waypoint& w = g_driver_map[i];
@@ -423,8 +435,8 @@ void check_side_switches(Problems& p)
 int open_lanes(Problems& p, int k, int side)
 {
     const c_chunk& c = chunk(k);
-    const int lanes = side ? c.m_right_count : c.m_left_count;
-    const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+    const int lanes = side_lanes(c, side);
+    const std::int32_t* ids = side_ids(c, side);
     int open = 0;
     for (int lane = 0; lane < lanes; ++lane)
     {
@@ -445,10 +457,10 @@ int lane_count_in_force(int k, int side)
 {
     const int n = chunk_count();
     const c_chunk& c = chunk(k);
-    const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
-    if ((side ? c.m_right_count : c.m_left_count) == 0) return 2;
+    const std::int32_t* ids = side_ids(c, side);
+    if (side_lanes(c, side) == 0) return 2;
     const c_chunk& ahead = chunk((k + 1) % n);
-    const std::int32_t* next = side ? ahead.m_right_waypoints : ahead.m_left_waypoints;
+    const std::int32_t* next = side_ids(ahead, side);
     const bool with_order = g_driver_map[ids[0]].m_next == next[0];
     const int first = side ? 18 : 40;
     for (int at = k; at >= 0 && at < n; at += with_order ? -1 : 1)
@@ -538,10 +550,10 @@ void check_triggers(Problems& p)
 
 bool in_lists(const c_chunk& c, int waypoint)
 {
-    return std::find(c.m_left_waypoints, c.m_left_waypoints + c.m_left_count, waypoint) !=
-               c.m_left_waypoints + c.m_left_count ||
-           std::find(c.m_right_waypoints, c.m_right_waypoints + c.m_right_count, waypoint) !=
-               c.m_right_waypoints + c.m_right_count;
+    for (int side = 0; side < 2; ++side)
+        if (std::count(side_ids(c, side), side_ids(c, side) + side_lanes(c, side), waypoint) > 0)
+            return true;
+    return false;
 }
 
 // The repair place acts for the car that crosses into its chunk (trigger 2)
@@ -558,8 +570,8 @@ void check_repair_places(Problems& p)
         int lanes = 0;
         for (int side = 0; side < 2; ++side)
         {
-            const int count = side ? c.m_right_count : c.m_left_count;
-            const std::int32_t* ids = side ? c.m_right_waypoints : c.m_left_waypoints;
+            const int count = side_lanes(c, side);
+            const std::int32_t* ids = side_ids(c, side);
             for (int lane = 0; lane < count; ++lane)
             {
                 const c_waypoint& w = g_driver_map[ids[lane]];
