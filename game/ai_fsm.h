@@ -82,6 +82,7 @@ struct t_fsm_row
     float m_reverse_timer = 0; // seconds nearly standing while reversing
     float m_hold_timer = 0;    // seconds of coasting after a collision
     float m_chase_timer = 0;   // racers: seconds since a police car last chased it
+    float m_rest_timer = 0;    // finished racers: seconds at rest
     int m_type_flags = 0;      // AI_TYPE_*
     t_chunk_tracker m_tracker;
     t_car_control m_control;

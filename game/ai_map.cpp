@@ -9,6 +9,7 @@
 #include "game/ai_fsm.h"
 #include "game/ai_geom.h"
 #include "game/ai_traffic.h"
+#include "game/ai_trfdrv.h"
 #include "game/gm_settings.h"
 #include "game/input.h"
 #include "game/plr_car.h"
@@ -325,7 +326,12 @@ int wmap_next_clear_for(int car, int w)
     for (int i = 0; i < p.m_obstacle_count; ++i)
     {
         const int o = p.get_obstacle(i);
-        if (o < 0 || main_objects[o].m_velocity[2] >= own) continue;
+        if (o < 0 || o == car) continue;
+        // A car standing there is in the way of one that stands too: no
+        // slower than it, it would keep the car queued behind it for good,
+        // never looking for a lane round it.
+        const float v = main_objects[o].m_velocity[2];
+        if (v >= own && !(ai_nwtrf_standing(o) && ai_nwtrf_standing(car))) continue;
         const int entry = ai_nwtrf_traffic_index(o);
         const bool waiting = entry >= 0 && g_traffic_table[entry].m_state == 1;
         if (!waiting) return 0;

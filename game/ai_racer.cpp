@@ -1,5 +1,6 @@
 #include "game/ai_racer.h"
 #include "engine/obj_main.h"
+#include "engine/rceng_main.h"
 #include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
 #include "engine/tmg_main.h"
@@ -21,6 +22,7 @@
 #include "platform/core/process.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,8 @@ constexpr int k_freeze_key = plat::vk::F11;
 constexpr int k_freeze_speed_keys = 9;
 constexpr long k_longest_boost = 3600;     // seconds
 constexpr float k_lowest_top_speed = 0.1f; // m/s, as the drive tables allow
+constexpr float k_at_rest_speed = 0.5f;     // m/s: a finished racer stands
+constexpr float k_longest_rest = 30.0f;     // s a finished racer stands in sight
 
 struct t_racer_keyword
 {
@@ -316,6 +320,45 @@ D3DVECTOR ai_side_offset(int row, int w)
     return {(a.x - b.x) * k, 0, (a.z - b.z) * k};
 }
 
+namespace
+{
+// Whether the player can see the car: within the drawn chunks, in front of
+// the player's car.
+bool in_players_sight(int object)
+{
+    const c_obj_main& player = main_objects[g_player_object];
+    if (rceng_chunk_distance(main_objects[object].m_chunk, player.m_chunk) > g_visible_chunks)
+        return false;
+    const c_3dobject& p = _d3d_objects[player.m_object3d];
+    const D3DVECTOR& at = _d3d_objects[main_objects[object].m_object3d].m_position;
+    const float heading = p.m_rotation[1] * k_math_two_pi / table_entries_float;
+    // The car's forward direction in the ground plane (x = -sin, z = cos).
+    const float ahead = (at.x - p.m_position.x) * -std::sin(heading) +
+                        (at.z - p.m_position.z) * std::cos(heading);
+    return ahead > 0;
+}
+
+// A finished racer that has come to rest leaves the road once the player
+// cannot see it, or after a while at rest: left standing across the lanes
+// past the line, the field and the traffic queued behind it would close the
+// road to a lapped player for good.
+void leave_road_when_at_rest(int row)
+{
+    t_fsm_row& r = g_fsm_table[row];
+    if (r.m_state != AI_STATE_FINISHED || g_player_object < 0) return;
+    c_obj_main& m = main_objects[r.m_object];
+    if (std::fabs(m.m_velocity[2]) >= k_at_rest_speed)
+    {
+        r.m_rest_timer = 0;
+        return;
+    }
+    r.m_rest_timer += g_timer.get_elapsed();
+    if (in_players_sight(r.m_object) && r.m_rest_timer < k_longest_rest) return;
+    rceng_remove_object_in_waypoint_obstacle_list(r.m_object);
+    m.m_active = 0;
+}
+} // namespace
+
 void ai_racer_handler(int object)
 {
     const int row = ai_fsm_find_row(object);
@@ -332,6 +375,7 @@ void ai_racer_handler(int object)
         coast_frozen(object);
     car_update_racer_wheels_and_lights(object, 1);
     ai_racer_boosts(row);
+    leave_road_when_at_rest(row);
 }
 
 void ai_state_racer_drive(int row)

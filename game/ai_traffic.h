@@ -34,7 +34,10 @@ struct t_traffic_entry
     float m_timer = 0;
     float m_target_speed = 0; // m/s
     float m_steer = 0;        // -100..100
-    int m_unused[2] = {};
+    // 1 while the contact that started the car's collision pause lasts: a
+    // contact pauses a car once, not again at every frame it goes on.
+    int m_contact_paused = 0;
+    int m_unused = 0;
 };
 
 extern t_traffic_type g_traffic_types[TRAFFIC_TYPE_COUNT];

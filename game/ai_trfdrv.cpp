@@ -33,6 +33,8 @@ const c_chunk& chunk_of(int chunk)
 constexpr int k_light_timer = 1;         // the traffic lights' game timer
 constexpr int k_path_start_delay = 2000; // ms of the red phase a waiting path car lets pass
 constexpr float k_path_point_reach = 20.0f;
+// Slower than this (m/s) a car stands: a touch is no collision to pause for.
+constexpr float k_standing_speed = 1.0f;
 constexpr int k_trigger_stop_line = 10;
 constexpr int k_trigger_parking = 44;
 constexpr int k_path_type_wait = 9, k_path_type_join = 10;
@@ -103,6 +105,31 @@ int horn_reach(int flags)
     return 5;
 }
 
+// Whether `other` goes the car's way (headings within an eighth of a turn)
+// and lies in front of it (within a quarter turn of its heading).
+bool same_way_ahead(int object, int other)
+{
+    const float d = std::remainder(body(other).m_rotation[1] - body(object).m_rotation[1], 4096.0f);
+    const D3DVECTOR& p = body(other).m_position;
+    return d > -512 && d < 512 && std::fabs(ai_nwtrf_heading_diff(object, p.x, p.z)) < 1024;
+}
+
+// A standing car with a standing car ahead of it on its own waypoint: its
+// lane is blocked, it looks for a lane round it (as it does for a standing
+// car on the next waypoint).
+bool held_in_lane(int car)
+{
+    if (!ai_nwtrf_standing(car)) return false;
+    const c_waypoint& own = g_driver_map[main_objects[car].m_obstacle_waypoint];
+    for (int i = 0; i < own.m_obstacle_count; ++i)
+    {
+        const int other = own.get_obstacle(i);
+        if (other >= 0 && other != car && ai_nwtrf_standing(other) && same_way_ahead(car, other))
+            return true;
+    }
+    return false;
+}
+
 void speed_control(t_car& c, int w1, float a2)
 {
     c_obj_main& m = c.main;
@@ -116,18 +143,17 @@ void speed_control(t_car& c, int w1, float a2)
         side_speed(m) -= c.dt * side_speed(m);
         return;
     }
-    // Queue behind the slowest car on the same waypoint going the same way.
+    // Queue behind the slowest car ahead on the same waypoint going the same
+    // way, while keeping to the lane. Only the cars ahead: two cars that
+    // stopped on one waypoint would otherwise hold each other back for good;
+    // and a car leaving the lane for the next one goes round them.
     float queue = 100;
     const c_waypoint& own = g_driver_map[m.m_obstacle_waypoint];
-    const float heading = body(c.object).m_rotation[1];
-    for (int i = 0; i < own.m_obstacle_count; ++i)
+    for (int i = 0; i < own.m_obstacle_count && w1 == own.m_next; ++i)
     {
         const int other = own.get_obstacle(i);
-        if (other < 0 || other == c.object) continue;
-        float d = body(other).m_rotation[1] - heading;
-        d = std::remainder(d, 4096.0f);
-        const float v = main_objects[other].m_velocity[2];
-        if (d > -512 && d < 512 && v < queue) queue = v - 3;
+        if (other < 0 || other == c.object || !same_way_ahead(c.object, other)) continue;
+        queue = std::min(queue, main_objects[other].m_velocity[2] - 3);
     }
     cap = std::min(cap, queue);
     if (speed(m) < cap)
@@ -368,8 +394,9 @@ void drive_transition(t_car& c)
 {
     t_traffic_entry& e = c.entry;
     c_obj_main& m = c.main;
-    if (m.m_in_contact == 1)
+    if (m.m_in_contact == 1 && !e.m_contact_paused && !ai_nwtrf_standing(c.object))
     {
+        e.m_contact_paused = 1;
         if (e.m_state != TRF_STATE_COLLISION) e.m_saved_state = e.m_state;
         e.m_state = TRF_STATE_COLLISION;
         e.m_timer = 1.0f;
@@ -520,8 +547,10 @@ bool ai_nwtrf_look_ahead(int index, int& w1, int& w2)
     const int back = look_back_count(e.m_flags);
     const int car = e.m_object;
     const int start = main_objects[car].m_obstacle_waypoint;
+    const bool held = held_in_lane(car);
     for (int i = 0; i < 3; ++i)
     {
+        if (held && order[i] == WMAP_NEXT) continue;
         const int a = wmap_lane_change_target(car, start, order[i], back);
         if (a < 0) continue;
         for (int j = 0; j < 3; ++j)
@@ -572,12 +601,18 @@ bool ai_nwtrf_enter_detour_path(int index)
     return false;
 }
 
+bool ai_nwtrf_standing(int object)
+{
+    return std::fabs(main_objects[object].m_velocity[2]) < k_standing_speed;
+}
+
 void ai_nwtrf_step(int object)
 {
     const int index = ai_nwtrf_traffic_index(object);
     if (index < 0) return;
     t_car c{object, g_traffic_table[index], main_objects[object], g_timer.get_elapsed()};
     side_speed(c.main) -= 20 * c.dt * side_speed(c.main);
+    if (!c.main.m_in_contact) c.entry.m_contact_paused = 0;
     action(c);
     transition(c);
     // The horn belongs to the driving state: a car that stopped, crashed or

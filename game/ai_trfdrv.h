@@ -24,6 +24,8 @@ extern int g_horn_saved_source;
 
 // One frame of the car's traffic driving (nothing without a traffic entry).
 void ai_nwtrf_step(int object);
+// Whether the car stands (too slow for a touch to be a collision).
+bool ai_nwtrf_standing(int object);
 // Heading difference (table units, -2048..2048) from the car to the point.
 float ai_nwtrf_heading_diff(int object, float x, float z);
 // The next two waypoints the car can drive; false when there are none.

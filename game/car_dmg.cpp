@@ -3,6 +3,7 @@
 #include "game/ai_fsm.h"
 #include "game/ai_race.h"
 #include "game/ai_traffic.h"
+#include "game/ai_trfdrv.h"
 #include "game/gm_settings.h"
 #include "game/par_main.h"
 #include "game/plr_car.h"
@@ -76,6 +77,10 @@ void pause_traffic_car(int object)
 {
     const int entry = ai_nwtrf_traffic_index(object);
     if (entry < 0) return;
+    // A car that stands is not thrown off its course by a touch: in a pile
+    // the standing cars touch again and again and would never drive on.
+    if (ai_nwtrf_standing(object)) return;
+    g_traffic_table[entry].m_contact_paused = 1;
     g_traffic_table[entry].m_state = 3;
     g_traffic_table[entry].m_timer = 2.0f;
     main_objects[object].m_on_track = 0;
