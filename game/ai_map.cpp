@@ -306,12 +306,26 @@ int wmap_waypoint_clear(int w)
     return 1;
 }
 
-int wmap_lane_clear_behind(int, int w, int count)
+// Whether no active car but `car` itself is on the waypoint.
+static bool clear_but_for(int car, int w)
+{
+    const c_waypoint& p = waypoint(w);
+    for (int i = 0; i < p.m_obstacle_count; ++i)
+    {
+        const int o = p.get_obstacle(i);
+        if (o >= 0 && o != car && main_objects[o].m_active == 1) return false;
+    }
+    return true;
+}
+
+int wmap_lane_clear_behind(int car, int w, int count)
 {
     if (waypoint(w).m_type & WMAP_TYPE_CLOSED) return 0;
     for (int i = 0; i < count; ++i)
     {
-        if (!wmap_waypoint_clear(w)) return 0;
+        // The car is not in its own way: a look ahead that comes back to its
+        // lane finds it there.
+        if (!clear_but_for(car, w)) return 0;
         w = waypoint(w).m_previous;
         if (w < 0) return 1;
     }

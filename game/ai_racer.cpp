@@ -38,8 +38,8 @@ constexpr int k_freeze_key = plat::vk::F11;
 constexpr int k_freeze_speed_keys = 9;
 constexpr long k_longest_boost = 3600;     // seconds
 constexpr float k_lowest_top_speed = 0.1f; // m/s, as the drive tables allow
-constexpr float k_at_rest_speed = 0.5f;     // m/s: a finished racer stands
-constexpr float k_longest_rest = 30.0f;     // s a finished racer stands in sight
+constexpr float k_at_rest_speed = 0.5f;    // m/s: a finished racer stands
+constexpr float k_longest_rest = 30.0f;    // s a finished racer stands in sight
 
 struct t_racer_keyword
 {
@@ -333,8 +333,8 @@ bool in_players_sight(int object)
     const D3DVECTOR& at = _d3d_objects[main_objects[object].m_object3d].m_position;
     const float heading = p.m_rotation[1] * k_math_two_pi / table_entries_float;
     // The car's forward direction in the ground plane (x = -sin, z = cos).
-    const float ahead = (at.x - p.m_position.x) * -std::sin(heading) +
-                        (at.z - p.m_position.z) * std::cos(heading);
+    const float ahead =
+        (at.x - p.m_position.x) * -std::sin(heading) + (at.z - p.m_position.z) * std::cos(heading);
     return ahead > 0;
 }
 

@@ -123,6 +123,10 @@ TEST_F(WorldMapper, LaneChangeAllowedAndRefused)
     EXPECT_EQ(wmap_lane_change_target(me, w, 0, 1), road.wp(5, 1, 1));
     main_objects[behind].m_active = 0; // a car switched off blocks nothing
     EXPECT_EQ(wmap_lane_change_target(me, w, 0, 3), road.wp(5, 1, 1));
+    // The asking car is not in its own way: a look from the lane beside it
+    // back into its own lane finds it there.
+    EXPECT_EQ(wmap_lane_clear_behind(me, w, 1), 1);
+    EXPECT_EQ(wmap_lane_clear_behind(behind, w, 1), 0);
     // A closed lane is never a target.
     g_driver_map[road.wp(5, 1, 1)].m_type = WMAP_TYPE_CLOSED;
     EXPECT_EQ(wmap_lane_change_target(me, w, 0, 0), -1);
@@ -135,6 +139,11 @@ TEST_F(WorldMapper, LaneChangeAllowedAndRefused)
     main_objects[slow].m_velocity[2] = 30; // faster than the car
     g_traffic_table[0].m_state = 0;
     EXPECT_EQ(wmap_next_clear_for(me, road.wp(6, 0, 1)), 1);
+    // A standing car is in the way of one that stands too: no slower than
+    // it, it would otherwise hold it behind for good.
+    main_objects[slow].m_velocity[2] = 0;
+    main_objects[me].m_velocity[2] = 0;
+    EXPECT_EQ(wmap_next_clear_for(me, road.wp(6, 0, 1)), 0);
 }
 
 TEST_F(WorldMapper, LaneTowardTarget)

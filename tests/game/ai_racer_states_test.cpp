@@ -2,6 +2,7 @@
 // stuck on the road backs out and races on, a finished one spins to a halt
 // without throttle, the developer freeze holds them, and the race's set-up
 // of the state-machine rows starts every racer afresh.
+#include "engine/rd_drmap.h"
 #include "engine/rd_main.h"
 #include "game/ai_fsm.h"
 #include "game/ai_map.h"
@@ -99,6 +100,58 @@ TEST_F(RacerStates, AFinishedRacerSpinsToAHaltWithoutThrottle)
             EXPECT_LT(std::fabs(racer(1).m_velocity[2]), 1.0f) << "it has come to a halt";
             EXPECT_GT(std::fabs(std::remainder(heading_of(1) - start_heading, 4096.0f)), 256)
                 << "turned as it slid";
+        });
+}
+
+// A finished racer at rest leaves the road (off, and out of its waypoint's
+// list) as soon as the player cannot see it, and after half a minute at
+// rest in sight: the field is not left across the lanes past the line.
+TEST_F(RacerStates, AFinishedRacerAtRestLeavesTheRoadOutOfSightOrAfterHalfAMinute)
+{
+    race_run::in_own_process(
+        [&]
+        {
+            start();
+            const c_obj_main& player = main_objects[g_player_object];
+            const c_3dobject& p = _d3d_objects[player.m_object3d];
+            const float h = p.m_rotation[1] * 2 * 3.14159265f / 4096;
+            // Racer 1 ten metres behind the player's car, racer 2 ten ahead.
+            for (int i : {1, 2})
+            {
+                const float along = i == 1 ? -100.0f : 100.0f;
+                D3DVECTOR& at = _d3d_objects[racer(i).m_object3d].m_position;
+                at.x = p.m_position.x - along * std::sin(h);
+                at.z = p.m_position.z + along * std::cos(h);
+                racer(i).m_chunk = player.m_chunk;
+                g_fsm_table[i].m_state = AI_STATE_FINISHED;
+            }
+            auto at_rest_frames = [&](int n)
+            {
+                for (int f = 0; f < n; ++f)
+                    for (int i : {1, 2})
+                        if (racer(i).m_active)
+                        {
+                            racer(i).m_velocity[2] = 0;
+                            ai_racer_handler(g_fsm_table[i].m_object);
+                        }
+            };
+            auto listed = [&](int i)
+            {
+                const c_waypoint& w = g_driver_map[racer(i).m_obstacle_waypoint];
+                for (int k = 0; k < w.m_obstacle_count; ++k)
+                    if (w.get_obstacle(k) == g_fsm_table[i].m_object) return true;
+                return false;
+            };
+            ASSERT_TRUE(listed(1));
+            at_rest_frames(1);
+            EXPECT_EQ(racer(1).m_active, 0) << "behind the player, out of sight";
+            EXPECT_FALSE(listed(1));
+            EXPECT_EQ(racer(2).m_active, 1);
+            at_rest_frames(static_cast<int>(29 / dt));
+            EXPECT_EQ(racer(2).m_active, 1) << "in sight, not yet half a minute at rest";
+            at_rest_frames(static_cast<int>(2 / dt));
+            EXPECT_EQ(racer(2).m_active, 0);
+            EXPECT_EQ(g_fsm_table[2].m_state, AI_STATE_FINISHED) << "it stays finished";
         });
 }
 

@@ -203,6 +203,82 @@ TEST_F(TrafficDriving, PullsOverForTheHornByItsReach)
     plat::set_key('H', false);
 }
 
+// Two cars that came to a stop one behind the other on one waypoint: the
+// front one drives off, and the one behind follows once it has room (or
+// goes round it), instead of the two holding each other back for good.
+TEST_F(TrafficDriving, TwoCarsStoppedOnOneWaypointBothDriveOn)
+{
+    const int rear = traffic(20, 1, 0, 0);
+    const int front = traffic(20, 1, 0, 0);
+    ASSERT_EQ(main_objects[front].m_obstacle_waypoint, main_objects[rear].m_obstacle_waypoint);
+    // The front car 3 m on along its heading.
+    const float h = heading(front) * 2 * 3.14159265f / 4096;
+    _d3d_objects[main_objects[front].m_object3d].m_position.x -= 30 * std::sin(h);
+    _d3d_objects[main_objects[front].m_object3d].m_position.z += 30 * std::cos(h);
+    for (int o : {rear, front})
+        entry(o).m_chunk = main_objects[o].m_chunk;
+    for (int i = 0; i < 150; ++i)
+    {
+        steps(front, 1);
+        steps(rear, 1);
+    }
+    EXPECT_GT(main_objects[front].m_velocity[2], 5.0f);
+    EXPECT_GT(main_objects[rear].m_velocity[2], 1.0f);
+}
+
+// A touch is no collision for a car that stands (cars standing in a pile
+// touch again and again); a car that drives into something pauses once for
+// that contact, not again at every frame it lasts.
+TEST_F(TrafficDriving, AStandingCarIsNotPausedAndALastingContactPausesOnce)
+{
+    const int standing = traffic(60, 1, 0, 0);
+    entry(standing).m_chunk = main_objects[standing].m_chunk;
+    main_objects[standing].m_in_contact = 1;
+    steps(standing, 1);
+    EXPECT_EQ(entry(standing).m_state, TRF_STATE_DRIVE);
+
+    const int moving = traffic(70, 1);
+    entry(moving).m_chunk = main_objects[moving].m_chunk;
+    main_objects[moving].m_in_contact = 1;
+    steps(moving, 1);
+    ASSERT_EQ(entry(moving).m_state, TRF_STATE_COLLISION);
+    main_objects[moving].m_velocity[2] = 15; // still rolling as the pause ends
+    steps(moving, 52);
+    EXPECT_EQ(entry(moving).m_state, TRF_STATE_DRIVE);
+    main_objects[moving].m_velocity[2] = 15;
+    steps(moving, 1);
+    EXPECT_EQ(entry(moving).m_state, TRF_STATE_DRIVE) << "the same contact pauses it once";
+    main_objects[moving].m_in_contact = 0;
+    steps(moving, 1);
+    main_objects[moving].m_in_contact = 1; // a new contact
+    steps(moving, 1);
+    EXPECT_EQ(entry(moving).m_state, TRF_STATE_COLLISION);
+}
+
+// A car that stands behind a standing car, on the next waypoint or ahead on
+// its own, looks for a lane round it; one that drives on queues behind a
+// slower car only while it keeps to its lane.
+TEST_F(TrafficDriving, AStandingCarGoesRoundAStandingCarAhead)
+{
+    const int car = traffic(30, 1, 0, 0);
+    const int ahead = traffic(31, 1, 0, 0);
+    int w1 = -1, w2 = -1;
+    ASSERT_TRUE(ai_nwtrf_look_ahead(ai_nwtrf_traffic_index(car), w1, w2));
+    EXPECT_NE(w1, lane_waypoint(31, 1, 1)) << "not into the standing car";
+    // The same with the standing car ahead on the car's own waypoint.
+    g_driver_map[lane_waypoint(31, 1, 1)].remove_obstacle(ahead);
+    main_objects[ahead].m_obstacle_waypoint = lane_waypoint(30, 1, 1);
+    g_driver_map[lane_waypoint(30, 1, 1)].add_obstacle(ahead);
+    const float h = heading(car) * 2 * 3.14159265f / 4096;
+    _d3d_objects[main_objects[ahead].m_object3d].m_position.x -= 30 * std::sin(h);
+    _d3d_objects[main_objects[ahead].m_object3d].m_position.z += 30 * std::cos(h);
+    ASSERT_TRUE(ai_nwtrf_look_ahead(ai_nwtrf_traffic_index(car), w1, w2));
+    EXPECT_NE(w1, lane_waypoint(31, 1, 1));
+    entry(car).m_chunk = main_objects[car].m_chunk;
+    steps(car, 30);
+    EXPECT_GT(main_objects[car].m_velocity[2], 1.0f) << "it drives round";
+}
+
 TEST_F(TrafficDriving, AnIllegalStateIsFatal)
 {
     const int o = traffic(90, 1);

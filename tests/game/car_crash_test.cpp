@@ -172,7 +172,8 @@ TEST_F(CarCrash, RunningIntoARacerDentsTheFrontOfOneAndTheBackOfTheOther)
 }
 
 // A traffic car that anything runs into stops for two seconds and leaves the
-// road's guidance: either car of the contact, and against a rail too.
+// road's guidance: either car of the contact, and against a rail too; a car
+// that stands is only touched.
 TEST_F(CarCrash, AHitTrafficCarPausesWhicheverSideOfTheContactItIs)
 {
     race_run::in_own_process(
@@ -198,6 +199,7 @@ TEST_F(CarCrash, AHitTrafficCarPausesWhicheverSideOfTheContactItIs)
                 g_traffic_table[entry].m_state = 0;
                 g_traffic_table[entry].m_timer = 0;
                 main_objects[traffic].m_on_track = 1;
+                main_objects[traffic].m_velocity[2] = 10;
                 g_frame_count += 1;
                 g_collision = contact(c.first, c.second, {0, 0, 2}, 10000);
                 g_collision.m_kind = c.kind;
@@ -206,6 +208,15 @@ TEST_F(CarCrash, AHitTrafficCarPausesWhicheverSideOfTheContactItIs)
                 EXPECT_FLOAT_EQ(g_traffic_table[entry].m_timer, 2.0f);
                 EXPECT_EQ(main_objects[traffic].m_on_track, 0);
             }
+            // A car that stands is not thrown off its course by a touch.
+            g_traffic_table[entry].m_state = 0;
+            main_objects[traffic].m_on_track = 1;
+            main_objects[traffic].m_velocity[2] = 0;
+            g_frame_count += 1;
+            g_collision = contact(g_player_object, traffic, {0, 0, 2}, 10000);
+            mesh_damage_collision_func(g_player_object);
+            EXPECT_EQ(g_traffic_table[entry].m_state, 0);
+            EXPECT_EQ(main_objects[traffic].m_on_track, 1);
             // A car not in the traffic table keeps its guidance.
             main_objects[m_racer].m_on_track = 1;
             g_collision = contact(m_racer, g_player_object, {0, 0, 2}, 10000);

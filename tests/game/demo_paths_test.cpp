@@ -411,15 +411,12 @@ TEST_F(DemoPaths, TheSecondLapsHuntingPoliceCarRidesItsPathThenHuntsThePlayer)
 // traffic: the cars that come up in the inner lane block the hunting car's
 // way ahead there, its search for a free way takes the side switches where
 // the hunt begins, and each switch writes its line on the screen.
-// The first draw piles the road traffic of both sides into the cones past
-// the start line in the third lap, where the test's driver, which does not
-// go round a pile, stands for good; the second lets it through.
 TEST_F(DemoPaths, ALeftHandHuntSwitchesToTheOncomingLanes)
 {
     race_run::in_own_process(
         [&]
         {
-            const t_hunt_race race = hunt_race(1, 1, false, 2);
+            const t_hunt_race race = hunt_race(1, 1, false, 1);
             const t_hunt_watch& h = race.hunt;
             ASSERT_GE(h.path, 0) << "a type-8 path";
             ASSERT_GE(h.row, 0) << "the hunting car never came";

@@ -103,16 +103,14 @@ TEST_F(FullRace, ThePlayerBroughtHomeAfterThreeLapsWritesEveryResult)
         {
             race_driver::Driver driver(k_frame_ms);
             // The racers that finished stand where they slid to a stop past the
-            // line; a lap behind them, the driver goes round their pile. With
-            // traffic queued into that pile the driver can be held behind it for
-            // longer than a lap's clock runs; this race's pile lets it through.
+            // line; a lap behind them, the driver goes round their pile.
             race_driver::PinnedWatch pinned(k_frame_ms);
             t_position_watch watch;
             long frames = 0;
             int finished_before_player[RACER_COUNT] = {}, clock_time[RACER_COUNT] = {};
             bool seen_finish = false;
             race_run::run(
-                k_most_frames, 8,
+                k_most_frames, 7,
                 [&]
                 {
                     if (!g_game_running || main_objects.m_state != 1 || g_player_object < 0) return;

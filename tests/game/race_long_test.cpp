@@ -1,6 +1,6 @@
 // Ten minutes of a whole race with everything on (six racers, the police and
 // the road traffic) and the player driven by the test at up to 130 km/h, far
-// past the police car that waits on the first straight, for ten draws of the
+// past the police car that waits on the first straight, for 21 draws of the
 // race (one ctest entry each). No draw may end the program, and no racer may
 // be held in one state: none reverses, attacks or waits in one state for more
 // than 30 s of game time, none stands a minute in one chunk, and one that has
@@ -199,11 +199,7 @@ TEST_P(TenMinuteRace, NoRacerIsHeldInOneState)
         });
 }
 
-// Draws 12 to 21. In draws 7 and 11 the field, the traffic, the police and
-// the player pile up where a curve begins (round the police car waiting at
-// the first, where the joining car comes in at the second), and a racer
-// stands 65 and 70 s in one chunk before the pile clears.
-INSTANTIATE_TEST_SUITE_P(Seeds, TenMinuteRace, testing::Range(12, 22));
+INSTANTIATE_TEST_SUITE_P(Seeds, TenMinuteRace, testing::Range(1, 22));
 
 // A player who never drives: the racers that attack him as they come round
 // (following, blocking) run into his standing car and must back out of it

@@ -40,8 +40,7 @@
 namespace
 {
 constexpr double k_frame_ms = 40.0;
-// A draw can spend minutes getting round a pile of cars on the first straight.
-constexpr long k_most_frames = static_cast<long>(1800 * 1000 / k_frame_ms);
+constexpr long k_most_frames = static_cast<long>(900 * 1000 / k_frame_ms);
 constexpr int VK_RETURN = 13;
 
 struct t_side_case

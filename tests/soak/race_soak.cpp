@@ -89,8 +89,8 @@ void end_stand(int object, t_watch& w, double now)
         g_traffic_stands += w.kind == CAR_KIND_TRAFFIC;
         g_racer_stands += w.kind == CAR_KIND_RACER;
         g_player_stands += w.kind == CAR_KIND_PLAYER;
-        std::printf("stand car=%d kind=%d state=%d chunk=%d from=%.1f for=%.1f\n", object,
-                    w.kind, w.state, w.chunk, w.since_ms / 1000, ms / 1000);
+        std::printf("stand car=%d kind=%d state=%d chunk=%d from=%.1f for=%.1f\n", object, w.kind,
+                    w.state, w.chunk, w.since_ms / 1000, ms / 1000);
     }
     w.since_ms = -1;
 }
@@ -153,7 +153,8 @@ void trace_car(int object, double now)
                     g_traffic_table[t].m_saved_state, g_traffic_table[t].m_timer,
                     g_traffic_table[t].m_target_speed);
     for (int r = 0; r < FSM_ROWS; ++r)
-        if (g_fsm_table[r].m_object == object) std::printf(" row=%d state=%d", r, g_fsm_table[r].m_state);
+        if (g_fsm_table[r].m_object == object)
+            std::printf(" row=%d state=%d", r, g_fsm_table[r].m_state);
     if (m.m_obstacle_waypoint >= 0)
     {
         const c_waypoint& w = g_driver_map[m.m_obstacle_waypoint];
@@ -189,8 +190,7 @@ void trace_car(int object, double now)
 int run(std::uint32_t seed, const std::string& player)
 {
     race_run::copy_demo();
-    plat::profile_write_string("helpdesk", "DEBUGON", setting("log", 0) ? "1" : "0",
-                               "varno.ini");
+    plat::profile_write_string("helpdesk", "DEBUGON", setting("log", 0) ? "1" : "0", "varno.ini");
     plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
     for (const char* key : {"etappe", "direction", "british"})
         if (g_set.count(key))
@@ -228,15 +228,16 @@ int run(std::uint32_t seed, const std::string& player)
                 std::printf("\n");
             }
             if (g_set.count("wps") && now >= setting("from", 0) * 1000 &&
-                now <= setting("to", 1e9) * 1000 && frame % static_cast<long>(setting("every", 60)) == 0)
+                now <= setting("to", 1e9) * 1000 &&
+                frame % static_cast<long>(setting("every", 60)) == 0)
                 for (const char* c = g_set["wps"].c_str(); *c;)
                 {
                     char* end = nullptr;
                     const int w = static_cast<int>(std::strtol(c, &end, 10));
                     const c_waypoint& p = g_driver_map[w];
-                    std::printf("wp %d type=%d links=%d,%d,%d prev=%d at=%.1f,%.1f list=", w, p.m_type,
-                                p.m_side_a, p.m_next, p.m_side_b, p.m_previous, p.m_position.x,
-                                p.m_position.z);
+                    std::printf("wp %d type=%d links=%d,%d,%d prev=%d at=%.1f,%.1f list=", w,
+                                p.m_type, p.m_side_a, p.m_next, p.m_side_b, p.m_previous,
+                                p.m_position.x, p.m_position.z);
                     for (int i = 0; i < p.m_obstacle_count; ++i)
                         if (p.get_obstacle(i) >= 0)
                             std::printf("%d(%.1f,a%d) ", p.get_obstacle(i),
