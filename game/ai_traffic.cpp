@@ -335,10 +335,7 @@ void ai_nwtrf_recycle_car(int object, int target_chunk)
     place_at(object, chunk, lane, m.m_side, w);
     g_traffic_table[index].m_state = TRF_STATE_DRIVE;
     g_traffic_table[index].m_timer = 0;
-    // A car taken out of its collision pause drives on its lane again, as a
-    // new car does: left without rails it would run into them.
     g_traffic_table[index].m_contact_paused = 0;
-    m.m_on_track = 1;
 }
 
 void ai_check_cars_outside_handling_range(int player_object)

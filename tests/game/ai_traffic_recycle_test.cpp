@@ -56,9 +56,7 @@ TEST_F(TrafficRecycling, CarsBehindComeBackAheadAndCarsFarAheadBehind)
     const int behind = traffic(30, 0);
     const int ahead = traffic(120, 1, 0);
     const int inside = traffic(80, 2);
-    main_objects[behind].m_on_track = 0; // taken out of its collision pause
     frames();
-    EXPECT_EQ(main_objects[behind].m_on_track, 1) << "it drives its lane again, rails and all";
     EXPECT_EQ(main_objects[behind].m_chunk, 94);
     EXPECT_TRUE(on_lane_of(behind, 94, 1));
     EXPECT_EQ(main_objects[ahead].m_chunk, 56);

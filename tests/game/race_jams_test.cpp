@@ -1,7 +1,8 @@
-// Whole races in which the road must not close: two traffic cars that came
-// to a stop on one waypoint both drive on once the road ahead of them is
-// free, and a lapped player who comes to the finish line after the field has
-// finished gets past where the field stopped within half a minute.
+// Whole races in which the road must not close, over ten draws each: two
+// traffic cars that came to a stop on one waypoint both drive on once the
+// road ahead of them is free, and a lapped player who comes to the finish
+// line after the field has finished gets past where the field stopped within
+// half a minute.
 #include "race_driver.h"
 #include "race_run.h"
 #include "engine/obj_main.h"
@@ -19,13 +20,14 @@
 #include "tests/common/temp_dir.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace
 {
 constexpr double k_frame_ms = 40.0;
 
-class RaceJams : public TempDirTest
+class RaceJams : public TempDirTest, public testing::WithParamInterface<int>
 {
   protected:
     static void set_up_demo()
@@ -69,7 +71,7 @@ void stop_on_waypoint(int object, int chunk, int lane, float along)
 // cars of the right-hand side are stopped one behind the other on the middle
 // lane's waypoint of a chunk twenty ahead, where nobody else is. Both must be
 // on their way within twenty seconds (5 m from where they stood).
-TEST_F(RaceJams, TwoTrafficCarsStoppedOnOneWaypointBothDriveOn)
+TEST_P(RaceJams, TwoTrafficCarsStoppedOnOneWaypointBothDriveOn)
 {
     race_run::in_own_process(
         [&]
@@ -81,7 +83,7 @@ TEST_F(RaceJams, TwoTrafficCarsStoppedOnOneWaypointBothDriveOn)
             D3DVECTOR from[2] = {};
             bool moved[2] = {false, false};
             race_run::run(
-                static_cast<long>(60 * 1000 / k_frame_ms), 3,
+                static_cast<long>(60 * 1000 / k_frame_ms), static_cast<std::uint32_t>(GetParam()),
                 [&]
                 {
                     if (!g_game_running || main_objects.m_state != 1 || !g_player_input_on ||
@@ -120,7 +122,7 @@ TEST_F(RaceJams, TwoTrafficCarsStoppedOnOneWaypointBothDriveOn)
 // or more behind and stops past the line. From the moment the player crosses
 // the line after that, 25 chunks on (past where the field comes to rest)
 // must take less than 30 s of game time.
-TEST_F(RaceJams, ALappedPlayerGetsPastTheFinishedField)
+TEST_P(RaceJams, ALappedPlayerGetsPastTheFinishedField)
 {
     race_run::in_own_process(
         [&]
@@ -131,7 +133,7 @@ TEST_F(RaceJams, ALappedPlayerGetsPastTheFinishedField)
             double line_ms = -1, past_ms = -1;
             int laps_seen = 0;
             race_run::run(
-                static_cast<long>(900 * 1000 / k_frame_ms), 5,
+                static_cast<long>(900 * 1000 / k_frame_ms), static_cast<std::uint32_t>(GetParam()),
                 [&]
                 {
                     if (!g_game_running || main_objects.m_state != 1 || !g_player_input_on ||
@@ -159,4 +161,9 @@ TEST_F(RaceJams, ALappedPlayerGetsPastTheFinishedField)
             EXPECT_LT(past_ms - line_ms, 30000);
         });
 }
+
+// Ten draws of each: before the rules were mended, half the lapped players
+// stood 30 s to over two minutes behind the field and the traffic queued
+// into it.
+INSTANTIATE_TEST_SUITE_P(Draws, RaceJams, testing::Range(1, 11));
 } // namespace
