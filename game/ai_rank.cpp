@@ -50,6 +50,16 @@ int cars_ahead_of_player()
     return position;
 }
 
+// Whether racer j is ahead of racer i at equal progress. Each pair is
+// decided once, from the lower racer's car, so that exactly one of the two
+// is ahead: asked from both cars, two racers side by side (or at one spot)
+// could each see the other behind, or each in front, and share a place.
+bool racer_ahead_at_equal_progress(int i, int j)
+{
+    if (i < j) return ahead_at_equal_progress(racer_object(i), racer_object(j));
+    return !ahead_at_equal_progress(racer_object(j), racer_object(i));
+}
+
 int cars_ahead_of_racer(int i)
 {
     int position = 0;
@@ -60,7 +70,7 @@ int cars_ahead_of_racer(int i)
         const int p = progress(j);
         if (p > mine)
             ++position;
-        else if (p == mine && ahead_at_equal_progress(racer_object(i), racer_object(j)))
+        else if (p == mine && racer_ahead_at_equal_progress(i, j))
             ++position;
     }
     // The player takes the place.

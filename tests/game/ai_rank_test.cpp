@@ -68,6 +68,22 @@ TEST_F(RacePositions, FromProgressWithATieAndALappedCar)
     positions({2, 1, 3, 0, 6, 5});
 }
 
+// Two racers level on the same spot (as two that cross the line in the same
+// frame can be): each car's own look would put the other ahead of it, or
+// behind it, and the two would share a place. One of them is ahead.
+TEST_F(RacePositions, TwoRacersLevelOnOneSpotDoNotShareAPlace)
+{
+    g_player_distance = 10;
+    for (int i = 0; i < RACER_COUNT; ++i)
+        progress(i, 40 - i);
+    progress(1, 40);
+    move_car(m_racers[1], 20, 0, 1);
+    move_car(m_racers[0], 20, 0, 1);
+    ai_update_race_positions();
+    EXPECT_NE(g_racers[0].m_position, g_racers[1].m_position);
+    EXPECT_EQ(g_racers[0].m_position + g_racers[1].m_position, 1) << "places 0 and 1";
+}
+
 TEST_F(RacePositions, LeadingPlayerFinishedRacersAndNoOpponents)
 {
     g_player_distance = 50;

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -187,9 +188,24 @@ void trace_car(int object, double now)
     std::printf("\n");
 }
 
+// The demo set to race on: RARA_SOAK_DEMO, or the build's own (which a
+// build running beside the soak rewrites).
+void copy_demo()
+{
+    const char* dir = std::getenv("RARA_SOAK_DEMO");
+    if (!dir)
+    {
+        race_run::copy_demo();
+        return;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        std::filesystem::copy(e.path(), e.path().filename(),
+                              std::filesystem::copy_options::recursive);
+}
+
 int run(std::uint32_t seed, const std::string& player)
 {
-    race_run::copy_demo();
+    copy_demo();
     plat::profile_write_string("helpdesk", "DEBUGON", setting("log", 0) ? "1" : "0", "varno.ini");
     plat::profile_write_string("SOUND", "ON", "0", "varno.ini");
     for (const char* key : {"etappe", "direction", "british"})
