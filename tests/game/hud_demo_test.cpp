@@ -411,7 +411,10 @@ TEST_F(DemoHud, EveryLabelStandsOverItsOwnGaugeOrValue)
                     << "the label " << l << " stands over \"" << nearest->text << "\" "
                     << nearest->box << ", not over " << own->box;
                 // A row's label may stand a column away; one above stands close.
-                if (!p.beside) EXPECT_LE(best, l.height() + own->box.height() / 2) << "far from it";
+                if (!p.beside)
+                {
+                    EXPECT_LE(best, l.height() + own->box.height() / 2) << "far from it";
+                }
             }
         }
     }
