@@ -446,6 +446,14 @@ std::vector<Row> rows()
     t.push_back(row(k_start, "150", Look::differs));
     t.push_back(row(k_visible, "10", Look::differs));
     t.push_back(row(k_visible, "80"));
+    // Up to the whole road of 151 chunks and beyond it (a player may ask for
+    // 1000 to see everything), with the traffic placed behind that range and
+    // without traffic.
+    for (const char* visible : {"140", "141", "150", "151", "200", "1000"})
+    {
+        t.push_back(row(k_visible, visible));
+        t.push_back(with(row(k_visible, visible), game("OPTIONS", "traffic"), "0"));
+    }
     t.push_back(row(game("OPTIONS", "stuur_model"), "1"));
     t.push_back(row(game("OPTIONS", "ai_model"), "1", Look::same));
     t.push_back(row(game("OPTIONS", "traffic_ai_model"), "1", Look::same));
@@ -503,6 +511,9 @@ std::vector<Row> rows()
     t.push_back(row(k_resolution, "3"));
     t.push_back(row(varno("PROGRAM", "FOCUS"), "1", Look::same));
     t.push_back(unheard(row(varno("SOUND", "ON"), "0")));
+    // INTEL.INI, by hand: a limit beyond any car's speed means no limit.
+    t.push_back(row({"INTEL.INI", "VIOLATIONS", "MaxSpeed60"}, "-1"));
+    t.push_back(row({"INTEL.INI", "VIOLATIONS", "NoMaxSpeed"}, "5000"));
     return t;
 }
 
