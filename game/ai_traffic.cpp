@@ -202,6 +202,7 @@ void ai_nwtrf_reset_table()
 namespace
 {
 constexpr int k_recycle_odds = 10; // rand() % 100 at most this: 11 frames in 100
+constexpr float k_car_room = 50;   // units from a recycling target that another car keeps clear
 
 const c_chunk& chunk_of(int chunk)
 {
@@ -315,6 +316,22 @@ int ai_nwtrf_road_clear(int target_chunk, int side)
     return 1;
 }
 
+// Whether no other car stands on the spot: the waypoints' lists miss a car
+// that stands off the lane it is listed on (a parked police car), and a car
+// put down inside another is locked in it for good.
+static bool room_at(int object, const D3DVECTOR& p)
+{
+    for (const t_car_list_entry& e : g_car_list)
+    {
+        if (!e.used || e.object < 0 || e.object == object || !main_objects[e.object].m_active)
+            continue;
+        const D3DVECTOR& q = _d3d_objects[main_objects[e.object].m_object3d].m_position;
+        if ((q.x - p.x) * (q.x - p.x) + (q.z - p.z) * (q.z - p.z) < k_car_room * k_car_room)
+            return false;
+    }
+    return true;
+}
+
 void ai_nwtrf_recycle_car(int object, int target_chunk)
 {
     if (plat::rand() % 100 > k_recycle_odds) return;
@@ -327,7 +344,8 @@ void ai_nwtrf_recycle_car(int object, int target_chunk)
     if (lanes < 2) return;
     const int lane = plat::rand() % lanes;
     const int w = rceng_get_waypoint_index(chunk, lane, m.m_side);
-    if ((g_driver_map[w].m_type & WMAP_TYPE_CLOSED) || !ai_nwtrf_road_clear(chunk, m.m_side))
+    if ((g_driver_map[w].m_type & WMAP_TYPE_CLOSED) || !ai_nwtrf_road_clear(chunk, m.m_side) ||
+        !room_at(object, g_driver_map[w].m_position))
     {
         m.m_active = 0;
         return;

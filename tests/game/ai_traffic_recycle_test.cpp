@@ -118,6 +118,26 @@ TEST_F(TrafficRecycling, ABlockedTargetSwitchesTheCarOffUntilTheRoadIsClear)
     EXPECT_EQ(main_objects[o].m_active, 1);
 }
 
+// A car standing on the target lane that no waypoint lists there (a parked
+// police car listed on the lane it was placed nearest to) keeps the target
+// clear: a car put down inside another would be locked in it for good.
+TEST_F(TrafficRecycling, ACarStandingOnTheTargetThatNoListShowsKeepsItClear)
+{
+    const int o = traffic(30, 0);
+    int lanes_taken = 0;
+    for (int lane = 0; lane < chunk(94).m_right_count; ++lane)
+    {
+        const int parked = add_car(94, lane, 1);
+        g_driver_map[main_objects[parked].m_obstacle_waypoint].remove_obstacle(parked);
+        car_list_add(parked, CAR_KIND_POLICE);
+        ++lanes_taken;
+    }
+    ASSERT_GT(lanes_taken, 1);
+    frames();
+    EXPECT_EQ(main_objects[o].m_chunk, 30) << "not put down on a parked car";
+    EXPECT_EQ(main_objects[o].m_active, 0);
+}
+
 // Chunk 94 lies on the four-lane stretch after the traffic lights: a car
 // recycled there comes down on any of its four lanes, the fourth too, and
 // counts the four lanes of the stretch (the trigger at its start).

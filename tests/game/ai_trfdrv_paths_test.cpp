@@ -264,6 +264,7 @@ TEST_F(TrafficPaths, TheSpeedCapOfBendsSignsCarsAndQueues)
         float ahead_speed; // a car on its waypoint, -1 none
         float ahead_turn;  // that car's heading off the lane
         float factor;      // speed after the step / before, 0: rises by 4 dt
+        float along = 20;  // where that car is: units ahead along the lane
     } cases[] = {
         {"a free straight lane", 0, 500, -1, 0, 0},
         {"under a sign just below", 0, 19, -1, 0, 1 - dt},
@@ -276,6 +277,9 @@ TEST_F(TrafficPaths, TheSpeedCapOfBendsSignsCarsAndQueues)
         {"with a car at 10 across its way", 0, 500, 10, 1024, 0},
         {"with a car at 10 turned 400 its way", 0, 500, 10, 400, 1 - 2 * dt},
         {"with a car at 10 coming the other way", 0, 500, 10, 2048, 0},
+        // Only the cars ahead hold it: two that stopped on one waypoint
+        // would otherwise hold each other for good.
+        {"with a car at 10 behind it going its way", 0, 500, 10, 0, 0, -20},
     };
     const int car = traffic(64, 0, TRF_STATE_DRIVE, 20);
     const int other = add_car(10, 0, 1, 0);
@@ -298,6 +302,10 @@ TEST_F(TrafficPaths, TheSpeedCapOfBendsSignsCarsAndQueues)
             move_to(other, at, 0);
             main_objects[other].m_velocity[2] = c.ahead_speed;
             heading(other) = heading(car) - c.turn + c.ahead_turn;
+            const float lane = (heading(car) - c.turn) * 2 * 3.14159265f / 4096;
+            D3DVECTOR& p = _d3d_objects[main_objects[other].m_object3d].m_position;
+            p.x -= c.along * std::sin(lane);
+            p.z += c.along * std::cos(lane);
         }
         ai_nwtrf_step(car);
         if (c.factor == 0)

@@ -117,11 +117,12 @@ TEST_P(RaceJams, TwoTrafficCarsStoppedOnOneWaypointBothDriveOn)
         });
 }
 
-// Three laps with everything on and the test's driver under the speed
-// limit, slower than the field: the field finishes while the player is a lap
-// or more behind and stops past the line. From the moment the player crosses
-// the line after that, 25 chunks on (past where the field comes to rest)
-// must take less than 30 s of game time.
+// Three laps with everything on; the player stands the first minute, then
+// the test's driver takes the car round under the speed limit: the field
+// finishes while the player is a lap or more behind and stops past the
+// line. From the moment the player crosses the line after that, 25 chunks
+// on (past where the field comes to rest) must take less than 30 s of game
+// time.
 TEST_P(RaceJams, ALappedPlayerGetsPastTheFinishedField)
 {
     race_run::in_own_process(
@@ -132,6 +133,7 @@ TEST_P(RaceJams, ALappedPlayerGetsPastTheFinishedField)
             race_driver::PinnedWatch pinned(k_frame_ms);
             double line_ms = -1, past_ms = -1;
             int laps_seen = 0;
+            long frames = 0;
             race_run::run(
                 static_cast<long>(900 * 1000 / k_frame_ms), static_cast<std::uint32_t>(GetParam()),
                 [&]
@@ -143,6 +145,7 @@ TEST_P(RaceJams, ALappedPlayerGetsPastTheFinishedField)
                     for (const t_racer_info& r : g_racers)
                         field_home = field_home && (r.m_object < 0 || r.m_finished);
                     const double now = plat::now_ms();
+                    if (++frames * k_frame_ms < 60000) return;
                     if (g_laps_done > laps_seen && field_home && line_ms < 0 &&
                         g_laps_done < g_nr_laps)
                         line_ms = now;
