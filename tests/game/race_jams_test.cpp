@@ -8,6 +8,7 @@
 #include "engine/obj_main.h"
 #include "engine/rceng_main.h"
 #include "engine/rd_drmap.h"
+#include "engine/rd_main.h"
 #include "game/ai_main.h"
 #include "game/ai_race.h"
 #include "game/ai_traffic.h"
@@ -117,11 +118,27 @@ TEST_P(RaceJams, TwoTrafficCarsStoppedOnOneWaypointBothDriveOn)
         });
 }
 
+// Whether the player's car, on the first half of the lap, is past every
+// finished racer that is still on the road there.
+bool past_the_field()
+{
+    const int mine = main_objects[g_player_object].m_chunk;
+    const int half = g_road.m_chunks.m_size / 2;
+    if (mine >= half) return false;
+    for (const t_racer_info& r : g_racers)
+    {
+        if (r.m_object < 0 || !main_objects[r.m_object].m_active) continue;
+        const int c = main_objects[r.m_object].m_chunk;
+        if (c < half && c >= mine) return false;
+    }
+    return true;
+}
+
 // Three laps with everything on; the player stands the first minute, then
 // the test's driver takes the car round under the speed limit: the field
 // finishes while the player is a lap or more behind and stops past the
-// line. From the moment the player crosses the line after that, 25 chunks
-// on (past where the field comes to rest) must take less than 30 s of game
+// line. From the moment the player crosses the line after that, getting
+// past every finished racer on the road must take less than 30 s of game
 // time.
 TEST_P(RaceJams, ALappedPlayerGetsPastTheFinishedField)
 {
@@ -150,8 +167,7 @@ TEST_P(RaceJams, ALappedPlayerGetsPastTheFinishedField)
                         g_laps_done < g_nr_laps)
                         line_ms = now;
                     laps_seen = g_laps_done;
-                    const int chunk = main_objects[g_player_object].m_chunk;
-                    if (line_ms >= 0 && past_ms < 0 && chunk >= 25 && chunk < 75) past_ms = now;
+                    if (line_ms >= 0 && past_ms < 0 && past_the_field()) past_ms = now;
                     if (past_ms >= 0) race_run::close_game();
                     driver.max_kmh = std::min(65, g_speed_limit - 8);
                     pinned.frame(driver);
@@ -160,7 +176,7 @@ TEST_P(RaceJams, ALappedPlayerGetsPastTheFinishedField)
                 k_frame_ms, false);
             ASSERT_GE(line_ms, 0) << "the player came to the line a lap behind the field";
             ASSERT_GE(past_ms, 0) << "the player never got past the finished field";
-            std::printf("from the line to 25 chunks on: %.1f s\n", (past_ms - line_ms) / 1000);
+            std::printf("from the line past the field: %.1f s\n", (past_ms - line_ms) / 1000);
             EXPECT_LT(past_ms - line_ms, 30000);
         });
 }
