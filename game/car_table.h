@@ -27,7 +27,7 @@ constexpr float k_table_most = 1.0e6f; // far beyond any car, and its products s
 struct t_table_rule
 {
     bool m_read = true;            // false: kept in the file, never read in a race
-    float m_least = -k_table_most; // a divisor: its least size above 0
+    float m_least = -k_table_most; // the least value; a divisor's lies above 0
 };
 
 bool car_table_value_ok(const t_table_rule& rule, float value);

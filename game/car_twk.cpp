@@ -95,7 +95,7 @@ void refuse(const char* text)
 
 // The tables keep what the next race can load: `value` becomes `wanted`
 // only when its rule allows it.
-bool set_value(float& value, float wanted, const t_table_rule& rule)
+void set_value(float& value, float wanted, const t_table_rule& rule)
 {
     if (!car_table_value_ok(rule, wanted))
     {
@@ -103,11 +103,10 @@ bool set_value(float& value, float wanted, const t_table_rule& rule)
         std::snprintf(text, sizeof text, "Not allowed: %g (allowed %s)",
                       static_cast<double>(wanted), car_table_allowed(rule).c_str());
         refuse(text);
-        return false;
+        return;
     }
     value = wanted;
     clear_message();
-    return true;
 }
 
 void draw_menu(const char* title, const char* const* items, int n)
@@ -436,7 +435,7 @@ void twk_gear_values(const t_twk_gear_screen& g)
 }
 
 // All 20 records or none: a speed the race can take does not become one it
-// cannot (below 0.1 m/s, or beyond the float range).
+// cannot (below 0.1 m/s, or beyond 1e6).
 void scale_speeds(float factor)
 {
     const t_table_rule* rules = car_drive_rules();
