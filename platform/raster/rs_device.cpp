@@ -6,6 +6,7 @@
 #include "platform/raster/rs_bands.h"
 #include "platform/raster/rs_geom.h"
 #include "platform/raster/rs_internal.h"
+#include "platform/raster/rs_inverse.h"
 
 #include <algorithm>
 #include <atomic>
@@ -210,6 +211,12 @@ void Device::set_target(const RasterTarget& target)
 
 void Device::set_palette(const std::uint32_t* rgb, int first, int count)
 {
+    // The game hands over the whole palette before every scene: only a real
+    // change may cost the draws in flight and a new inverse table.
+    bool same = true;
+    for (int i = 0; i < count && first + i < 256 && same; ++i)
+        if (first + i >= 0) same = m_palette[first + i] == (rgb[i] & 0xFFFFFFu);
+    if (same) return;
     flush();
     for (int i = 0; i < count && first + i < 256; ++i)
         if (first + i >= 0) m_palette[first + i] = rgb[i] & 0xFFFFFFu;
@@ -221,27 +228,9 @@ void Device::set_palette(const std::uint32_t* rgb, int first, int count)
 const std::uint8_t* Device::inverse()
 {
     if (!m_inverse_dirty) return m_inverse.data();
-    m_inverse.resize(32768);
-    for (int c = 0; c < 32768; ++c)
-    {
-        int r = ((c >> 10) & 31) * 255 / 31, g = ((c >> 5) & 31) * 255 / 31,
-            b = (c & 31) * 255 / 31;
-        int best = 0, best_d = 1 << 30;
-        for (int i = 0; i < 256; ++i)
-        {
-            const std::uint32_t p = m_palette[i];
-            int dr = static_cast<int>((p >> 16) & 255) - r;
-            int dg = static_cast<int>((p >> 8) & 255) - g;
-            int db = static_cast<int>(p & 255) - b;
-            int d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
-            if (d < best_d)
-            {
-                best_d = d;
-                best = i;
-            }
-        }
-        m_inverse[c] = static_cast<std::uint8_t>(best);
-    }
+    m_inverse.resize(k_inverse_size);
+    build_inverse(m_palette, m_inverse.data());
+    ++m_stats.palette_tables;
     m_inverse_dirty = false;
     return m_inverse.data();
 }
@@ -589,8 +578,10 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
         return;
     }
     if (!p.pow2) return;
-    // The fused loop forms texel addresses from 16-bit products.
-    if (tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768)
+    // The fused loops form texel addresses from 16-bit products.
+    const bool short_pitch =
+        tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768;
+    if (short_pitch)
     {
         p.fused = fused_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);
         p.fused_batch =
@@ -599,7 +590,8 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
     if (target == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 && !modulate &&
         !fog && bk == BK_NONE && !p.bilinear)
     {
-        p.fused = index_stage(zfunc, p.zwrite);
+        const SpanFn wide = short_pitch ? index_fused_stage(zfunc, p.zwrite) : nullptr;
+        p.fused = wide ? wide : index_stage(zfunc, p.zwrite);
         p.fused_batch = nullptr;
     }
 }
