@@ -1,6 +1,7 @@
 // The intro movie of the demo data, decoded and played headless: every
 // picture to the last one and the sound to its end.
 #include "launcher/mv_decode.h"
+#include "platform/audio/mixer.h"
 #include "tests/e2e/e2e_util.h"
 #include "tools/mkdemo/mk_movie.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace
@@ -120,7 +122,7 @@ TEST(Movie, ThePlayerPlaysTheMovieToTheEndHeadless)
     int mid = 0;
     for (long i = 88200; i < 88200 + 200; ++i)
         mid = std::max(mid, std::abs(static_cast<int>(sample(i))));
-    EXPECT_GT(mid, 10000);
+    EXPECT_GT(mid, 10000 * plat::MIX_HEADROOM); // 0.4 of full scale, mixed with headroom
     EXPECT_LT(std::abs(static_cast<int>(sample(frames - 1))), 500);
 
     const std::string bad = "cd '" + dir + "' && echo junk > bad.mpg && '" + RARA_BINARY_DIR +
@@ -128,5 +130,20 @@ TEST(Movie, ThePlayerPlaysTheMovieToTheEndHeadless)
     const int bad_status = std::system(bad.c_str());
     EXPECT_EQ(WEXITSTATUS(bad_status), 1);
     EXPECT_NE(e2e::read_file(dir + "/err.txt").find("q8xmovie: "), std::string::npos);
+}
+// A FIFO in the movie's place is refused at once, as every other file open
+// refuses one, instead of waiting for a writer for ever.
+TEST(Movie, ThePlayerRefusesAFifo)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    ASSERT_EQ(mkfifo((dir + "/pipe.mpg").c_str(), 0644), 0);
+    const std::string cmd = "cd '" + dir + "' && timeout 30 '" + RARA_BINARY_DIR +
+                            "/q8xmovie' --headless pipe.mpg 2> err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1); // 124: it waited
+    EXPECT_NE(e2e::read_file(dir + "/err.txt").find("pipe.mpg: not a regular file"),
+              std::string::npos)
+        << e2e::read_file(dir + "/err.txt");
 }
 } // namespace
