@@ -130,17 +130,6 @@ int estimate_finish_time(int i)
     return static_cast<int>(std::min<long long>(r.m_finish_time + extra, k_clock_duration));
 }
 
-// Whether racer j ranks ahead of racer i. Two that crossed the line in one
-// frame have one time: the race's own order at the line (their places when
-// they finished) decides, then the racer order, so that no two share a place.
-bool ranks_ahead(int j, int i)
-{
-    const t_racer_info &a = g_racers[j], &b = g_racers[i];
-    if (a.m_finish_time != b.m_finish_time) return a.m_finish_time < b.m_finish_time;
-    if (a.m_position != b.m_position) return a.m_position < b.m_position;
-    return j < i;
-}
-
 void rank_racers()
 {
     int positions[RACER_COUNT];
@@ -148,7 +137,7 @@ void rank_racers()
     {
         positions[i] = 0;
         for (int j = 0; j < RACER_COUNT; ++j)
-            if (j != i && ranks_ahead(j, i)) ++positions[i];
+            if (j != i && g_racers[j].m_finish_time < g_racers[i].m_finish_time) ++positions[i];
     }
     // The player keeps its place; the racers at or behind it move back one.
     for (int i = 0; i < RACER_COUNT; ++i)

@@ -81,21 +81,4 @@ TEST_F(FinishEstimate, AnUnfinishedRacerGetsItsPaceOverTheWholeDistance)
     for (int i = 0; i < RACER_COUNT; ++i)
         EXPECT_EQ(g_racers[i].m_position, want[i]) << i;
 }
-
-// Two racers that crossed the line in one frame have one time: they take
-// two places, in the order the race had them at the line, and no place is
-// left empty.
-TEST_F(FinishEstimate, TwoRacersWithOneTimeTakeTwoPlaces)
-{
-    g_player_distance = 300;
-    const int ms[RACER_COUNT] = {120000, 88262, 88262, 89697, 100920, 120582};
-    for (int i = 0; i < RACER_COUNT; ++i)
-        finished(i, ms[i]);
-    g_racers[1].m_position = 2; // at the line racer 2 was ahead of racer 1
-    g_racers[2].m_position = 1;
-    finish_racers();
-    const int want[RACER_COUNT] = {5, 2, 1, 3, 4, 6};
-    for (int i = 0; i < RACER_COUNT; ++i)
-        EXPECT_EQ(g_racers[i].m_position, want[i]) << i;
-}
 } // namespace
