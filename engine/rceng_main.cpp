@@ -283,12 +283,15 @@ int rceng_physics_list_end()
     return g_physics_list_end;
 }
 
+// Into the road however far off: a position reckoned back from the start by
+// more than a lap (the traffic placed behind a drawing range as long as the
+// road) is still a chunk of the road.
 int rceng_wrap_chunk(int chunk)
 {
     const int n = chunk_count();
-    if (chunk >= n) chunk -= n;
-    if (chunk < 0) chunk += n;
-    return chunk;
+    if (n <= 0) return chunk;
+    chunk %= n;
+    return chunk < 0 ? chunk + n : chunk;
 }
 
 int rceng_chunk_distance(int a, int b)

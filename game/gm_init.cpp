@@ -11,6 +11,7 @@
 #include "engine/obj_dmg.h"
 #include "engine/obj_main.h"
 #include "engine/obj_mstx.h"
+#include "engine/rd_main.h"
 #include "game/ai_main.h"
 #include "game/anm_main.h"
 #include "game/car_data.h"
@@ -122,6 +123,16 @@ void init_presentation()
     handle_progress_bar();
 }
 
+// VISIBLECHUNKS counts the chunks drawn after the first. More than the
+// road's other chunks (a player may well ask for 1000 to see everything)
+// would draw chunks twice and reach past the road's end: the whole road
+// once is the most there is to see.
+void bound_visible_chunks()
+{
+    const int most = g_road.m_chunks.m_size - 1;
+    if (most > 0 && g_visible_chunks > most) g_visible_chunks = most;
+}
+
 // Steps 17 to 26: animations, the race engine, its handler tables and the stage.
 void init_race()
 {
@@ -155,6 +166,7 @@ void init_race()
     rceng_load_etappe(g_track_info[g_etappe].m_name);
     tr_check_time_check_places();
     if (g_start_chunk == 0) g_start_chunk = find_start_chunk();
+    bound_visible_chunks();
     rceng_set_collision_detection(g_collision_off ? 0 : 1);
 }
 

@@ -537,18 +537,16 @@ void load_wait_screen_names()
 
 namespace
 {
-// A speed limit of INTEL.INI [VIOLATIONS], which holds 4 x m/s. The police
-// drive at the limit of their road: through unsigned, -1 would become 1e9
-// m/s, so a limit is one the fastest car can reach.
+// A speed limit of INTEL.INI [VIOLATIONS], which holds 4 x m/s, read
+// unsigned. The police drive at the limit of their road, so a limit beyond
+// the top speed of the drive tables (a hand-written -1 or 5000 meant "no
+// limit") is that top speed: no car goes faster, and no speed derived from
+// it overflows.
 float speed_limit(const char* key)
 {
-    constexpr int k_max_limit = 2000; // 500 m/s, the top speed of the drive tables
-    const int value = read_int("VIOLATIONS", key);
-    if (value < 0 || value > k_max_limit)
-        fatal_error("(load_intel_info) %s(%d) : Invalid speed limit %s=%d in INTEL.INI (allowed 0 "
-                    "to %d)",
-                    SRC_FILE, __LINE__, key, value, k_max_limit);
-    return static_cast<float>(value) * 0.25f;
+    constexpr unsigned k_max_limit = 2000; // 500 m/s
+    const unsigned value = static_cast<unsigned>(read_int("VIOLATIONS", key));
+    return static_cast<float>(std::min(value, k_max_limit)) * 0.25f;
 }
 } // namespace
 

@@ -125,6 +125,11 @@ void start_line(int)
     start_race_clock();
     start_racer_clocks();
     g_start_line_armed = 0;
+    // A car that starts past the arming of the finish (a late start chunk)
+    // reaches the line armed, and the finish beside the start line would
+    // count an untimed lap of 0 ms, as a lap and as the lap record. The
+    // timed lap arms it again.
+    g_finish_armed = 0;
 }
 
 void finish_line(int object)

@@ -120,8 +120,6 @@ TEST(HostileData, NumbersBeyondWhatTheGameCanUseEndInTheirLoadersText)
         {"two billion traffic cars",
          edit("ETAPPE0.INI", "MAX_TRAFFIC_RIGHT=8", "MAX_TRAFFIC_RIGHT=2147483647"),
          "MAX_TRAFFIC_LEFT 6 and MAX_TRAFFIC_RIGHT 2147483647: 0 to 44 traffic cars in all"},
-        {"a speed limit of -1", edit("INTEL.INI", "MaxSpeed60=67", "MaxSpeed60=-1"),
-         "Invalid speed limit MaxSpeed60=-1 in INTEL.INI (allowed 0 to 2000)"},
         {"a steering sensitivity at the int limit",
          edit("game.ini", "SENSITIVITY=50", "SENSITIVITY=2147483647"),
          "Invalid SENSITIVITY 2147483647 in GAME.INI [INPUT] (allowed 0 to 100)"},

@@ -446,6 +446,14 @@ std::vector<Row> rows()
     t.push_back(row(k_start, "150", Look::differs));
     t.push_back(row(k_visible, "10", Look::differs));
     t.push_back(row(k_visible, "80"));
+    // Up to the whole road of 151 chunks and beyond it (a player may ask for
+    // 1000 to see everything), with the traffic placed behind that range and
+    // without traffic.
+    for (const char* visible : {"140", "141", "150", "151", "200", "1000"})
+    {
+        t.push_back(row(k_visible, visible));
+        t.push_back(with(row(k_visible, visible), game("OPTIONS", "traffic"), "0"));
+    }
     t.push_back(row(game("OPTIONS", "stuur_model"), "1"));
     t.push_back(row(game("OPTIONS", "ai_model"), "1", Look::same));
     t.push_back(row(game("OPTIONS", "traffic_ai_model"), "1", Look::same));
@@ -503,6 +511,9 @@ std::vector<Row> rows()
     t.push_back(row(k_resolution, "3"));
     t.push_back(row(varno("PROGRAM", "FOCUS"), "1", Look::same));
     t.push_back(unheard(row(varno("SOUND", "ON"), "0")));
+    // INTEL.INI, by hand: a limit beyond any car's speed means no limit.
+    t.push_back(row({"INTEL.INI", "VIOLATIONS", "MaxSpeed60"}, "-1"));
+    t.push_back(row({"INTEL.INI", "VIOLATIONS", "NoMaxSpeed"}, "5000"));
     return t;
 }
 
@@ -682,4 +693,27 @@ TEST(FogRace, LiftsOnTheLapsLastStretch)
     const Box b = box(shots.back(), k_sky);
     EXPECT_GT(shots.back().blue_share(b.x, b.y, b.w, b.h), 0.6) << "a blue sky after the fog";
     EXPECT_LT(fog_share(shots.back(), k_sky), 0.1) << "no fog left";
+}
+
+// A start chunk past the arming of the finish: the start line and the finish
+// share a chunk, and the first pass of it only starts the clocks. A one-lap
+// race must not end there with an untimed lap of 0 ms as the lap and race
+// record: every lap written is a lap driven.
+TEST(LateStartRace, CountsNoUntimedLap)
+{
+    const std::string dir = race_copy("", "2", k_start, "75", k_nr_laps, "1");
+    ASSERT_FALSE(HasFailure());
+    const e2e::Run r =
+        e2e::run_rara(dir, k_minute_args + std::string(" --seed 1"), minute_script());
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const Ini ini = parse_ini(e2e::read_file(dir + "/game.ini"));
+    const int laps = std::atoi(ini.at("player]lapcount").c_str());
+    for (int lap = 1; lap <= laps; ++lap)
+        EXPECT_GT(std::atoi(ini.at("player]lap_" + std::to_string(lap) + "_time").c_str()), 10000)
+            << "lap " << lap;
+    for (const char* record : {"best times]lap_record_e0_l0", "best times]race_record_e0_l0"})
+        if (ini.count(record))
+        {
+            EXPECT_GT(std::atoi(ini.at(record).c_str()), 10000) << record;
+        }
 }

@@ -119,13 +119,16 @@ TEST_F(Engine, HandlerTablesRefuseIdsOutsideTheirRange)
                 "illegal trigger id: 300");
 }
 
-TEST_F(Engine, ChunkNumbersWrapOnceAndDistancesGoTheShortWay)
+TEST_F(Engine, ChunkNumbersWrapIntoTheRoadAndDistancesGoTheShortWay)
 {
     const int n = k_chunks;
     EXPECT_EQ(rceng_wrap_chunk(n), 0);
     EXPECT_EQ(rceng_wrap_chunk(-1), n - 1);
     EXPECT_EQ(rceng_wrap_chunk(n + 3), 3);
     EXPECT_EQ(rceng_wrap_chunk(5), 5);
+    // More than a lap off either way.
+    EXPECT_EQ(rceng_wrap_chunk(-2 * n - 1), n - 1);
+    EXPECT_EQ(rceng_wrap_chunk(3 * n + 2), 2);
     EXPECT_EQ(rceng_chunk_distance(1, n - 1), 2);
     EXPECT_EQ(rceng_chunk_distance(n - 1, 1), 2);
     EXPECT_EQ(rceng_chunk_distance(10, 20), 10);

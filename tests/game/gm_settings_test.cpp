@@ -144,11 +144,6 @@ TEST_F(SettingsTest, RangeChecksAreFatal)
          "Invalid DAMAGE_VALUE -0.5 for region 0 (allowed 0 to 1e+06)"},
         {"game.ini", "RACERS", "VAL5", "0,0,inf,0,0,0,0,0",
          "Invalid VAL5 inf for region 2 (allowed 0 to 1e+06)"},
-        // Read through unsigned, -1 was a limit of 1e9 m/s.
-        {"INTEL.INI", "VIOLATIONS", "MaxSpeed60", "-1",
-         "Invalid speed limit MaxSpeed60=-1 in INTEL.INI (allowed 0 to 2000)"},
-        {"INTEL.INI", "VIOLATIONS", "NoMaxSpeed", "2001",
-         "Invalid speed limit NoMaxSpeed=2001 in INTEL.INI (allowed 0 to 2000)"},
     };
     for (const Case& c : cases)
     {
@@ -184,6 +179,34 @@ TEST_F(SettingsTest, LimitsThatJustFit)
     EXPECT_EQ(std::strlen(g_track_info[1].m_title), 28u);
     EXPECT_EQ(g_best_split_count, 9);
     EXPECT_EQ(g_best_split_times[8], 9000);
+}
+
+// Read unsigned, -1 is the highest limit there is; any limit beyond the drive
+// tables' top speed of 500 m/s is that top speed, not 1e9 m/s.
+TEST_F(SettingsTest, SpeedLimitsBeyondTheTopSpeedAreTheTopSpeed)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        float limit; // m/s
+    } cases[] = {
+        {"MaxSpeed60", "-1", 500},       {"MaxSpeed80", "5000", 500},
+        {"MaxSpeed120", "2001", 500},    {"NoMaxSpeed", "2147483647", 500},
+        {"NoMaxSpeed", "1999", 499.75f},
+    };
+    for (const auto& c : cases)
+    {
+        write_files();
+        set("INTEL.INI", "VIOLATIONS", c.key, c.value);
+        ini_load_all();
+        const t_violation_limits& v = g_violation_limits;
+        const float got = std::string(c.key) == "MaxSpeed60"    ? v.m_max_speed60
+                          : std::string(c.key) == "MaxSpeed80"  ? v.m_max_speed80
+                          : std::string(c.key) == "MaxSpeed120" ? v.m_max_speed120
+                                                                : v.m_no_max_speed;
+        EXPECT_EQ(got, c.limit) << c.key << "=" << c.value;
+    }
 }
 
 // The state of a race that just ended.

@@ -194,6 +194,24 @@ TEST_F(Triggers, LapsAreCountedOncePerForwardCrossingOfAnArmedFinish)
     EXPECT_EQ(g_laps_done, 3);
 }
 
+// A start chunk past the arming of the finish: the first crossing of the
+// start and finish chunk only starts the clocks; the first lap is a timed one.
+TEST_F(Triggers, AStartPastTheArmingCountsNoUntimedLap)
+{
+    put(ARM - 1);
+    drive_to(START - 1);
+    EXPECT_EQ(g_finish_armed, 1);
+    drive_to(START);
+    EXPECT_EQ(g_start_line_armed, 0);
+    EXPECT_EQ(g_laps_done, 0);
+    EXPECT_EQ(g_lap_record, NO_RECORD);
+    EXPECT_EQ(g_hud_message, -1);
+    drive_to(START); // a whole lap: 20 chunks of 100 ms
+    EXPECT_EQ(g_laps_done, 1);
+    EXPECT_EQ(g_lap_times[0], 2000);
+    EXPECT_EQ(g_lap_record, 2000);
+}
+
 TEST_F(Triggers, TheLastLapBeginsWithItsMessageAndThePositionIsAtMostSix)
 {
     g_nr_laps = 2;
