@@ -39,7 +39,8 @@ int CControlsDlg::DoModal()
         y += 12;
     }
     w.group_box(7, 111, 187, 31, "Note");
-    w.text(20, 120, 167, 16, "");
+    // The keys the table leaves out that every player needs: how to stop.
+    w.text(20, 120, 167, 16, "During the race, P pauses the game and Esc asks whether to quit.");
     const ld::c_dialog_units& u = w.units();
     m_dont_show = new Fl_Check_Button(u.x(7), u.y(150), u.x(135), u.y(10),
                                       "Don't show me this message again.");

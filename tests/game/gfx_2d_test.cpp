@@ -35,7 +35,7 @@ TEST_F(Display2d, TextsLandAtTheirItemsInBothSets)
         {1, 1, 63, 14, 1, 0, 0, 480, 100}, // 8-bit pictures at 640 x 480 sit 320 to the right
         {1, 1, 5, 11, 0, 0, 0, 326, 5},
         {0, 1, 83, 11, 0, 0, 0, 580, 349}, // the last item
-        {1, 0, 83, 11, 0, 0, 0, 0, 0},
+        {1, 0, 83, 11, 0, 0, 0, 284, 144}, // beside the damage gauge
         {0, 1, 48, 11, 0, -10, 7, 561, 166},
     };
     for (const Case& c : cases)

@@ -11,8 +11,12 @@
 #include "launcher/ld_resources.h"
 #include "platform/core/profile.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +59,38 @@ pid_t spawn(const std::string& dir, const std::vector<std::string>& args,
         _exit(127);
     }
     return pid;
+}
+
+// The dark pixels (text on the dialog's grey) of a part of a window, given as
+// fractions of its width and height, read with Xlib loaded at run time; -1
+// when Xlib or the window cannot be read.
+int dark_pixels(const std::string& display, const std::string& window, double left, double top,
+                double right, double bottom)
+{
+    void* lib = dlopen("libX11.so.6", RTLD_NOW);
+    if (!lib) return -1;
+    const auto open = reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(lib, "XOpenDisplay"));
+    const auto close = reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(lib, "XCloseDisplay"));
+    const auto attributes =
+        reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(lib, "XGetWindowAttributes"));
+    const auto get_image = reinterpret_cast<decltype(&XGetImage)>(dlsym(lib, "XGetImage"));
+    Display* d = open && close && attributes && get_image ? open(display.c_str()) : nullptr;
+    if (!d) return -1;
+    const ::Window w = std::stoul(window);
+    XWindowAttributes a{};
+    XImage* img = attributes(d, w, &a)
+                      ? get_image(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap)
+                      : nullptr;
+    int dark = img ? 0 : -1;
+    for (int y = static_cast<int>(top * a.height); img && y < bottom * a.height; ++y)
+        for (int x = static_cast<int>(left * a.width); x < right * a.width; ++x)
+        {
+            const unsigned long p = img->f.get_pixel(img, x, y);
+            dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200;
+        }
+    if (img) img->f.destroy_image(img);
+    close(d);
+    return dark;
 }
 
 class LauncherWindow : public ::testing::Test
@@ -234,7 +270,16 @@ TEST_F(LauncherWindow, TheControlsNoteShowsUntilItsBoxIsTicked)
     fs::remove(m_dir + "/varno.ini");
     start();
     keys("Zarvex Demo", "key Return");
-    ASSERT_FALSE(wait_window("Controls").empty()) << output();
+    const std::string controls = wait_window("Controls");
+    ASSERT_FALSE(controls.empty()) << output();
+    // The "Note" box (7, 111 to 194, 142 of the dialog's 201 x 167 units)
+    // holds its text, not only its frame.
+    const int note =
+        dark_pixels(m_display, controls, 12 / 201.0, 116 / 167.0, 189 / 201.0, 138 / 167.0);
+    if (note >= 0)
+    {
+        EXPECT_GT(note, 200) << "an empty note";
+    }
     keys("Controls", "key space Return");
     ASSERT_TRUE(window_gone("Controls"));
     expect_message("File or path is not found");

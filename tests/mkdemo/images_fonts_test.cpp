@@ -88,8 +88,8 @@ TEST_F(DemoArt, ImageArchiveLoadsEveryImageThroughItsIndex)
     // pause panel centred on its hot spot.
     EXPECT_EQ(mem_image[5].mem_xsize, 150);
     EXPECT_EQ(mem_image[6].hot_x * 2, mem_image[6].mem_xsize);
-    // The panels the HUD puts at the right and bottom edges stay on the
-    // screen of their set (320 x 200 or 640 x 480).
+    // The panels the HUD puts at the edges stay on the screen of their set
+    // (320 x 200 or 640 x 480), drawn from their hot spots.
     const struct
     {
         int image, x, y, screen_w, screen_h;
@@ -101,8 +101,11 @@ TEST_F(DemoArt, ImageArchiveLoadsEveryImageThroughItsIndex)
     };
     for (const auto& e : edge)
     {
-        EXPECT_LE(e.x + mem_image[e.image].mem_xsize, e.screen_w) << "image " << e.image;
-        EXPECT_LE(e.y + mem_image[e.image].mem_ysize, e.screen_h) << "image " << e.image;
+        const t_mem_image& m = mem_image[e.image];
+        EXPECT_GE(e.x - m.hot_x, 0) << "image " << e.image;
+        EXPECT_GE(e.y - m.hot_y, 0) << "image " << e.image;
+        EXPECT_LE(e.x - m.hot_x + m.mem_xsize, e.screen_w) << "image " << e.image;
+        EXPECT_LE(e.y - m.hot_y + m.mem_ysize, e.screen_h) << "image " << e.image;
     }
     free_image_list(list.data());
 }

@@ -18,7 +18,9 @@ constexpr const char* BOLD = "DejaVuSans-Bold.ttf";
 constexpr const char* COND = "DejaVuSansCondensed-Bold.ttf";
 } // namespace
 
-// Sizes: the "lo" fonts serve 320 x 200, the "hi" and "ol" fonts 640 x 480.
+// Sizes: the "lo" fonts serve 320 x 200, the "hi" and "ol" fonts 640 x 480;
+// the labels' fonts are narrow enough for the longest word of the three
+// languages at its place.
 // The pad of a font is minus its character spacing in its font set.
 const FontStyle k_font_styles[] = {
     {"lo_fnt3.fnt", BOLD, 14, pal::WHITE, 2},  {"lomid.fnt", SANS, 10, pal::WHITE, 0},
@@ -31,7 +33,7 @@ const FontStyle k_font_styles[] = {
     {"olfnt03.fnt", COND, 30, pal::WHITE, 8},  {"himid.fnt", SANS, 18, pal::WHITE, 0},
     {"higeel.fnt", BOLD, 16, pal::YELLOW, 4},  {"hi_geld.fnt", BOLD, 16, pal::GOLD, 4},
     {"hi_vlag.fnt", BOLD, 16, pal::WHITE, 0},  {"hi_bts.fnt", SANS, 14, pal::CYAN, 4},
-    {"olfnt07.fnt", SANS, 14, pal::WHITE, 2},  {"olfnt01.fnt", SANS, 14, pal::GREY_LIGHT, 2},
+    {"olfnt07.fnt", SANS, 14, pal::WHITE, 2},  {"olfnt01.fnt", SANS, 12, pal::GREY_LIGHT, 2},
     {"olfnt02.fnt", BOLD, 16, pal::YELLOW, 4}, {"olfnt04.fnt", BOLD, 14, pal::YELLOW, 3},
     {"olfnt06.fnt", SANS, 12, pal::WHITE, 2},  {"olfnt08.fnt", BOLD, 36, pal::ORANGE, 14},
     {"olfnt09.fnt", BOLD, 16, pal::CYAN, 2},
@@ -136,6 +138,40 @@ void stroke(Glyph& g, const FT_Bitmap& bm, int left, int top, int colour)
                 }
 }
 
+// The ink of a glyph as `stroke` draws it: the strokes and their shadow.
+struct Ink
+{
+    int left = 0, width = 0; // from the glyph's origin
+};
+Ink ink_of(const FT_GlyphSlot s)
+{
+    int first = -1, last = -1;
+    for (unsigned c = 0; c < s->bitmap.width; ++c)
+        for (unsigned r = 0; r < s->bitmap.rows; ++r)
+            if (s->bitmap.buffer[r * s->bitmap.pitch + c] >= 112)
+            {
+                if (first < 0) first = static_cast<int>(c);
+                last = static_cast<int>(c);
+                break;
+            }
+    if (first < 0) return {};
+    return {s->bitmap_left + first, last - first + 2}; // + the shadow column
+}
+
+// The pen moves by a glyph's width plus the font's spacing (minus its pad).
+// That advance is the ink, the font's gap after it, and one column more when
+// that makes it odd: screens of 640 x 480 draw each character at an even x,
+// and a word whose advances are all even keeps every gap as the font made
+// it. Digits share the widest digit's advance, so a running clock keeps its
+// width; in the smallest fonts only their shadow column parts them, so that
+// a time fits the small panels.
+int cell_width(const Ink& ink, int digit_width, int gap, int pad, bool digit, bool small)
+{
+    const int body = digit ? digit_width : ink.width;
+    const int advance = body + (digit && small ? 0 : gap);
+    return advance + (advance & 1) + pad;
+}
+
 bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t>& file)
 {
     FtFace f;
@@ -143,15 +179,23 @@ bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t
     const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
     const int line = ascender + descender + 1; // + the shadow row
-    Glyph glyphs[256];
+    const int gap = std::max(1, style.pixel_size / 8);
+    int digit_width = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        if (FT_Load_Char(f.face, static_cast<unsigned>(d), FT_LOAD_RENDER) == 0)
+            digit_width = std::max(digit_width, ink_of(f.face->glyph).width);
     FT_Load_Char(f.face, ' ', FT_LOAD_DEFAULT);
-    const int space = static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
+    const int space_advance = static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
+    const int space = space_advance + (space_advance & 1);
+    Glyph glyphs[256];
     for (int code = 0; code < 256; ++code)
     {
         Glyph& g = glyphs[code];
         const unsigned u = unicode_of(code);
+        int x0 = 0; // where the ink starts in the cell
+        const bool digit = code >= '0' && code <= '9';
         if (code == 9) // a blank tab of four spaces
-            g.w = 4 * space + style.pad + 1;
+            g.w = 4 * space + style.pad;
         else if (code == 10) // a blank column of the line height: the line advance
             g.w = 1;
         else if (u == 0 || FT_Get_Char_Index(f.face, u) == 0)
@@ -159,16 +203,19 @@ bool render_font(FtLibrary& ft, const FontStyle& style, std::vector<std::uint8_t
         else
         {
             if (FT_Load_Char(f.face, u, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) continue;
-            const int advance = static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
-            g.w = std::max(1, advance + style.pad + 1);
+            const Ink ink = ink_of(f.face->glyph);
+            if (ink.width == 0) // a blank: the font's own advance, kept even
+                g.w = (code == ' ' ? space : space_advance + (space_advance & 1)) + style.pad;
+            else
+                g.w = cell_width(ink, digit_width, gap, style.pad, digit, style.pixel_size < 10);
+            x0 = style.pad / 2 + (digit ? (digit_width - ink.width) / 2 : 0) - ink.left;
         }
         g.h = line;
         g.pixels.assign(static_cast<size_t>(g.w) * g.h, pal::KEY);
         if (code > 32 && u != 0xA0)
         {
             const FT_GlyphSlot s = f.face->glyph;
-            stroke(g, s->bitmap, style.pad / 2 + s->bitmap_left, ascender - s->bitmap_top,
-                   style.colour);
+            stroke(g, s->bitmap, x0 + s->bitmap_left, ascender - s->bitmap_top, style.colour);
         }
     }
     // directory, four header values, then the pixel blocks

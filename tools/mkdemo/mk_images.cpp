@@ -134,12 +134,15 @@ Image progress_bar(double s)
     return im;
 }
 
+// Wide enough for the longest line of the three languages.
 Image pause_panel(double s)
 {
-    const int w = sc(300, s), h = sc(120, s);
+    const bool half = s < 1;
+    const int w = half ? 220 : 320, h = sc(120, s);
     Image im(w, h, w / 2, sc(85, s));
     im.panel(pal::NAVY, pal::PANEL_EDGE);
-    im.fill(sc(8, s), sc(30, s), w - sc(8, s), sc(31, s) + (s < 1 ? 0 : 1), pal::PANEL_EDGE);
+    const int rule = half ? 17 : 30; // under the title
+    im.fill(sc(8, s), rule, w - sc(8, s), rule + (half ? 1 : 2), pal::PANEL_EDGE);
     return im;
 }
 
@@ -198,27 +201,47 @@ Image plain_panel(int w, int h, double s, int fillc = pal::NAVY)
     return im;
 }
 
-// Time panel with separator lines under the label rows.
-Image time_panel(int w, int h, const std::vector<int>& rules, double s)
+// A panel on the part of an image from column `left` on, with separator
+// lines at the rows `rules`: the rest of the image is see-through. The hot
+// spot lifts the panel above its layout item, over the labels at its top.
+Image framed_panel(int w, int h, int left, int hot_y, const std::vector<int>& rules)
 {
-    Image im = plain_panel(w, h, s);
+    Image im(w, h, 0, hot_y);
+    Image inner(w - left, h);
+    inner.panel(pal::NAVY, pal::PANEL_EDGE);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < inner.w; ++x)
+            im.set(left + x, y, inner.px[static_cast<size_t>(y) * inner.w + x]);
+    const int margin = w - left > 100 ? 6 : 4;
     for (int y : rules)
-        im.fill(sc(6, s), sc(y, s), im.w - sc(6, s), sc(y, s) + 1, pal::PANEL_EDGE);
+        im.fill(left + margin, y, w - margin, y + 1, pal::PANEL_EDGE);
     return im;
 }
 
+// The time panels, each around the texts the dashboard writes at its items
+// and with its lines in the gaps between their rows: the circuit's (time,
+// lap times, position and laps) and the point-to-point track's (time,
+// record, position).
+Image circuit_panel(bool half)
+{
+    return half ? framed_panel(87, 87, 0, 6, {23, 62})
+                : framed_panel(166, 230, 0, 14, {47, 72, 131, 183});
+}
+Image point_to_point_panel(bool half)
+{
+    return half ? framed_panel(91, 73, 21, 6, {23, 48}) : framed_panel(154, 148, 0, 14, {48, 100});
+}
+
 // The speed panel: the game writes the speed and the gauges' labels on it,
-// and draws the turbo and damage gauges over its upper part.
+// and draws the turbo and damage gauges over it; the damage label stands at
+// its top.
 Image speed_panel(const std::string& unit, double s)
 {
-    // The half-size panel stands at y 139 of a 200-row screen: 60 rows fit.
     const bool half = s < 1;
-    Image im = plain_panel(156, half ? 120 : 140, s);
-    const int rule = sc(half ? 76 : 80, s);
-    im.fill(sc(8, s), rule, im.w - sc(8, s), rule + 1, pal::PANEL_EDGE);
+    Image im = half ? framed_panel(85, 68, 17, 7, {}) : framed_panel(156, 155, 0, 15, {83});
     // The half-size panel's label needs a few pixels more than half the size
     // to keep its slash apart from the letters.
-    im.text(unit, half ? 9 : 14, im.w - (half ? 18 : 28), im.h - (half ? 7 : 12), pal::CYAN);
+    im.text(unit, half ? 9 : 14, im.w - (half ? 14 : 28), im.h - (half ? 7 : 12), pal::CYAN);
     return im;
 }
 
@@ -292,13 +315,13 @@ std::vector<Image> make_images()
     v[63] = plain_panel(170, 36, lo);
     for (int i = 0; i < 3; ++i)
         v[64 + i] = police_lights(i, lo);
-    v[67] = time_panel(172, 208, {32, 68, 124, 164}, lo);
+    v[67] = circuit_panel(true);
     v[68] = speed_panel("mph", lo);
-    v[69] = time_panel(180, 132, {34, 84}, lo);
+    v[69] = point_to_point_panel(true);
     v[70] = banner("BUSTED", pal::CYAN, lo);
     v[71] = banner("GAME OVER", pal::RED, lo);
-    v[72] = time_panel(154, 132, {34, 84}, hi);
-    v[73] = time_panel(166, 210, {32, 68, 124, 164}, hi);
+    v[72] = point_to_point_panel(false);
+    v[73] = circuit_panel(false);
     v[74] = banner("BUSTED", pal::CYAN, hi);
     v[75] = banner("GAME OVER", pal::RED, hi);
     v[76] = speed_panel("km/h", lo);

@@ -55,7 +55,7 @@ const Text k_texts[k_text_count] = {
     {"NIEUW RONDERECORD!", "NEW LAP RECORD!", "NEUER RUNDENREKORD!"},
     {"NIEUW RACERECORD!", "NEW RACE RECORD!", "NEUER RENNREKORD!"},
     {"TIJD", "TIME", "ZEIT"},
-    {"RONDETIJDEN", "LAP TIMES", "RUNDENZEITEN"},
+    {"RONDETIJDEN", "LAP TIMES", "RUNDENZEIT"},
     {"RONDE", "LAP", "RUNDE"},
     {"BESTE", "BEST", "BESTE"},
     {"VORIGE", "LAST", "LETZTE"},
@@ -74,8 +74,10 @@ const Text k_texts[k_text_count] = {
     {"LAATSTE KANS", "LAST WARNING", "LETZTE WARNUNG"},
     {"FLITSPAAL OMVER", "SPEED CAMERA DOWN", "BLITZER UMGEFAHREN"},
     {"RECORD", "RECORD", "REKORD"},
-    {"SNELHEID", "SPEED", "TEMPO"},
+    // The speed panel's labels, in the order of its items: over the turbo
+    // gauge, over the speed, over the damage gauge.
     {"TURBO", "TURBO", "TURBO"},
+    {"SNELHEID", "SPEED", "TEMPO"},
     {"SCHADE", "DAMAGE", "SCHADEN"},
 };
 
