@@ -10,98 +10,28 @@
 // 1 on, as the demo has it) and skip-unseen (the platform option that leaves
 // out the 3D drawing of frames nobody looks at). The counter x_realtime says
 // how many times faster than real time (16.667 ms a frame) the race runs.
-#include "game/gm_settings.h"
-#include "game/winmain.h"
+#include "bench/race_child.h"
 #include "platform/core/profile.h"
-#include "tests/common/stale_dirs.h"
 #include "tests/game/race_run.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-constexpr int k_warm_up_frames = 60; // after the start lights: the field gets going
-constexpr int k_frames = 1800;       // thirty seconds of racing
+constexpr int k_frames = 1800; // thirty seconds of racing
 
-double cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// Runs the race in the current process and returns the frame times (ms).
-std::vector<double> race(bool log_on, bool skip_unseen)
-{
-    race_run::copy_demo();
-    plat::profile_write_string("helpdesk", "DEBUGON", log_on ? "1" : "0", "varno.ini");
-    std::vector<double> times;
-    long racing = 0;
-    double last = 0;
-    race_run::run(
-        200000, 1,
-        [&]
-        {
-            // The shut-down flips the cleared screen after the objects are gone.
-            if (!g_game_running || g_game_state != GS_RACING || main_objects.m_state != 1 ||
-                times.size() == k_frames)
-                return;
-            race_run::drive_player();
-            const double now = cpu_ms();
-            if (++racing > k_warm_up_frames) times.push_back(now - last);
-            last = now;
-            if (times.size() == k_frames) race_run::close_game();
-        },
-        1000.0 / 60, !skip_unseen);
-    return times;
-}
-
-// The same in a child process, in a folder of its own.
 std::vector<double> race_in_child(bool log_on, bool skip_unseen)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        // A race that ends in a fatal error leaves its folder behind; the
-        // next run clears those whose process is gone.
-        remove_stale_test_dirs("rara_bench_race_");
-        std::string dir = (std::filesystem::temp_directory_path() /
-                           ("rara_bench_race_" + std::to_string(getpid()) + "_XXXXXX"))
-                              .string();
-        if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) _exit(1);
-        const std::vector<double> times = race(log_on, skip_unseen);
-        const auto bytes = static_cast<ssize_t>(times.size() * sizeof(double));
-        const bool sent = write(fds[1], times.data(), static_cast<size_t>(bytes)) == bytes;
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        _exit(sent ? 0 : 1);
-    }
-    close(fds[1]);
-    std::vector<double> times(k_frames);
-    size_t got = 0;
-    while (got < times.size() * sizeof(double))
-    {
-        const ssize_t n = read(fds[0], reinterpret_cast<char*>(times.data()) + got,
-                               times.size() * sizeof(double) - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    times.resize(got / sizeof(double));
-    return times;
+    return race_child::in_child("rara_bench_race_", k_frames,
+                                [&]
+                                {
+                                    race_run::copy_demo();
+                                    plat::profile_write_string("helpdesk", "DEBUGON",
+                                                               log_on ? "1" : "0", "varno.ini");
+                                    return race_child::timed_race(k_frames, !skip_unseen);
+                                });
 }
 
 void BM_RaceFrame(benchmark::State& state)

@@ -139,6 +139,60 @@ void BM_IndexedTexturedSpans(benchmark::State& state)
 }
 BENCHMARK(BM_IndexedTexturedSpans);
 
+std::uint32_t bench_palette_colour(int kind, std::uint32_t c)
+{
+    switch (kind)
+    {
+    case 1:
+        return (c >> 2) & 0x3F3F3Fu;
+    case 2:
+        return 0xEBEBEBu;
+    default:
+        return c & 0xFFFFFFu;
+    }
+}
+
+// A palette fade or flash in the 8-bit modes: a new palette every frame, so
+// a new nearest-entry table, built when the first clear or draw needs it.
+// Argument: 0 a palette of scattered colours, 1 the same faded to a quarter
+// (crowded near black), 2 the flash's single colour.
+void BM_PaletteChange(benchmark::State& state)
+{
+    std::vector<std::uint8_t> pixels(16 * 16);
+    RasterTarget t;
+    t.pixels = pixels.data();
+    t.width = 16;
+    t.height = 16;
+    t.pitch = 16;
+    t.layout = PixelLayout::Indexed8;
+    auto dev = RasterDevice::create(RasterDeviceType::Ramp, t);
+    std::uint32_t base[256], pal[256];
+    std::uint32_t seed = 1;
+    for (std::uint32_t& c : base)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        c = seed >> 8;
+    }
+    const int kind = static_cast<int>(state.range(0));
+    std::uint32_t frame = 0;
+    for (auto _ : state)
+    {
+        // Two palettes in turn, one blue step apart.
+        for (int i = 0; i < 256; ++i)
+            pal[i] = bench_palette_colour(kind, base[i]) ^ (frame & 1);
+        dev->set_palette(pal, 0, 256);
+        dev->clear(CLEAR_TARGET);
+        benchmark::ClobberMemory();
+        ++frame;
+    }
+}
+BENCHMARK(BM_PaletteChange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("palette")
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_BlendedSpans(benchmark::State& state)
 {
     Screen s;

@@ -290,7 +290,8 @@ struct RasterStats
 {
     std::uint64_t triangles = 0; // triangles handed to the rasterizer
     std::uint64_t vertices_transformed = 0;
-    std::uint64_t pixels = 0; // pixels that passed the tests
+    std::uint64_t pixels = 0;         // pixels that passed the tests
+    std::uint64_t palette_tables = 0; // nearest-entry tables built for indexed targets
 };
 
 // The threads a device draws with when created with 0: RARA_RASTER_THREADS

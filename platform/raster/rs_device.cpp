@@ -6,6 +6,7 @@
 #include "platform/raster/rs_bands.h"
 #include "platform/raster/rs_geom.h"
 #include "platform/raster/rs_internal.h"
+#include "platform/raster/rs_inverse.h"
 
 #include <algorithm>
 #include <atomic>
@@ -210,6 +211,12 @@ void Device::set_target(const RasterTarget& target)
 
 void Device::set_palette(const std::uint32_t* rgb, int first, int count)
 {
+    // The game hands over the whole palette before every scene: only a real
+    // change may cost the draws in flight and a new inverse table.
+    bool same = true;
+    for (int i = 0; i < count && first + i < 256 && same; ++i)
+        if (first + i >= 0) same = m_palette[first + i] == (rgb[i] & 0xFFFFFFu);
+    if (same) return;
     flush();
     for (int i = 0; i < count && first + i < 256; ++i)
         if (first + i >= 0) m_palette[first + i] = rgb[i] & 0xFFFFFFu;
@@ -221,27 +228,9 @@ void Device::set_palette(const std::uint32_t* rgb, int first, int count)
 const std::uint8_t* Device::inverse()
 {
     if (!m_inverse_dirty) return m_inverse.data();
-    m_inverse.resize(32768);
-    for (int c = 0; c < 32768; ++c)
-    {
-        int r = ((c >> 10) & 31) * 255 / 31, g = ((c >> 5) & 31) * 255 / 31,
-            b = (c & 31) * 255 / 31;
-        int best = 0, best_d = 1 << 30;
-        for (int i = 0; i < 256; ++i)
-        {
-            const std::uint32_t p = m_palette[i];
-            int dr = static_cast<int>((p >> 16) & 255) - r;
-            int dg = static_cast<int>((p >> 8) & 255) - g;
-            int db = static_cast<int>(p & 255) - b;
-            int d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
-            if (d < best_d)
-            {
-                best_d = d;
-                best = i;
-            }
-        }
-        m_inverse[c] = static_cast<std::uint8_t>(best);
-    }
+    m_inverse.resize(k_inverse_size);
+    build_inverse(m_palette, m_inverse.data());
+    ++m_stats.palette_tables;
     m_inverse_dirty = false;
     return m_inverse.data();
 }

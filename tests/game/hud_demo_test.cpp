@@ -422,7 +422,8 @@ TEST_F(DemoHud, EveryLabelStandsOverItsOwnGaugeOrValue)
 
 // No border or line of a panel, and no gauge, runs through a text or along
 // its edge: under each text (and the column and row around it) the panels
-// have one colour. And no two texts overlap.
+// have one colour, their own, as every text stands on its panel. And no two
+// texts overlap.
 TEST_F(DemoHud, NoPanelLineCrossesAText)
 {
     for (const Mode& m : k_modes)
@@ -453,6 +454,7 @@ TEST_F(DemoHud, NoPanelLineCrossesAText)
                              x < std::min(640, t.box.right + 1); ++x)
                             colours.insert(art[y * 640 + x]);
                     EXPECT_EQ(colours.size(), 1u) << "under " << t.box;
+                    EXPECT_NE(*colours.begin(), 0) << "off its panel at " << t.box;
                     for (const Element& o : e)
                     {
                         if (&o == &t || o.sprite) continue;
