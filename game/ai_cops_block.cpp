@@ -23,16 +23,18 @@ namespace
 {
 constexpr int k_roadblock_ahead = 50; // chunks ahead of the player
 
-// The driving side: the left waypoint list on British tracks.
-int driving_side()
+// The waypoint list a roadblock stands on: the left one on British tracks,
+// whatever the driving direction (not the track's driving side, which the
+// direction turns round).
+int roadblock_side()
 {
     return g_british == 1 ? 0 : 1;
 }
 
-int driving_side_lanes(int chunk)
+int roadblock_side_lanes(int chunk)
 {
     const c_chunk& c = g_chunks[g_road.m_chunks[chunk]];
-    return driving_side() == 0 ? c.m_left_count : c.m_right_count;
+    return roadblock_side() == 0 ? c.m_left_count : c.m_right_count;
 }
 
 bool occupied_around(int chunk)
@@ -43,13 +45,13 @@ bool occupied_around(int chunk)
 
 void place_car(int car, int chunk, int lane, bool corner_alignment)
 {
-    const int w = rceng_get_waypoint_index(chunk, lane, driving_side());
+    const int w = rceng_get_waypoint_index(chunk, lane, roadblock_side());
     c_obj_main& m = main_objects[car];
     _d3d_objects[m.m_object3d].m_position = g_driver_map[w].m_position;
     m.m_active = 1;
     m.m_chunk = chunk;
     // Filed in the obstacle lists of the lanes it blocks.
-    m.m_side = driving_side();
+    m.m_side = roadblock_side();
     m.m_flags |= OBJ_FLAG_OBSTACLE;
     m.m_obstacle_waypoint = w;
     if (corner_alignment) m.m_alignment_handler = car_phys_corner_alignment;
@@ -81,7 +83,7 @@ void ai_cops_find_roadblock_chunk(int chunk)
     for (int k = 0; k < n; ++k)
     {
         const int c = rceng_wrap_chunk(start + k);
-        if (occupied_around(c) || driving_side_lanes(rceng_wrap_chunk(c + 1)) < 2) continue;
+        if (occupied_around(c) || roadblock_side_lanes(rceng_wrap_chunk(c + 1)) < 2) continue;
         ai_cops_make_roadblock(c);
         return;
     }
@@ -91,7 +93,7 @@ void ai_cops_make_roadblock(int chunk)
 {
     for (int car : g_roadblock_cars)
         if (car < 0 || ai_fsm_find_row(car) >= 0) return;
-    const int n = driving_side_lanes(chunk);
+    const int n = roadblock_side_lanes(chunk);
     if (n < 1) return;
     if (n < 3)
         place_car(g_roadblock_cars[0], chunk, n == 2 ? plat::rand() % 2 : 0, false);

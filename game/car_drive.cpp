@@ -10,6 +10,7 @@
 #include "platform/core/process.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -107,28 +108,24 @@ void steer_slide(int car, t_car_control& c, float s, float steering, int row)
     vz -= loss * vz;
 }
 
-// What a computer car can have in a field the race reads (the second
-// acceleration and speed sets and the gear-down moment are only kept): a top
-// speed of 0 divides by zero, NaN passes every comparison, and values near
-// the float range overflow the speeds and the conversions to int.
-t_table_range drive_range(int f)
+// The rules of the fields, made once. The second acceleration and speed
+// sets, the gear-down moment and the field after it are only kept. A gear's
+// top speed divides the car's speed (and a racer's boost takes 5 m/s from the
+// top gear's and gives them back), so it must be a speed.
+constexpr std::array<t_table_rule, DRV_FIELDS> make_drive_rules()
 {
-    if (f >= DRV_ACCELERATION && f < DRV_ACCELERATION + 6) return {0, 10};
-    if (f >= DRV_MAX_SPEED && f < DRV_MAX_SPEED + 6) return {0.1f, 500}; // m/s
-    if (f == DRV_GEAR_UP) return {0, 10};
-    if (f == DRV_BRAKE || f == DRV_ROLL) return {-100, 100};
-    if (f == DRV_FRICTION) return {0, 1000}; // m/s per second
-    if (f == DRV_STEER_SPEED) return {-1000, 1000};
-    return {0, 0, false};
+    std::array<t_table_rule, DRV_FIELDS> rules{};
+    for (int f = 0; f < 6; ++f)
+    {
+        rules[f].m_read = false;
+        rules[DRV_MAX_SPEED - 6 + f].m_read = false;
+        rules[DRV_MAX_SPEED + f].m_least = 0.1f; // m/s
+    }
+    rules[DRV_GEAR_DOWN].m_read = false;
+    rules[DRV_GEAR_DOWN + 1].m_read = false; // not used
+    return rules;
 }
-
-const t_table_range* drive_ranges()
-{
-    static t_table_range ranges[DRV_FIELDS];
-    for (int f = 0; f < DRV_FIELDS; ++f)
-        ranges[f] = drive_range(f);
-    return ranges;
-}
+constexpr std::array<t_table_rule, DRV_FIELDS> k_drive_rules = make_drive_rules();
 } // namespace
 
 void car_drive_load_params(int league)
@@ -142,15 +139,13 @@ void car_drive_load_params(int league)
     if (r == CAR_TABLE_SHORT)
         fatal_error("(init_player_car) %s(%d) : File %s holds fewer than %d records", SRC_FILE,
                     __LINE__, name, DRIVE_TABLE_RECORDS);
-    const float* values = &g_drive_params[0].m_values[0];
-    const t_table_range* ranges = drive_ranges();
-    const int bad = car_table_find_bad(values, DRIVE_TABLE_RECORDS, DRV_FIELDS, ranges);
-    if (bad >= 0)
-        fatal_error("(init_player_car) %s(%d) : Bad number %g in record %d, field %d of file %s "
-                    "(allowed %g to %g)",
-                    SRC_FILE, __LINE__, static_cast<double>(values[bad]), bad / DRV_FIELDS,
-                    bad % DRV_FIELDS, name, static_cast<double>(ranges[bad % DRV_FIELDS].m_low),
-                    static_cast<double>(ranges[bad % DRV_FIELDS].m_high));
+    car_table_check(name, &g_drive_params[0].m_values[0], DRV_FIELDS, k_drive_rules.data(), 0,
+                    DRIVE_RECORDS_RACED);
+}
+
+const t_table_rule* car_drive_rules()
+{
+    return k_drive_rules.data();
 }
 
 const t_drive_params& car_drive_params(int record)

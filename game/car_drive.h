@@ -48,8 +48,15 @@ struct t_car_control
     float m_speed_factor = 1;
 };
 
-// Reads "CARS%d.DAT" of the league whole; a missing or short file is fatal.
+// The records a race drives: the six racers' and the three police types'
+// (cop type + 6).
+constexpr int DRIVE_RECORDS_RACED = 9;
+
+// Reads "CARS%d.DAT" of the league whole; a missing or short file is fatal,
+// and so is a value of a raced record that the race cannot take.
 void car_drive_load_params(int league);
+// What the race takes in each field of a record (DRV_FIELDS rules).
+const t_table_rule* car_drive_rules();
 // The record a car-control block names; a number outside the table is fatal.
 const t_drive_params& car_drive_params(int record);
 

@@ -1,7 +1,9 @@
 #include "game/car_table.h"
 #include "libraries/dxdraw/fileio.h"
+#include "libraries/dxdraw/msg.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -32,13 +34,39 @@ int car_table_read(const char* file_name, float* out, int count)
     return CAR_TABLE_OK;
 }
 
-int car_table_find_bad(const float* values, int records, int fields, const t_table_range* ranges)
+bool car_table_value_ok(const t_table_rule& rule, float value)
 {
-    for (int i = 0; i < records * fields; ++i)
-    {
-        const t_table_range& r = ranges[i % fields];
-        // Written so that NaN fails it too.
-        if (r.m_checked && !(values[i] >= r.m_low && values[i] <= r.m_high)) return i;
-    }
+    // Written so that NaN fails it too.
+    return !rule.m_read || (value >= rule.m_least && value <= k_table_most);
+}
+
+std::string car_table_allowed(const t_table_rule& rule)
+{
+    if (!rule.m_read) return "anything";
+    char text[48];
+    std::snprintf(text, sizeof text, "%g to %g", static_cast<double>(rule.m_least),
+                  static_cast<double>(k_table_most));
+    return text;
+}
+
+int car_table_find_bad(const float* record, int fields, const t_table_rule* rules)
+{
+    for (int f = 0; f < fields; ++f)
+        if (!car_table_value_ok(rules[f], record[f])) return f;
     return -1;
+}
+
+void car_table_check(const char* file_name, const float* table, int fields,
+                     const t_table_rule* rules, int first, int count)
+{
+    for (int r = first; r < first + count; ++r)
+    {
+        const float* record = table + static_cast<std::size_t>(r) * fields;
+        const int f = car_table_find_bad(record, fields, rules);
+        if (f < 0) continue;
+        fatal_error("(init_player_car) %s(%d) : Bad number %g in record %d, field %d of file %s "
+                    "(allowed %s)",
+                    SRC_FILE, __LINE__, static_cast<double>(record[f]), r, f, file_name,
+                    car_table_allowed(rules[f]).c_str());
+    }
 }

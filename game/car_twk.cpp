@@ -23,6 +23,7 @@ namespace
 {
 constexpr int k_focus = 0; // the visible screen
 constexpr int k_value_x = 200;
+constexpr int k_message_y = 380; // the screens' last line
 // Set when the window's quit message came while a screen was open: every
 // screen then leaves as on Escape, and the quit goes back into the queue.
 bool g_twk_quit = false;
@@ -78,6 +79,36 @@ bool move_cursor(int& s, int n)
     return false;
 }
 
+void clear_message()
+{
+    focus_printf(k_focus, 0, k_message_y, "%s", std::string(84, ' ').c_str());
+}
+
+// An edit the race could not take is not made: the screen's last line (and
+// the log) says why until the next change.
+void refuse(const char* text)
+{
+    clear_message();
+    focus_printf(k_focus, 0, k_message_y, "%s", text);
+    log_printf("%s\n", text);
+}
+
+// The tables keep what the next race can load: `value` becomes `wanted`
+// only when its rule allows it.
+void set_value(float& value, float wanted, const t_table_rule& rule)
+{
+    if (!car_table_value_ok(rule, wanted))
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "Not allowed: %g (allowed %s)",
+                      static_cast<double>(wanted), car_table_allowed(rule).c_str());
+        refuse(text);
+        return;
+    }
+    value = wanted;
+    clear_message();
+}
+
 void draw_menu(const char* title, const char* const* items, int n)
 {
     twk_clear_screen();
@@ -106,12 +137,12 @@ struct t_twk_field
     const char* edit_label;
 };
 
-float& phys_field(const t_twk_field& f)
+int phys_index(const t_twk_field& f)
 {
     int i = f.field;
     if (f.upgrade == 1 && g_upgrade_motor) ++i;
     if (f.upgrade == 2 && g_upgrade_tyres) ++i;
-    return player_record().m_values[i];
+    return i;
 }
 
 const t_twk_field k_car_fields[] = {
@@ -191,7 +222,11 @@ void field_screen(const t_twk_screen& s)
         if (f.field < 0)
             twk_transmission_menu();
         else
-            twk_edit_value(phys_field(f), f.step, f.step, f.title, f.edit_label);
+        {
+            const int i = phys_index(f);
+            twk_edit_value(player_record().m_values[i], f.step, f.step, f.title, f.edit_label,
+                           plr_drive_rules()[i]);
+        }
     }
 }
 
@@ -220,12 +255,12 @@ void twk_transmission_menu()
         for (int k : keys)
             if (down(k))
             {
+                float wanted = 0;
                 if (k == vk::LEFT)
-                    ratio[s] = ratio[s] - 0.1f < 0 ? 0.0f : ratio[s] - 0.1f;
+                    wanted = ratio[s] - 0.1f < 0 ? 0.0f : ratio[s] - 0.1f;
                 else if (k == vk::RIGHT)
-                    ratio[s] += 0.1f;
-                else
-                    ratio[s] = 0;
+                    wanted = ratio[s] + 0.1f;
+                set_value(ratio[s], wanted, plr_drive_rules()[first + s]);
                 draw_gear(s, ratio[s]);
                 twk_wait_key_release(k);
             }
@@ -249,6 +284,26 @@ void step_within(int& value, int by, int low, int high)
     value += by;
     if (value < low) value = low;
     if (value > high) value = high;
+}
+
+// The race drives the record of the player car at once: a car whose record
+// it cannot take is not chosen.
+void step_player_car(int by)
+{
+    int car = g_player_car;
+    step_within(car, by, 0, 10);
+    const int f = car_table_find_bad(g_phys_params[car].m_values, PHY_FIELDS, plr_drive_rules());
+    if (f < 0)
+    {
+        g_player_car = car;
+        clear_message();
+        return;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "Car %d cannot race: %g in field %d (allowed %s)", car,
+                  static_cast<double>(g_phys_params[car].m_values[f]), f,
+                  car_table_allowed(plr_drive_rules()[f]).c_str());
+    refuse(text);
 }
 
 void twk_settings_menu()
@@ -286,7 +341,10 @@ void twk_settings_menu()
         for (const auto& k : steps)
             if (down(k.key))
             {
-                step_within(*k.value, k.by, 0, 10);
+                if (k.value == &g_player_car)
+                    step_player_car(k.by);
+                else
+                    step_within(*k.value, k.by, 0, 10);
                 draw_number(k.line, *k.value);
                 twk_wait_key_release(k.key);
             }
@@ -368,7 +426,7 @@ void twk_gear_values(const t_twk_gear_screen& g)
         for (const auto& k : steps)
             if (k.by != 0 && down(k.key))
             {
-                v[s] += k.by;
+                set_value(v[s], v[s] + k.by, car_drive_rules()[g.first_field + s]);
                 focus_printf(k_focus, 20, item_y(s), g.line, s + 1, v[s]);
                 twk_wait_key_release(k.key);
             }
@@ -376,11 +434,34 @@ void twk_gear_values(const t_twk_gear_screen& g)
     twk_wait_key_release(vk::ESCAPE);
 }
 
+// All 20 records or none: a speed the race can take does not become one it
+// cannot (below 0.1 m/s, or beyond 1e6).
 void scale_speeds(float factor)
 {
+    const t_table_rule* rules = car_drive_rules();
+    for (int r = 0; r < DRIVE_TABLE_RECORDS; ++r)
+        for (int f = DRV_MAX_SPEED; f < DRV_MAX_SPEED + 6; ++f)
+        {
+            const float v = g_drive_params[r].m_values[f];
+            if (!car_table_value_ok(rules[f], v) || car_table_value_ok(rules[f], v * factor))
+                continue;
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "Not scaled: %g of racer %d, field %d would be %g (allowed %s)",
+                          static_cast<double>(v), r + 1, f, static_cast<double>(v * factor),
+                          car_table_allowed(rules[f]).c_str());
+            refuse(text);
+            return;
+        }
     for (t_drive_params& r : g_drive_params)
         for (int f = DRV_MAX_SPEED; f < DRV_MAX_SPEED + 6; ++f)
             r.m_values[f] *= factor;
+}
+
+void edit_racer_field(int field, float step, const char* title, const char* label)
+{
+    twk_edit_value(racer_record().m_values[field], step, step, title, label,
+                   car_drive_rules()[field]);
 }
 
 void draw_racer_main()
@@ -452,7 +533,7 @@ int twk_menu_select(int count)
 }
 
 void twk_edit_value(float& value, float step_up, float step_down, const char* title,
-                    const char* label)
+                    const char* label, const t_table_rule& rule)
 {
     twk_wait_key_release(vk::SPACE);
     twk_clear_screen();
@@ -464,9 +545,11 @@ void twk_edit_value(float& value, float step_up, float step_down, const char* ti
         for (int k : keys)
             if (down(k))
             {
-                value = k == vk::ADD        ? value + step_up
-                        : k == vk::SUBTRACT ? value - step_down
-                                            : 0.0f;
+                set_value(value,
+                          k == vk::ADD        ? value + step_up
+                          : k == vk::SUBTRACT ? value - step_down
+                                              : 0.0f,
+                          rule);
                 twk_wait_key_release(k);
             }
     }
@@ -541,24 +624,19 @@ void twk_racer_menu()
             twk_racer_select();
             break;
         case 1:
-            twk_edit_value(racer_record().m_values[DRV_STEER_SPEED], 0.5f, 0.5f, "Steer Speed",
-                           "Current steer speed");
+            edit_racer_field(DRV_STEER_SPEED, 0.5f, "Steer Speed", "Current steer speed");
             break;
         case 2:
-            twk_edit_value(racer_record().m_values[DRV_FRICTION], 0.5f, 0.5f, "Friction",
-                           "Current friction");
+            edit_racer_field(DRV_FRICTION, 0.5f, "Friction", "Current friction");
             break;
         case 3:
-            twk_edit_value(racer_record().m_values[DRV_BRAKE], 0.05f, 0.05f, "Brake power",
-                           "Current brake power");
+            edit_racer_field(DRV_BRAKE, 0.05f, "Brake power", "Current brake power");
             break;
         case 4:
-            twk_edit_value(racer_record().m_values[DRV_GEAR_UP], 0.1f, 0.1f, "Gear up moment",
-                           "Current value");
+            edit_racer_field(DRV_GEAR_UP, 0.1f, "Gear up moment", "Current value");
             break;
         case 5:
-            twk_edit_value(racer_record().m_values[DRV_GEAR_DOWN], 0.1f, 0.1f, "Gear down moment",
-                           "Current value");
+            edit_racer_field(DRV_GEAR_DOWN, 0.1f, "Gear down moment", "Current value");
             break;
         case 6:
             twk_gear_values(
@@ -569,11 +647,11 @@ void twk_racer_menu()
                              DRV_ACCELERATION, 0.01f, 0});
             break;
         case 8:
-            scale_speeds(1.05f);
-            break;
         case 9:
-            scale_speeds(0.95f);
-            break;
+            // On the menu drawn again, so that a refusal stays in sight.
+            draw_racer_main();
+            scale_speeds(item == 8 ? 1.05f : 0.95f);
+            continue;
         default:
             break;
         }

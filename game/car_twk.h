@@ -4,6 +4,7 @@
 // written back by their saving items. Each screen is a modal loop inside the
 // player car's handler: the race stands still while it is open.
 #pragma once
+#include "game/car_table.h"
 
 // The racer record the racer screens edit (0..19, shown as 1..20) and the
 // physics record F12 copies into (0..10); both kept for the whole run.
@@ -19,9 +20,10 @@ void twk_racer_menu();
 
 // Cursor selection over items 0..count-1; -1 on Escape.
 int twk_menu_select(int count);
-// Editor of one value: numpad plus and minus step it, R sets it to 0.
+// Editor of one value: numpad plus and minus step it, R sets it to 0; a
+// value the race cannot take under `rule` is refused with a message.
 void twk_edit_value(float& value, float step_up, float step_down, const char* title,
-                    const char* label);
+                    const char* label, const t_table_rule& rule);
 void twk_wait_key_release(int key);
 void twk_clear_screen();
 

@@ -13,6 +13,7 @@
 #include "libraries/dxdraw/msg.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -54,35 +55,15 @@ void picture_key()
     held = down;
 }
 
-// What a car can have in a field. Each bound lies far beyond any car but
-// keeps the forces, rpm and slip angles finite: a wheel radius of 0 divides
-// by zero, NaN passes every comparison, and values near the float range
-// overflow the products into the physics and the conversions to int.
-t_table_range phys_range(int f)
+// The rules of the fields, made once: the race reads them all, and divides
+// the car's speed by the wheel radius on the way to the engine's rpm.
+constexpr std::array<t_table_rule, PHY_FIELDS> make_phys_rules()
 {
-    if (f == PHY_WEIGHT) return {50, 100000}; // kg
-    if (f == PHY_SHARE_FRONT || f == PHY_SHARE_REAR) return {0, 1};
-    if (f == PHY_WHEEL_RADIUS) return {0.05f, 5};              // m
-    if (f == PHY_FRONT_CG || f == PHY_REAR_CG) return {0, 20}; // m
-    if (f == PHY_AIR_SURFACE) return {0, 100};                 // square metres
-    if (f == PHY_MAX_STEER) return {0, 1.6f};                  // radians
-    if (f == PHY_MAX_BRAKE) return {0, 1.0e6f};                // N
-    if (f < PHY_ENGINE_B) return {-0.01f, 0.01f};              // engine A
-    if (f < PHY_ENGINE_C) return {-100, 100};                  // engine B
-    if (f < PHY_GEAR_RATIO) return {-1.0e5f, 1.0e5f};          // engine C
-    if (f < PHY_MAX_RPM) return {0, 100};                      // both gearboxes
-    if (f < PHY_REAR_TYRE_A) return {0, 30000};                // rpm
-    if (f < PHY_FRICTION) return {-1000, 1000};                // tyre parameters
-    return {0, 10};                                            // rolling friction
+    std::array<t_table_rule, PHY_FIELDS> rules{};
+    rules[PHY_WHEEL_RADIUS].m_least = 0.01f; // m
+    return rules;
 }
-
-const t_table_range* phys_ranges()
-{
-    static t_table_range ranges[PHY_FIELDS];
-    for (int f = 0; f < PHY_FIELDS; ++f)
-        ranges[f] = phys_range(f);
-    return ranges;
-}
+constexpr std::array<t_table_rule, PHY_FIELDS> k_phys_rules = make_phys_rules();
 } // namespace
 
 void plr_drive_load_params(int league)
@@ -96,14 +77,16 @@ void plr_drive_load_params(int league)
     if (r == CAR_TABLE_SHORT)
         fatal_error("(%s):%d File %s holds fewer than %d records", SRC_FILE, __LINE__, name,
                     DRIVE_TABLE_RECORDS);
-    const float* values = &g_phys_params[0].m_values[0];
-    const t_table_range* ranges = phys_ranges();
-    const int bad = car_table_find_bad(values, DRIVE_TABLE_RECORDS, PHY_FIELDS, ranges);
-    if (bad >= 0)
-        fatal_error("(%s):%d Bad number %g in record %d, field %d of file %s (allowed %g to %g)",
-                    SRC_FILE, __LINE__, static_cast<double>(values[bad]), bad / PHY_FIELDS,
-                    bad % PHY_FIELDS, name, static_cast<double>(ranges[bad % PHY_FIELDS].m_low),
-                    static_cast<double>(ranges[bad % PHY_FIELDS].m_high));
+    // The race drives the player's record; the settings screen checks a
+    // record before it switches to it.
+    if (g_player_car >= 0 && g_player_car < DRIVE_TABLE_RECORDS)
+        car_table_check(name, &g_phys_params[0].m_values[0], PHY_FIELDS, k_phys_rules.data(),
+                        g_player_car, 1);
+}
+
+const t_table_rule* plr_drive_rules()
+{
+    return k_phys_rules.data();
 }
 
 const t_phys_params& plr_drive_record()

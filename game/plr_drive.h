@@ -54,8 +54,11 @@ extern int g_turbo_active;
 extern int g_tyre_squeal; // 0..10
 extern const float g_gear_rpm_ratios[6];
 
-// Reads "PHYS%d.DAT" of the league whole; a missing or short file is fatal.
+// Reads "PHYS%d.DAT" of the league whole; a missing or short file is fatal,
+// and so is a value of the player's record that the race cannot take.
 void plr_drive_load_params(int league);
+// What the race takes in each field of a record (PHY_FIELDS rules).
+const t_table_rule* plr_drive_rules();
 // The record the player drives: g_player_car, or the "COP" model's index.
 const t_phys_params& plr_drive_record();
 

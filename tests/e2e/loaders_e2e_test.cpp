@@ -93,11 +93,12 @@ TEST(HostileData, NumbersBeyondWhatTheGameCanUseEndInTheirLoadersText)
     { return [=](const std::string& dir) { e2e::replace_in_file(dir + "/" + file, from, to); }; };
     // The findings of mutating the demo data one file at a time.
     const Case cases[] = {
-        {"NaN car weight", [&](const std::string& d) { patch(d + "/PHYS0.DAT", 0, nan); },
-         "Bad number nan in record 0, field 0 of file PHYS0.DAT (allowed 50 to 100000)"},
+        {"NaN weight of the player's car 6",
+         [&](const std::string& d) { patch(d + "/PHYS0.DAT", 6 * 172, nan); },
+         "Bad number nan in record 6, field 0 of file PHYS0.DAT (allowed -1e+06 to 1e+06)"},
         {"NaN racer top speed",
          [&](const std::string& d) { patch(d + "/CARS0.DAT", (31 + 23) * 4, nan); },
-         "Bad number nan in record 1, field 23 of file CARS0.DAT (allowed 0.1 to 500)"},
+         "Bad number nan in record 1, field 23 of file CARS0.DAT (allowed 0.1 to 1e+06)"},
         {"NaN wheel position", edit("car_cfg.ini", "0=9.90,3.30", "0=9.90,nan"),
          "Bad number nan in [WHEEL_POSITIONS] for cartype 0 (allowed -1000 to 1000)"},
         {"a light at 1e38", edit("car_cfg.ini", "4=7.00,7.00", "4=1e38,7.00"),

@@ -97,4 +97,68 @@ TEST(TuningScreens, JustLeaveAndResumeGameWriteNothing)
         EXPECT_EQ(e2e::read_file(dir + table), e2e::read_file(std::string(RARA_DEMO_DIR) + table))
             << table;
 }
+// Opens editor item `item` of a field screen (its cursor starts on item
+// 0), sets the value to 0 with R and goes back.
+void zero_item(std::vector<const char*>& keys, int item)
+{
+    for (int i = 0; i < item; ++i)
+        keys.push_back("DOWN");
+    for (const char* k : {"SPACE", "R", "ESCAPE"})
+        keys.push_back(k);
+}
+
+// Every field the screens edit set to 0 with R, and both tables saved: the
+// next race starts with them. The one divisor (the wheel radius) is refused
+// on the screen and keeps its value.
+TEST(TuningScreens, TablesSavedAfterREveryFieldStartTheNextRace)
+{
+    const std::string dir = tweak_mode_copy();
+    std::vector<const char*> keys = {"CONTROL+SPACE+C", "DOWN", "DOWN", "DOWN", "SPACE"};
+    for (int item = 0; item < 9; ++item) // the car screen
+        zero_item(keys, item);
+    keys.insert(keys.end(), {"ESCAPE", "DOWN", "DOWN", "DOWN", "DOWN", "SPACE"});
+    for (int item : {0, 1, 2, 4}) // the engine screen
+        zero_item(keys, item);
+    keys.insert(keys.end(), {"DOWN", "DOWN", "DOWN", "SPACE", "R"}); // the gearbox
+    for (int gear = 1; gear < 6; ++gear)
+        keys.insert(keys.end(), {"DOWN", "R"});
+    keys.insert(keys.end(), {"ESCAPE", "ESCAPE"});
+    for (int screen : {5, 6}) // the front and rear tyre screens
+    {
+        for (int i = 0; i < screen; ++i)
+            keys.push_back("DOWN");
+        keys.push_back("SPACE");
+        for (int item = 0; item < 4; ++item)
+            zero_item(keys, item);
+        keys.push_back("ESCAPE");
+    }
+    keys.insert(keys.end(), {"SPACE", "CONTROL+SPACE+R"}); // saved; the racer screen
+    for (int item = 1; item <= 5; ++item)
+        zero_item(keys, item);
+    keys.insert(keys.end(), {"UP", "SPACE"}); // saved
+    std::string script;
+    double at = 8000;
+    for (const char* k : keys)
+    {
+        script += taps(at, {k});
+        at += 100;
+    }
+    const e2e::Run tuned = e2e::run_rara(dir, "--frames 600 --time-limit 120", script);
+    ASSERT_EQ(tuned.exit_code, 0) << tuned.stderr_text;
+    EXPECT_NE(tuned.log.find("Not allowed: 0 (allowed 0.01 to 1e+06)"), std::string::npos);
+    const std::string old_phys = e2e::read_file(std::string(RARA_DEMO_DIR) + "/PHYS0.DAT");
+    const std::string phys = e2e::read_file(dir + "/PHYS0.DAT");
+    ASSERT_EQ(phys.size(), 20u * 172u);
+    for (int f : {0, 1, 2, 4, 5, 6, 7, 8, 9, 11, 13, 15, 20, 27, 29, 31, 33, 35, 37, 39, 41})
+        EXPECT_EQ(field(phys, 172, 6, f), 0.0f) << "field " << f;
+    EXPECT_EQ(field(phys, 172, 6, 3), field(old_phys, 172, 6, 3)) << "the wheel radius";
+    const std::string cars = e2e::read_file(dir + "/CARS0.DAT");
+    ASSERT_EQ(cars.size(), 20u * 124u);
+    for (int f : {24, 25, 27, 28, 30})
+        EXPECT_EQ(field(cars, 124, 0, f), 0.0f) << "field " << f;
+
+    const e2e::Run next = e2e::run_rara(dir, "--frames 300");
+    ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
+    e2e::expect_in_order(next.log, {"Entering main loop", "Entry write_player_info"});
+}
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -312,6 +313,51 @@ TEST_F(Tuning, RacerScreenEditorsLimitsAndTheFivePerCentSteps)
             EXPECT_NEAR(g_drive_params[r].m_values[f], (r * 1000 + f) * 0.9975f,
                         1e-3f * (r * 1000 + f));
     EXPECT_FALSE(std::filesystem::exists("CARS1.DAT"));
+}
+
+// The tables keep what the next race loads: an edit that would leave a
+// value it refuses is not made, and says so.
+TEST_F(Tuning, EditsTheNextRaceCouldNotLoadAreRefusedAndTheValueKept)
+{
+    // The car screen: R on the wheel radius (a divisor), then on the weight;
+    // the settings screen: Left to car 1, whose record holds a NaN.
+    g_phys_params[1].m_values[PHY_AIR_SURFACE] = std::numeric_limits<float>::quiet_NaN();
+    play({"CONTROL+SPACE+C",
+          "DOWN",
+          "DOWN",
+          "DOWN",
+          "SPACE",
+          "DOWN",
+          "DOWN",
+          "DOWN",
+          "SPACE",
+          "R",
+          "ESCAPE",
+          "SPACE",
+          "R",
+          "ESCAPE",
+          "ESCAPE",
+          "DOWN",
+          "DOWN",
+          "SPACE",
+          "LEFT",
+          "ESCAPE",
+          "ESCAPE"});
+    twk_check_keys();
+    EXPECT_FLOAT_EQ(g_phys_params[2].m_values[PHY_WHEEL_RADIUS], 203);
+    EXPECT_FLOAT_EQ(g_phys_params[2].m_values[PHY_WEIGHT], 0);
+    EXPECT_EQ(g_player_car, 2);
+
+    // The speed screen: gear 1 of racer 1 from 18 down by 10 twice, the
+    // second step below 0.1 m/s; then 5 % down, which would take racer 6's
+    // 0.104 m/s below it: nothing is scaled.
+    g_drive_params[5].m_values[DRV_MAX_SPEED + 2] = 0.104f;
+    play({"CONTROL+SPACE+R", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "SPACE", "LEFT",
+          "LEFT", "ESCAPE", "UP", "UP", "UP", "SPACE", "UP", "UP", "SPACE"});
+    twk_check_keys();
+    EXPECT_FLOAT_EQ(g_drive_params[0].m_values[DRV_MAX_SPEED], 8);
+    EXPECT_FLOAT_EQ(g_drive_params[5].m_values[DRV_MAX_SPEED + 2], 0.104f);
+    EXPECT_FLOAT_EQ(g_drive_params[0].m_values[DRV_MAX_SPEED + 1], 19);
 }
 
 TEST_F(Tuning, AFailedWriteKeepsTheOldFileAndIsShown)
