@@ -578,8 +578,10 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
         return;
     }
     if (!p.pow2) return;
-    // The fused loop forms texel addresses from 16-bit products.
-    if (tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768)
+    // The fused loops form texel addresses from 16-bit products.
+    const bool short_pitch =
+        tex->pitch > 0 && tex->pitch < 32768 && tex->width <= 16384 && tex->height <= 32768;
+    if (short_pitch)
     {
         p.fused = fused_stage(target, tex_layout, p.bilinear, modulate, fog, bk, zfunc, p.zwrite);
         p.fused_batch =
@@ -588,7 +590,8 @@ void Device::choose_loops(Pipeline& p, const RasterTexture* tex, bool fog)
     if (target == PixelLayout::Indexed8 && tex->layout == PixelLayout::Indexed8 && !modulate &&
         !fog && bk == BK_NONE && !p.bilinear)
     {
-        p.fused = index_stage(zfunc, p.zwrite);
+        const SpanFn wide = short_pitch ? index_fused_stage(zfunc, p.zwrite) : nullptr;
+        p.fused = wide ? wide : index_stage(zfunc, p.zwrite);
         p.fused_batch = nullptr;
     }
 }

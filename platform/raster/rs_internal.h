@@ -203,6 +203,10 @@ constexpr int k_batch = 8;
 // An indexed texture copied onto an indexed target (decal or copy, nearest,
 // power-of-two sizes, no fog or blend): the span loop that keeps indices exact.
 SpanFn index_stage(std::uint32_t cmp, bool zwrite);
+// The same eight pixels at a time, for the fused loops' depth functions
+// (none, less-equal, less, always) and a texture pitch below 32768; null
+// for any other function.
+SpanFn index_fused_stage(std::uint32_t zfunc, bool zwrite);
 SpanFn fused_stage(PixelLayout target, int tex_layout, bool bilinear, bool modulate, bool fog,
                    BlendKind blend, std::uint32_t zfunc, bool zwrite);
 // The batch form of the same loop where there is one (AVX2), else null.
