@@ -16,9 +16,15 @@
 #include "libraries/dx3d/object3d.h"
 #include "libraries/dxdraw/msg.h"
 
+#include <array>
+
 namespace
 {
 constexpr float k_mass = 1200.0f, k_restitution = 0.2f;
+
+// A path whose car waits for a free police row: the activation is tried
+// again every frame while the player stays in its chunk, and says so once.
+std::array<bool, PATH_COUNT> g_waiting_for_row{};
 
 void check_path(int path)
 {
@@ -63,18 +69,21 @@ void pth_cop_init(int path)
     // The police handler switches the roof lights every frame.
     car_init_cop_lights(o);
     check_path(path);
+    g_waiting_for_row[path] = false;
 }
 
 int init_cop_path_type(int path)
 {
-    log_printf("Handling init_cop_path_type\n");
+    const bool retry = g_waiting_for_row[pth_check_path_index(path)];
+    if (!retry) log_printf("Handling init_cop_path_type\n");
     if (ai_cops_path_in_use(path)) return 1;
-    const t_path& p = g_paths[pth_check_path_index(path)];
+    const t_path& p = g_paths[path];
     const int car = p.m_object;
     // Every police row busy: the car stays parked and the path is not started.
-    if (!ai_cops_join_from_path(car, path))
+    g_waiting_for_row[path] = !ai_cops_join_from_path(car, path);
+    if (g_waiting_for_row[path])
     {
-        log_printf("No free police row for the path police car %d\n", car);
+        if (!retry) log_printf("No free police row for the path police car %d\n", car);
         return 0;
     }
     c_obj_main& m = main_objects[car];

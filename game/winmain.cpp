@@ -133,6 +133,9 @@ void init_main(void* instance, int show_command)
 
 void exit_main()
 {
+    // The shut-down has begun: a signal now (a second one, or the deadline
+    // of the first) ends the process only once the results are written.
+    plat::SignalHold hold;
     exit_framecount_timing();
     log_printf("Exiting game\n");
     exit_game();

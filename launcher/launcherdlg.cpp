@@ -258,6 +258,8 @@ void CLauncherDlg::RunProgram(const char* program)
     // The game takes the screen now: the dialog is drawn as it is first.
     Fl::flush();
     const int error = ld::spawn_and_wait(ld::current_dir_file(program), program);
+    // The game's window had the keyboard: the dialog's keys work at once again.
+    if (m_window) m_window->activate();
     if (const char* text = error ? ld::start_error_text(error) : nullptr)
         ld::message_box(ld::k_app_name, text);
 }

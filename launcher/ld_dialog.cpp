@@ -8,6 +8,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <cstring>
 
@@ -147,6 +148,17 @@ void c_dialog_window::end_dialog(int result)
     m_result = result;
     m_ended = true;
     hide();
+}
+
+void c_dialog_window::activate()
+{
+    if (!shown() || !visible()) return;
+    // A window manager activates a shown window that is shown again; without
+    // one nobody gives the keyboard back once the game's window has gone.
+    show();
+    Fl::flush();
+    XSetInputFocus(fl_display, fl_xid(this), RevertToParent, CurrentTime);
+    XFlush(fl_display);
 }
 
 int c_dialog_window::run_modal()

@@ -63,6 +63,8 @@ class c_dialog_window : public Fl_Double_Window
     // The close box and Escape; the default ends the dialog as cancelled.
     std::function<void()> on_cancel;
     void end_dialog(int result);
+    // Raised and given the keyboard again (after a program that had it).
+    void activate();
     // Shows the dialog and runs its loop until end_dialog; the result.
     int run_modal();
 

@@ -133,14 +133,16 @@ struct MoviePlayer
 };
 std::list<MoviePlayer> g_players;
 
-void forget(std::list<MoviePlayer>::iterator it)
+// `reaped`: its end was already taken, and its number may be another
+// process's by now.
+void forget(std::list<MoviePlayer>::iterator it, bool reaped = false)
 {
     if (it->fd >= 0)
     {
         Fl::remove_fd(it->fd);
         close(it->fd);
     }
-    wait_for(it->pid);
+    if (!reaped) wait_for(it->pid);
     g_players.erase(it);
 }
 
@@ -230,7 +232,7 @@ void end_movie_players()
         for (int i = 0; i < 200 && (r = waitpid(p.pid, &status, WNOHANG)) == 0; ++i)
             usleep(10000);
         if (r == 0) kill(p.pid, SIGKILL);
-        forget(g_players.begin());
+        forget(g_players.begin(), r == p.pid);
     }
 }
 

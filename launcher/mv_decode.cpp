@@ -1,4 +1,5 @@
 #include "launcher/mv_decode.h"
+#include "platform/core/files.h"
 
 extern "C"
 {
@@ -23,6 +24,12 @@ bool recent(unsigned run_time, unsigned built)
 int open_stream(const std::string& path, AVMediaType type, AVFormatContext*& format,
                 AVCodecContext*& codec, std::string& error)
 {
+    // A FIFO's open would wait for a writer for ever, a device never ends.
+    if (plat::is_irregular_file(path))
+    {
+        error = "cannot open " + path + ": not a regular file";
+        return -2;
+    }
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
     {
         error = "cannot open " + path;

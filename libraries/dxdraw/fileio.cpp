@@ -211,8 +211,9 @@ int rc_file_exists(const char* name)
 {
     if (!name) return 0;
     if (g_archive_open && find_member(name) >= 0) return 1;
+    // A question: a FIFO or a device in the name's place is no file here,
+    // and the caller says what it missed.
     std::FILE* f = plat::open_file(name, "rb");
-    if (!f) rc_refuse_irregular_file(name);
     if (!f) return 0;
     std::fclose(f);
     return 1;

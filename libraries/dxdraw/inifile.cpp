@@ -26,6 +26,16 @@ void check_read(const char* function, plat::ProfileError error)
                     g_ini_path.c_str(), plat::profile_error_text(error));
 }
 
+// A write that did not happen (a read-only file or folder, a full disk)
+// keeps the old file whole; the log says which setting was not saved.
+int written(const char* function, const char* section, const char* key, bool ok)
+{
+    if (!ok)
+        log_printf("(%s) %s(%d) : could not write [%s] %s into <%s>.\n", function, SRC_FILE,
+                   __LINE__, section ? section : "", key ? key : "", g_ini_path.c_str());
+    return ok ? 1 : 0;
+}
+
 void check_index(int index)
 {
     if (index < 0 || index >= g_argument_count)
@@ -79,7 +89,9 @@ int write_ini_value_setting(const char* section, const char* key, int value)
     if (!g_ini_set)
         fatal_error("(write_ini_value_setting) %s(%d) : No ini file set, use set_ini_filename .",
                     SRC_FILE, __LINE__);
-    return plat::profile_write_int(section, key, value, g_ini_path) ? 1 : 0;
+    return written(
+        "write_ini_value_setting", section, key,
+        plat::profile_write_int(section ? section : "", key ? key : "", value, g_ini_path));
 }
 
 int write_ini_string_setting(const char* section, const char* key, const char* text)
@@ -87,7 +99,9 @@ int write_ini_string_setting(const char* section, const char* key, const char* t
     if (!g_ini_set)
         fatal_error("(write_ini_string_setting) %s(%d) : No ini file set, use set_ini_filename .",
                     SRC_FILE, __LINE__);
-    return plat::profile_write_string(section, key, text ? text : "", g_ini_path) ? 1 : 0;
+    return written("write_ini_string_setting", section, key,
+                   plat::profile_write_string(section ? section : "", key ? key : "",
+                                              text ? text : "", g_ini_path));
 }
 
 int delete_ini_setting(const char* section, const char* key)
@@ -95,7 +109,8 @@ int delete_ini_setting(const char* section, const char* key)
     if (!g_ini_set)
         fatal_error("(delete_ini_setting) %s(%d) : No ini file set, use set_ini_filename .",
                     SRC_FILE, __LINE__);
-    return plat::profile_delete_key(section, key, g_ini_path) ? 1 : 0;
+    return written("delete_ini_setting", section, key,
+                   plat::profile_delete_key(section ? section : "", key ? key : "", g_ini_path));
 }
 
 std::vector<std::string> list_ini_keys(const char* section)

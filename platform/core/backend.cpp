@@ -3,6 +3,8 @@
 #include "platform/core/msg.h"
 #include "platform/core/options.h"
 
+#include <algorithm>
+
 namespace plat
 {
 namespace
@@ -49,8 +51,9 @@ void present_frame(const FrameView& frame)
     }
     audio_flip();
     ++g_flips;
+    // --frames 0 closes at the first flip, as there is none before it.
     const long limit = options().frames;
-    if (limit >= 0 && g_flips == static_cast<std::uint64_t>(limit))
+    if (limit >= 0 && g_flips == std::max<std::uint64_t>(static_cast<std::uint64_t>(limit), 1))
     {
         // The game shuts down in its normal order, as on the window's close button.
         if (main_window())

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,46 @@ std::string find_nocase(const std::string& dir, std::string_view component)
     }
     ::closedir(d);
     return best;
+}
+
+std::string lower_case(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The spelling under which a name asked for in another case was last found,
+// by the name in lower case. The game names one file in several spellings
+// (a case-blind file system made them one), so a file that is gone and
+// written again takes the spelling it had: a new one in the spelling asked
+// for would be a second file that shadows the first once that is back.
+class c_found_spellings
+{
+  public:
+    void remember(const std::string& asked, const std::string& found)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_found[lower_case(asked)] = found;
+    }
+    std::string recall(const std::string& asked)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_found.find(lower_case(asked));
+        return it == m_found.end() ? std::string() : it->second;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_found;
+};
+
+c_found_spellings& found_spellings()
+{
+    // Made on first use: the resolver runs during static initialisation.
+    static c_found_spellings s;
+    return s;
 }
 } // namespace
 
@@ -72,6 +114,12 @@ std::string resolve_path(std::string_view name)
         }
         pos = slash + 1;
     }
+    // By the whole path: the same name in another folder is another file.
+    const std::string whole = spelled[0] == '/' ? spelled : current_directory() + "/" + spelled;
+    if (matching)
+        found_spellings().remember(whole, out[0] == '/' ? out : current_directory() + "/" + out);
+    else if (std::string had = found_spellings().recall(whole); !had.empty())
+        return had;
     return out;
 }
 

@@ -1,7 +1,9 @@
 // The file resolver: every file either program opens goes through it.
 // Backslashes become slashes; a name that does not exist as spelled is
 // matched without regard to case, component by component; a new file keeps
-// the spelling it is given (its existing parent folders are still matched).
+// the spelling it is given (its existing parent folders are still matched),
+// unless it was found before in another spelling and is gone now: then it
+// takes that spelling again.
 //
 // Safe to call during static initialisation: the log opens "debug.txt"
 // through it, and tables constructed before main may log.

@@ -12,6 +12,26 @@ namespace plat
 namespace
 {
 std::array<bool, 256> g_keys{};
+// A press not yet read, with the flip count at which it came: a tap that
+// begins and ends between two polls of its key still counts once. It lasts
+// until the next frame's poll at most, so that a key pressed while nothing
+// asks for it does not answer a question put much later.
+std::array<bool, 256> g_latched{};
+std::array<std::uint64_t, 256> g_latched_at{};
+
+void latch(int vk)
+{
+    g_latched[vk] = true;
+    g_latched_at[vk] = flip_count();
+}
+
+// Whether a latched press still counts, and it is read now.
+bool take_latch(int vk)
+{
+    if (!g_latched[vk]) return false;
+    g_latched[vk] = false;
+    return flip_count() - g_latched_at[vk] <= 1;
+}
 
 struct Pair
 {
@@ -51,24 +71,29 @@ std::int16_t get_async_key_state(int vk)
     if (Backend* b = backend()) b->pump_events();
     deliver_pending_signals();
     clock_key_poll();
-    return key_down_now(vk) ? static_cast<std::int16_t>(0x8000) : 0;
+    if (vk < 0 || vk > 255) return 0;
+    const bool tapped = take_latch(vk);
+    return g_keys[vk] || tapped ? static_cast<std::int16_t>(0x8000) : 0;
 }
 
 void set_key(int vk, bool down)
 {
     if (vk < 0 || vk > 255) return;
+    if (down) latch(vk);
     for (const Pair& p : k_pairs)
     {
         if (vk == p.generic)
         {
             // A script that names the generic key means the left one.
             g_keys[p.left] = down;
+            if (down) latch(p.left);
             if (!down) g_keys[p.right] = false;
         }
         if (vk == p.generic || vk == p.left || vk == p.right)
         {
             if (vk != p.generic) g_keys[vk] = down;
             g_keys[p.generic] = g_keys[p.left] || g_keys[p.right];
+            if (down) latch(p.generic);
             return;
         }
     }
@@ -78,6 +103,7 @@ void set_key(int vk, bool down)
 void release_all_keys()
 {
     g_keys.fill(false);
+    g_latched.fill(false);
 }
 
 std::optional<int> key_from_name(const std::string& raw)

@@ -25,7 +25,9 @@ constexpr int LSHIFT = 0xA0, RSHIFT = 0xA1, LCONTROL = 0xA2, RCONTROL = 0xA3, LM
               RMENU = 0xA5;
 } // namespace vk
 
-// GetAsyncKeyState: bit 0x8000 while the key is down. Pumps events first and,
+// GetAsyncKeyState: bit 0x8000 while the key is down, and at the first poll
+// of a key pressed since its last poll even when it is up again, so a tap
+// shorter than a frame counts once (up to the next frame). Pumps events first and,
 // on the virtual clock, counts as a key poll (clock_key_poll): a loop that
 // polls without flipping sees time pass, a frame's own polls do not.
 std::int16_t get_async_key_state(int vk);

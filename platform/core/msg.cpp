@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <deque>
 #include <sys/time.h>
@@ -19,34 +20,59 @@ std::atomic<int> g_signal{0};
 std::atomic<int> g_last_signal{0};
 std::atomic<int> g_signal_count{0};
 std::atomic<bool> g_close_in_order{false};
+std::atomic<int> g_holds{0};
+std::atomic<bool> g_deadline_armed{false};
+std::atomic<bool> g_deadline_passed{false};
 
 [[noreturn]] void end_at_once(int sig)
 {
     _exit(128 + sig);
 }
 
-// The normal shut-down had its time: whatever holds it up (a loop that waits
-// for a key, a slow device), the process ends.
-void on_deadline(int)
+void arm_deadline()
 {
-    const int sig = g_last_signal.load();
-    end_at_once(sig != 0 ? sig : SIGALRM);
-}
-
-// While the game's main loop runs, the first signal asks the window to close,
-// so that the game shuts down in its normal order and writes its results, and
-// a deadline ends the process should that not be done in time. Before that
-// (the start-up, whose loaders may be anywhere) and at a second signal the
-// process ends at once: nothing of a race is there to save.
-void on_signal(int sig)
-{
-    g_last_signal.store(sig);
-    if (g_signal_count.fetch_add(1) >= 1 || !g_close_in_order.load()) end_at_once(sig);
-    g_signal.store(sig);
     itimerval t{};
     t.it_value.tv_sec = k_signal_close_ms / 1000;
     t.it_value.tv_usec = (k_signal_close_ms % 1000) * 1000;
     ::setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+// Does what the signals caught so far ask for, unless a write that must not
+// be cut off is running: then its end does it. While the game's main loop
+// runs, the first signal asks the window to close, so that the game shuts
+// down in its normal order and writes its results, and a deadline ends the
+// process should that not be done in time. Before that (the start-up, whose
+// loaders may be anywhere) and at a second signal the process ends at once:
+// nothing of a race is there to save. Runs in signal handlers too.
+void settle_signals()
+{
+    if (g_holds.load() > 0) return;
+    const int count = g_signal_count.load();
+    if (count == 0 && !g_deadline_passed.load()) return;
+    const int sig = count == 0 ? SIGALRM : g_last_signal.load();
+    if (count >= 2 || !g_close_in_order.load() || g_deadline_passed.load()) end_at_once(sig);
+    if (g_deadline_armed.exchange(true)) return;
+    g_signal.store(sig);
+    arm_deadline();
+}
+
+// The normal shut-down had its time: whatever holds it up (a loop that waits
+// for a key, a slow device), the process ends.
+void on_deadline(int)
+{
+    const int saved = errno;
+    g_deadline_passed.store(true);
+    settle_signals();
+    errno = saved;
+}
+
+void on_signal(int sig)
+{
+    const int saved = errno;
+    g_last_signal.store(sig);
+    g_signal_count.fetch_add(1);
+    settle_signals();
+    errno = saved;
 }
 
 void pump()
@@ -155,6 +181,19 @@ void install_signal_handlers()
 void set_signals_close_in_order(bool on)
 {
     g_close_in_order.store(on);
+}
+
+SignalHold::SignalHold()
+{
+    g_holds.fetch_add(1);
+}
+
+SignalHold::~SignalHold()
+{
+    // After the count: a signal that came in between is settled either by
+    // its handler or here.
+    g_holds.fetch_sub(1);
+    settle_signals();
 }
 
 void deliver_pending_signals()

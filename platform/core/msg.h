@@ -67,6 +67,17 @@ constexpr int k_signal_close_ms = 900;
 void install_signal_handlers();
 // On while the normal shut-down can still run (the game's main loop).
 void set_signals_close_in_order(bool on);
+// While one lives, a caught signal and the deadline wait: a write that must
+// not be cut off (a settings file, the race's results) finishes, and what
+// the signal asks for is done at its end.
+class SignalHold
+{
+  public:
+    SignalHold();
+    ~SignalHold();
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+};
 // Called by the pumps: turns a caught signal into WM_CLOSE.
 void deliver_pending_signals();
 } // namespace plat

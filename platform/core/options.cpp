@@ -45,7 +45,7 @@ const OptionDef k_defs[] = {
      "headless: no 3D drawing or frame copy unless the picture is read (Ctrl+F10)"},
     {"seed", "RARA_SEED", Kind::Seed, "seed of the random generator at start"},
     {"time-limit", "RARA_TIME_LIMIT", Kind::Double,
-     "headless: exit 124 once the virtual clock passes S seconds"},
+     "headless: exit 124 once the virtual clock passes F seconds"},
     {"raster-threads", "RARA_RASTER_THREADS", Kind::Long,
      "threads of the software 3D device (headless 1, else up to 4)"},
 };

@@ -1,5 +1,6 @@
 #include "platform/core/profile.h"
 #include "platform/core/files.h"
+#include "platform/core/msg.h"
 
 #include <cerrno>
 #include <charconv>
@@ -143,28 +144,58 @@ Place locate(const Text& text, std::string_view section, std::string_view key)
     return p;
 }
 
+// A read-only settings file stays as it is, as it would for the system's own
+// call; the rename would replace it regardless, and for root even a file
+// without any write bit.
+bool write_protected(const struct stat& st, const std::string& path)
+{
+    if (::geteuid() == 0) return (st.st_mode & 0222) == 0;
+    return ::access(path.c_str(), W_OK) != 0;
+}
+
+// The file keeps its owner and group where that may be given (root, or a
+// group of one's own); else the new file is one's own, as a rewrite's is.
+void keep_owner(int fd, const struct stat& st)
+{
+    [[maybe_unused]] const int r = ::fchown(fd, st.st_uid, st.st_gid);
+}
+
+std::string joined(const Text& text)
+{
+    std::string all = text.bom;
+    for (const std::string& l : text.lines)
+        all += l + text.eol;
+    return all;
+}
+
+bool write_all(int fd, const std::string& all)
+{
+    for (std::size_t done = 0; done < all.size();)
+    {
+        ssize_t n = ::write(fd, all.data() + done, all.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool store(const std::string& path, const Text& text)
 {
+    struct stat st;
+    const bool replaces = ::stat(path.c_str(), &st) == 0;
+    if (replaces && write_protected(st, path)) return false;
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = dir + "." + base + ".XXXXXX";
+    // A signal waits until the temporary file is renamed or gone again.
+    SignalHold hold;
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    struct stat st;
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    std::string all = text.bom;
-    for (const std::string& l : text.lines)
-        all += l + text.eol;
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (std::size_t done = 0; ok && done < all.size();)
-    {
-        ssize_t n = ::write(fd, all.data() + done, all.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
+    bool ok = ::fchmod(fd, replaces ? st.st_mode & 07777 : 0644) == 0;
+    if (ok && replaces) keep_owner(fd, st);
+    ok = ok && write_all(fd, joined(text));
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && g_commit_hook) g_commit_hook(temp.c_str());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -150,6 +151,16 @@ TEST_F(FileIoTest, LooseFilesWhenNoMemberMatches)
         rc_fclose(f);
         EXPECT_EQ(rc_file_exists("loose.dat"), 1);
     }
+}
+
+// A question answers no for a name that is no file to read: missing, a
+// FIFO, a folder or a device in its place.
+TEST_F(FileIoTest, FileExistsAnswersNoForWhatIsNoRegularFile)
+{
+    ASSERT_EQ(mkfifo("pipe.wav", 0644), 0);
+    std::filesystem::create_directory("folder.wav");
+    for (const char* name : {"missing.wav", "pipe.wav", "folder.wav", "/dev/zero"})
+        EXPECT_EQ(rc_file_exists(name), 0) << name;
 }
 
 TEST_F(FileIoTest, BadSeeksAndBadArchivesAreFatal)

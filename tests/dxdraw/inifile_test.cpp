@@ -1,10 +1,12 @@
 #include "libraries/dxdraw/inifile.h"
+#include "libraries/dxdraw/msg.h"
 #include "tests/common/death.h"
 #include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,32 @@ TEST_F(IniFileTest, ReadsAndWritesTheCurrentIniFile)
     std::filesystem::create_directory("sub");
     std::filesystem::current_path("sub");
     EXPECT_EQ(read_ini_string_setting("PLAYER", "DAMAGE_MESH", small, sizeof small), 3);
+}
+
+// A settings write that fails (here a read-only file) keeps the file and
+// puts one line into the log, naming the setting and the file.
+TEST_F(IniFileTest, AFailedWriteKeepsTheFileAndLogsOneLine)
+{
+    write_file("game.ini", "[PLAYER]\nmoney=100\n");
+    ASSERT_EQ(chmod("game.ini", 0444), 0);
+    set_ini_filename("game.ini");
+    set_log_output(0, 1);
+    EXPECT_EQ(write_ini_value_setting("PLAYER", "money", 999), 0);
+    EXPECT_EQ(write_ini_string_setting("PLAYER", "DAMAGE_MESH", "1,2"), 0);
+    EXPECT_EQ(delete_ini_setting("PLAYER", "money"), 0);
+    set_log_output(0, 0);
+    EXPECT_EQ(read_file("game.ini"), "[PLAYER]\nmoney=100\n");
+    const std::string log = read_file("debug.txt");
+    for (const char* line :
+         {"(write_ini_value_setting) inifile.cpp(", "(write_ini_string_setting) inifile.cpp(",
+          "(delete_ini_setting) inifile.cpp("})
+    {
+        std::size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("could not write [PLAYER] money into <"), std::string::npos) << log;
+    EXPECT_NE(log.find("/game.ini>.\n"), std::string::npos) << log;
 }
 
 TEST(IniFileDeathTest, RefusesBadNamesAndUseBeforeAName)

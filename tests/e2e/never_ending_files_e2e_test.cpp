@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -166,6 +167,40 @@ TEST(NeverEndingFiles, SigtermEndsARunningRaceInItsNormalOrder)
     std::printf("SIGTERM to the end of the process: %lld ms\n", static_cast<long long>(took));
     const std::string log = e2e::read_file(dir + "/debug.txt");
     e2e::expect_in_order(log, {"Entering main loop\n", "Entry write_player_info\n", "Ready\n"});
+    EXPECT_NE(e2e::read_file(dir + "/game.ini").find("lapcount=0\n"), std::string::npos);
+}
+
+// The entries of `dir` named `name` in any case.
+int spellings_of(const std::string& dir, const std::string& name)
+{
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        n += strcasecmp(e.path().filename().c_str(), name.c_str()) == 0;
+    return n;
+}
+
+// game.ini deleted while the race runs: its end writes the results (asked
+// for as "GAME.INI") into a new game.ini, which the player's copy then
+// replaces; no second spelling shadows it at the next start.
+TEST(NeverEndingFiles, GameIniDeletedDuringARaceAndPutBackStartsTheNextRace)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    const std::string settings = e2e::read_file(dir + "/game.ini");
+    const Child game = start_rara(dir, {"--frames", "100000", "--skip-unseen"});
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (e2e::read_file(dir + "/debug.txt").find("Entering main loop\n") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fs::remove(dir + "/game.ini");
+    kill(game.pid, SIGTERM);
+    ASSERT_EQ(wait_rara(game), 0) << e2e::read_file(dir + "/stderr.txt");
+    EXPECT_EQ(spellings_of(dir, "game.ini"), 1);
+    std::ofstream(dir + "/game.ini", std::ios::trunc) << settings; // put back
+    const e2e::Run r = e2e::run_rara(dir, "--frames 60 --skip-unseen");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(spellings_of(dir, "game.ini"), 1);
     EXPECT_NE(e2e::read_file(dir + "/game.ini").find("lapcount=0\n"), std::string::npos);
 }
 

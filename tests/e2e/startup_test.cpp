@@ -30,6 +30,16 @@ TEST(Startup, RunsAllStepsAndWritesTheResultsAtExit)
     EXPECT_NE(e2e::read_file(dir + "/varno.ini").find("LAST=0\n"), std::string::npos);
 }
 
+// --frames 0 closes the race at its first flip, in the normal order, as
+// --frames 1 does, instead of leaving it to the time limit.
+TEST(Startup, FramesZeroClosesAtTheFirstFlip)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    e2e::Run r = e2e::run_rara(dir, "--frames 0 --skip-unseen");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    e2e::expect_in_order(r.log, {"Entering main loop\n", "Entry write_player_info\n", "Ready\n"});
+}
+
 // The demo ships as a player's copy would: the log off, so a race writes no
 // debug.txt (with it on, a minute of racing writes some hundred megabytes).
 TEST(Startup, TheDemoShipsWithTheLogOffAndARaceWritesNoLog)

@@ -150,6 +150,16 @@ class Window : public ::testing::Test
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
     }
 
+    // A tap as short as a keyboard's: about a millisecond between the press
+    // and the release, far less than a frame.
+    void tap(const std::string& key) const
+    {
+        const pid_t tool = spawn("", m_display, {"/usr/bin/xdotool", "key", "--delay", "2", key});
+        int status = 0;
+        waitpid(tool, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+    }
+
     Xlib m_x;
     std::string m_display;
     e2e::XvfbServer m_server;
@@ -259,5 +269,33 @@ TEST_F(Window, KeyPressesReachTheGame)
     ASSERT_TRUE(quit) << "Escape and Y did not end the race";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(log().find("Ready\n"), std::string::npos);
+}
+// Taps shorter than a frame count once each: a tapped Escape asks the quit
+// question and a tapped Y ends the race.
+TEST_F(Window, TapsShorterThanAFrameReachTheGame)
+{
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "no xdotool";
+    const std::string dir = e2e::fresh_demo_copy();
+    const pid_t game =
+        spawn(dir, m_display,
+              {std::string(RARA_BINARY_DIR) + "/rara", "--windowed", "--frames", "36000"});
+    int status = -1;
+    const auto ended = [&] { return waitpid(game, &status, WNOHANG) == game; };
+    const auto log = [&] { return e2e::read_file(dir + "/debug.txt"); };
+    ASSERT_TRUE(
+        wait_for([&] { return log().find("Entering main loop\n") != std::string::npos; }, 20))
+        << "the race did not start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tap("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tap("y");
+    const bool quit = wait_for(ended, 20);
+    if (!quit)
+    {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    ASSERT_TRUE(quit) << "the tapped Escape and Y did not end the race";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 } // namespace

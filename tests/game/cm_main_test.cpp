@@ -14,6 +14,7 @@
 #include "libraries/dx3d/math3d.h"
 #include "libraries/dx3d/object3d.h"
 #include "platform/core/app.h"
+#include "platform/core/backend.h"
 #include "platform/core/keys.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/expect_vector.h"
@@ -180,6 +181,9 @@ TEST_F(GameCameras, NumberKeysActOnlyWhileRacing)
             EXPECT_EQ(get_player_camera_mode(), 1) << "state " << state << " key " << char(k[0]);
         }
     }
+    // The race starts frames later: a tap nobody read has gone by then.
+    plat::present_frame(plat::FrameView{});
+    plat::present_frame(plat::FrameView{});
     g_game_state = 0;
     for (const auto& k : keys)
     {

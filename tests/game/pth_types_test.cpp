@@ -17,6 +17,7 @@
 #include "game/pth_main.h"
 #include "game/pth_spline.h"
 #include "game/tr_main.h"
+#include "libraries/dxdraw/msg.h"
 #include "platform/core/clock.h"
 #include "tests/game/race_fixture.h"
 
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -54,6 +57,14 @@ class PathTypes : public RaceTest
     }
     static c_3dobject& body_of(int object) { return _d3d_objects[main_objects[object].m_object3d]; }
 };
+
+int count_of(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 // Forward is the 3D object's local z: its world row 2.
 D3DVECTOR forward(const c_3dobject& o)
@@ -273,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Types, PoliceRoute, testing::Values(2, 8));
 
 // With every police row busy the route's car cannot be driven: it stays
 // parked, without its siren, and the path counts as not started, so that it
-// can start once a row is free.
+// can start once a row is free. The tries at each entry into the chunk say
+// so once.
 TEST_F(PathTypes, ARoutePoliceCarWithoutAFreeRowStaysParked)
 {
     race_run::in_own_process(
@@ -288,7 +300,19 @@ TEST_F(PathTypes, ARoutePoliceCarWithoutAFreeRowStaysParked)
             for (int r = FSM_FIRST_POLICE_ROW; r < FSM_ROWS; ++r)
                 g_fsm_table[r].m_object = g_player_object; // busy
             const int sirens = g_siren_count;
-            enter(p.m_activation_chunk);
+            set_log_output(0, 1);
+            // In and out of the chunk, as a car on its edge goes.
+            for (int again = 0; again < 3; ++again)
+            {
+                enter(0); // no path starts there
+                enter(p.m_activation_chunk);
+            }
+            set_log_output(0, 0);
+            std::ifstream in("debug.txt");
+            const std::string log((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+            EXPECT_EQ(count_of(log, "Handling init_cop_path_type\n"), 1) << log;
+            EXPECT_EQ(count_of(log, "No free police row for the path police car"), 1) << log;
             const int cop = p.m_object;
             EXPECT_EQ(p.m_activation_count, 0);
             EXPECT_EQ(main_objects[cop].m_active, 0);

@@ -333,6 +333,30 @@ TEST_F(LauncherWindow, PlayDemoStartsTheGameAndWaitsForIt)
     m_launcher = -1;
 }
 
+// The game in a window of its own took the keyboard; once it has gone the
+// dialog has it again, so the first Escape (sent wherever the keyboard is,
+// with no window manager to hand it back) asks to quit.
+TEST_F(LauncherWindow, AfterTheGamesWindowTheFirstEscapeReachesTheDialog)
+{
+    start({{"RARA_WINDOWED", "1"}, {"RARA_FRAMES", "120"}});
+    keys("Zarvex Demo", "key Return");
+    for (int waited = 0; waited < 60000; waited += 50)
+    {
+        if (e2e::read_file(m_dir + "/debug.txt").find("Ready\n") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The game ends right after its last log line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    xdotool("key Escape");
+    ASSERT_FALSE(wait_window("Full version", 10000).empty()) << output();
+    keys("Full version", "key Return");
+    int status = -1;
+    for (int i = 0; i < 200 && waitpid(m_launcher, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(WIFEXITED(status));
+    m_launcher = -1;
+}
+
 // Alive, and not a zombie that nobody has reaped yet.
 bool process_alive(pid_t pid)
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace
@@ -128,5 +129,20 @@ TEST(Movie, ThePlayerPlaysTheMovieToTheEndHeadless)
     const int bad_status = std::system(bad.c_str());
     EXPECT_EQ(WEXITSTATUS(bad_status), 1);
     EXPECT_NE(e2e::read_file(dir + "/err.txt").find("q8xmovie: "), std::string::npos);
+}
+// A FIFO in the movie's place is refused at once, as every other file open
+// refuses one, instead of waiting for a writer for ever.
+TEST(Movie, ThePlayerRefusesAFifo)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    ASSERT_EQ(mkfifo((dir + "/pipe.mpg").c_str(), 0644), 0);
+    const std::string cmd = "cd '" + dir + "' && timeout 30 '" + RARA_BINARY_DIR +
+                            "/q8xmovie' --headless pipe.mpg 2> err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1); // 124: it waited
+    EXPECT_NE(e2e::read_file(dir + "/err.txt").find("pipe.mpg: not a regular file"),
+              std::string::npos)
+        << e2e::read_file(dir + "/err.txt");
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,28 @@ TEST(Options, EnvironmentFormsAndMalformedValues)
     EXPECT_FALSE(plat::parse_options(ac, av, error));
     EXPECT_NE(error.find("needs a value"), std::string::npos);
     plat::options() = plat::Options{};
+}
+
+// The help names each option's value as its text does ("--time-limit F ...
+// passes F seconds").
+TEST(Options, TheHelpTextNamesEachValueAsItsLineDoes)
+{
+    std::istringstream help(plat::options_help());
+    int named = 0;
+    for (std::string line; std::getline(help, line);)
+    {
+        std::istringstream words(line);
+        std::string option, value, word;
+        words >> option >> value;
+        if (option.rfind("--", 0) != 0 || value.size() != 1) continue;
+        while (words >> word)
+            if (word.size() == 1 && (word == "N" || word == "F" || word == "S"))
+            {
+                EXPECT_EQ(word, value) << line;
+                ++named;
+            }
+    }
+    EXPECT_GE(named, 2);
 }
 
 TEST(Keys, NamesAndModifierPairs)
@@ -252,5 +275,36 @@ TEST_F(HeadlessFrames, ALoopThatOnlyPollsReachesTheScriptedRelease)
     plat::present_frame(plat::FrameView{});
     EXPECT_DOUBLE_EQ(plat::now_ms(), released);
     EXPECT_GT(released - flipped, plat::options().frame_ms);
+}
+// A tap that begins and ends between two polls of its key (a press of a few
+// milliseconds in a real window) counts once, up to the next frame's poll;
+// a tap of a left or right modifier counts for its generic key too.
+TEST_F(HeadlessFrames, ATapBetweenTwoPollsCountsOnceUntilTheNextFrame)
+{
+    plat::set_backend(plat::make_headless_backend({}));
+    auto tap = [](int vk)
+    {
+        plat::set_key(vk, true);
+        plat::set_key(vk, false);
+    };
+    auto down = [](int vk) { return (plat::get_async_key_state(vk) & 0x8000) != 0; };
+    tap('X');
+    EXPECT_TRUE(down('X'));
+    EXPECT_FALSE(down('X'));
+    tap('X');
+    plat::present_frame(plat::FrameView{});
+    EXPECT_TRUE(down('X'));
+    // Not read for two frames: a question put later is not answered by it.
+    tap('X');
+    plat::present_frame(plat::FrameView{});
+    plat::present_frame(plat::FrameView{});
+    EXPECT_FALSE(down('X'));
+    tap(plat::vk::RCONTROL);
+    EXPECT_TRUE(down(plat::vk::CONTROL));
+    EXPECT_TRUE(down(plat::vk::RCONTROL));
+    EXPECT_FALSE(down(plat::vk::CONTROL));
+    tap('X');
+    plat::release_all_keys(); // the window lost the focus
+    EXPECT_FALSE(down('X'));
 }
 } // namespace

@@ -1,13 +1,16 @@
+#include "platform/core/msg.h"
 #include "platform/core/profile.h"
 #include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -101,6 +104,48 @@ TEST_F(ProfileTest, NewFileKeepsItsSpellingAndCrLfFilesStayCrLf)
     EXPECT_EQ(read_file("crlf.ini"), "\xEF\xBB\xBF[S]\r\na=1\r\nb=2\r\n");
 }
 
+// The game names its settings file "game.ini" and "GAME.INI": with the file
+// deleted (during a race) and written again, the write takes the spelling
+// the file had, so that the file put back replaces it instead of being
+// shadowed by it.
+TEST_F(ProfileTest, AFileWrittenAgainAfterItWentKeepsTheSpellingItHad)
+{
+    write_file("game.ini", "[INPUT]\nDEVICE=1\n");
+    EXPECT_EQ(plat::profile_get_int("INPUT", "DEVICE", 0, "GAME.INI"), 1);
+    fs::remove("game.ini");
+    ASSERT_TRUE(plat::profile_write_int("PLAYER", "finished", 0, "GAME.INI"));
+    write_file("game.ini", "[INPUT]\nDEVICE=1\n"); // put back
+    EXPECT_EQ(plat::profile_get_int("INPUT", "DEVICE", 0, "GAME.INI"), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists("game.ini"));
+}
+
+// A read-only settings file stays as it is, also for root, whom the rename
+// would let replace it; a file that is rewritten keeps its owner and mode.
+TEST_F(ProfileTest, AReadOnlyFileIsKeptAndARewriteKeepsOwnerAndMode)
+{
+    write_file("game.ini", "[PLAYER]\nmoney=100\n");
+    ASSERT_EQ(chmod("game.ini", 0444), 0);
+    EXPECT_FALSE(plat::profile_write_int("PLAYER", "money", 999, "game.ini"));
+    EXPECT_EQ(read_file("game.ini"), "[PLAYER]\nmoney=100\n");
+    struct stat st;
+    ASSERT_EQ(stat("game.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+
+    ASSERT_EQ(chmod("game.ini", 0640), 0);
+    const uid_t other = 4321;
+    const bool chowned = geteuid() == 0 && chown("game.ini", other, other) == 0;
+    ASSERT_TRUE(plat::profile_write_int("PLAYER", "money", 999, "game.ini"));
+    ASSERT_EQ(stat("game.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (chowned)
+    {
+        EXPECT_EQ(st.st_uid, other);
+        EXPECT_EQ(st.st_gid, other);
+    }
+}
+
 TEST_F(ProfileTest, RefusesWritesThatWouldBreakTheFile)
 {
     write_file("x.ini", "[S]\na=1\n");
@@ -130,6 +175,23 @@ TEST_F(ProfileTest, InterruptedWriteLeavesTheOldFileWhole)
         testing::ExitedWithCode(3), "");
     EXPECT_EQ(read_file("game.ini"), "[PLAYER]\nmoney=100\n");
     EXPECT_EQ(plat::profile_get_int("PLAYER", "money", 0, "game.ini"), 100);
+}
+
+// A signal during a write (a start-up that is interrupted) lets the write
+// finish: the process ends with the new file in place and no temporary one.
+TEST_F(ProfileTest, ASignalDuringAWriteEndsTheProcessOnlyAfterIt)
+{
+    write_file("varno.ini", "[MUSIC]\nLAST=0\n");
+    EXPECT_EXIT(
+        {
+            plat::install_signal_handlers();
+            plat::set_profile_commit_hook([](const char*) { raise(SIGTERM); });
+            plat::profile_write_int("MUSIC", "LAST", 1, "varno.ini");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EQ(read_file("varno.ini"), "[MUSIC]\nLAST=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 // A settings file that is there but cannot be read gives the defaults, as a

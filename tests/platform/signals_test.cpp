@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -64,5 +65,66 @@ TEST(SignalsDeathTest, ASecondSignalEndsTheProcessAtOnce)
             hang();
         },
         testing::ExitedWithCode(128 + SIGINT), "");
+}
+// A write that must not be cut off (a settings file, the race's results)
+// holds the signals: a second signal, or the deadline of the first, ends the
+// process only once the write is done.
+TEST(SignalsDeathTest, AHeldWriteFinishesBeforeASignalEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            plat::install_signal_handlers();
+            plat::set_signals_close_in_order(true);
+            {
+                plat::SignalHold hold;
+                raise(SIGTERM);
+                raise(SIGINT);
+                std::fprintf(stderr, "written\n");
+            }
+            std::fprintf(stderr, "after the write\n");
+            hang();
+        },
+        testing::ExitedWithCode(128 + SIGINT), "^written\n$");
+    EXPECT_EXIT(
+        {
+            plat::install_signal_handlers();
+            plat::set_signals_close_in_order(true);
+            {
+                plat::SignalHold hold;
+                raise(SIGTERM);
+                // Longer than the deadline.
+                usleep((plat::k_signal_close_ms + 300) * 1000);
+                std::fprintf(stderr, "written\n");
+            }
+            hang();
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "written");
+    // Before the race a signal during the write ends the process right after it.
+    EXPECT_EXIT(
+        {
+            plat::install_signal_handlers();
+            {
+                plat::SignalHold hold;
+                raise(SIGTERM);
+                std::fprintf(stderr, "written\n");
+            }
+            hang();
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "written");
+}
+
+// The handler keeps errno: the interrupted code may be reading it.
+TEST(SignalsDeathTest, TheHandlerKeepsErrno)
+{
+    EXPECT_EXIT(
+        {
+            plat::install_signal_handlers();
+            plat::set_signals_close_in_order(true);
+            errno = EDOM;
+            raise(SIGTERM);
+            std::fprintf(stderr, errno == EDOM ? "kept\n" : "lost\n");
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "kept");
 }
 } // namespace
