@@ -305,6 +305,20 @@ void pan_gains(long pan, double& left, double& right)
     right = pan < 0 ? volume_gain(pan) : 1.0;
 }
 
+std::int16_t mix_sample(float sum)
+{
+    constexpr float full = 32767.0f, knee = 0.75f * full, room = full - knee;
+    float a = std::fabs(sum) * MIX_HEADROOM;
+    if (a > knee)
+    {
+        // Slope 1 at the knee, full scale only at infinity.
+        const float over = (a - knee) / room;
+        a = std::min(knee + room * over / (1.0f + over), full - 1.0f);
+    }
+    const auto v = static_cast<std::int16_t>(std::lround(a));
+    return sum < 0 ? static_cast<std::int16_t>(-v) : v;
+}
+
 SoundResult sound_create(const SoundFormat& format, std::uint32_t bytes, SoundBuffer*& out)
 {
     out = nullptr;
@@ -528,8 +542,7 @@ void mix_output(std::int16_t* out, std::size_t frames)
     for (auto& b : s.buffers)
         if (b->playing) mix_buffer(*b, s.accumulator.data(), frames, master);
     for (std::size_t i = 0; i < frames * MIX_CHANNELS; ++i)
-        out[i] =
-            static_cast<std::int16_t>(std::clamp(std::lround(s.accumulator[i]), -32768L, 32767L));
+        out[i] = mix_sample(s.accumulator[i]);
 }
 
 void mix_advance(std::size_t frames)

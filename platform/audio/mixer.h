@@ -102,4 +102,14 @@ int sound_buffer_count();
 // The gain laws, exposed for the tests.
 double volume_gain(long volume);
 void pan_gains(long pan, double& left, double& right);
+
+// The sum of the playing buffers is scaled by this before it becomes output.
+// Each buffer may reach full scale by itself, and a race plays a dozen at
+// once: without room above one of them, their sum is cut flat at full scale.
+// One factor for the whole sum keeps every buffer's level against the others.
+constexpr float MIX_HEADROOM = 0.5f;
+// One output sample of a channel's sum: linear (times MIX_HEADROOM) up to
+// three quarters of full scale, above that bent smoothly towards full scale
+// without reaching it, so a louder sum than the headroom holds is not cut flat.
+std::int16_t mix_sample(float sum);
 } // namespace plat

@@ -190,7 +190,7 @@ TEST_F(Sound, LongSampleLoadsWholeAndAShortFileLeavesTheRestSilent)
     EXPECT_EQ(xvga_sound[s].data_length, 200000);
     std::vector<std::int16_t> out(2 * 100000);
     plat::mix_output(out.data(), 100000);
-    const int expected = static_cast<int>(0x2020 * plat::volume_gain(-100));
+    const int expected = static_cast<int>(0x2020 * plat::volume_gain(-100) * plat::MIX_HEADROOM);
     for (size_t frame : {0, 32767, 32768, 65536, 74999})
         EXPECT_NEAR(out[2 * frame], expected, 1) << frame;
     for (size_t frame : {75000, 99999})

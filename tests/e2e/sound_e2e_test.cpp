@@ -35,6 +35,26 @@ std::vector<int> peaks_per_tenth(const std::string& wav)
     return peaks;
 }
 
+// Samples of the WAV at either end of the 16-bit range, and the loudest.
+struct Extremes
+{
+    int at_full_scale = 0;
+    int peak = 0;
+};
+Extremes extremes(const std::string& wav)
+{
+    Extremes e;
+    for (size_t i = 44; i + 2 <= wav.size(); i += 2)
+    {
+        std::int16_t s;
+        std::memcpy(&s, wav.data() + i, 2);
+        const int a = std::abs(static_cast<int>(s));
+        e.at_full_scale += a >= 32767;
+        e.peak = std::max(e.peak, a);
+    }
+    return e;
+}
+
 TEST(Sound, TheMusicAndTheCountDownAreHeard)
 {
     const e2e::Run r = e2e::run_rara(e2e::fresh_demo_copy(), "--frames 300 --audio-out out.wav");
@@ -75,5 +95,24 @@ TEST(Sound, APauseIsSilentTheSoundComesBackAndEscapeThenYesStillEnds)
     ASSERT_GT(peaks.size(), last_silent + 15);
     for (size_t i = last_silent + 2; i < last_silent + 15; ++i)
         EXPECT_GT(peaks[i], 500) << "silence at " << i / 10.0 << " s";
+}
+// A minute of the race with the throttle held from the start and the turbo
+// at 40 s: the car runs into the barriers and stays against them with its
+// wheels spinning, a police car chases it with the siren on, and the engine,
+// the crashes, the scraping, the squeal and the music sound together. Their
+// sum must never be cut off at full scale, and the race must stay loud.
+TEST(Sound, AMinuteOfRacingIntoTheBarriersIsNeverClipped)
+{
+    const std::string dir = e2e::fresh_demo_copy();
+    e2e::replace_in_file(dir + "/varno.ini", "DEBUGON=1", "DEBUGON=0");
+    const e2e::Run r =
+        e2e::run_rara(dir, "--frames 3600 --skip-unseen --seed 7 --audio-out out.wav",
+                      "1000 down UP\n40000 down CONTROL\n42000 up CONTROL\n");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const std::string wav = e2e::read_file(dir + "/out.wav");
+    ASSERT_GT(wav.size(), 44u + 55u * k_rate * 4);
+    const Extremes e = extremes(wav);
+    EXPECT_EQ(e.at_full_scale, 0);
+    EXPECT_GT(e.peak, 32767 / 4);
 }
 } // namespace

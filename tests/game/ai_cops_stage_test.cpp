@@ -38,6 +38,17 @@ class TacticStages : public AiRoadTest
         r.m_control.m_vehicle_record = 6;
         return r;
     }
+    // The two roadblock cars waiting off the road, as the race keeps them.
+    void park_roadblock_cars()
+    {
+        for (int& car : g_roadblock_cars)
+        {
+            car = add_car(5, 0, 1);
+            main_objects[car].m_active = 0;
+            main_objects[car].m_side = 0;
+            g_driver_map[main_objects[car].m_obstacle_waypoint].remove_obstacle(car);
+        }
+    }
     t_tactic tactic;
 };
 
@@ -233,13 +244,7 @@ TEST_F(TacticStages, ARoadblockOnAOneLaneChunkIsOneCarOnTheDrivingSide)
     const int lanes = narrow.m_right_count;
     ASSERT_GE(chunk(rceng_wrap_chunk(block + 1)).m_right_count, 2);
     narrow.m_right_count = 1;
-    for (int& car : g_roadblock_cars)
-    {
-        car = add_car(5, 0, 1);
-        main_objects[car].m_active = 0;
-        main_objects[car].m_side = 0;
-        g_driver_map[main_objects[car].m_obstacle_waypoint].remove_obstacle(car);
-    }
+    park_roadblock_cars();
     // The row the roadblock car takes last held a racer's chase.
     t_fsm_row& stale = g_fsm_table[6];
     stale.m_control.m_vehicle_record = 3;
@@ -259,6 +264,31 @@ TEST_F(TacticStages, ARoadblockOnAOneLaneChunkIsOneCarOnTheDrivingSide)
     EXPECT_EQ(r.m_control.m_throttle, 0);
     EXPECT_EQ(r.m_control.m_vehicle_record, 6) << "a police car's record";
     EXPECT_EQ(r.m_tracker.m_last_lap_trigger, 0);
+    for (int& car : g_roadblock_cars)
+        car = -1;
+    g_player_object = -1;
+}
+
+// A roadblock needs room behind it for the cars to pass on: a chunk whose
+// next chunk has a single lane on the driving side is passed over, and the
+// roadblock goes one chunk on, onto that narrow chunk itself.
+TEST_F(TacticStages, ARoadblockIsNotPlacedBeforeAChunkOfOneLane)
+{
+    g_cop_radio.m_state = 10;
+    const int player = add_car(30, 1, 1, 20);
+    g_player_object = player;
+    const int first_choice = rceng_wrap_chunk(30 + 50);
+    const int narrow_at = rceng_wrap_chunk(first_choice + 1);
+    c_chunk& narrow = g_chunks[g_road.m_chunks[narrow_at]];
+    const int lanes = narrow.m_right_count;
+    ASSERT_GE(lanes, 2);
+    ASSERT_GE(chunk(rceng_wrap_chunk(narrow_at + 1)).m_right_count, 2);
+    narrow.m_right_count = 1;
+    park_roadblock_cars();
+    ai_cops_find_roadblock_chunk(main_objects[player].m_chunk);
+    narrow.m_right_count = lanes;
+    EXPECT_EQ(main_objects[g_roadblock_cars[0]].m_active, 1);
+    EXPECT_EQ(main_objects[g_roadblock_cars[0]].m_chunk, narrow_at);
     for (int& car : g_roadblock_cars)
         car = -1;
     g_player_object = -1;

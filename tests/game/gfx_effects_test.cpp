@@ -340,6 +340,15 @@ TEST_F(Radar, ARoadOfOnePointHasAScaleAndTheRacersComeFirst)
     const float x = radar.m_markers[6].m_vertices[0].sx; // the player's marker is the last
     EXPECT_TRUE(std::isfinite(x));
     EXPECT_FLOAT_EQ(x, 30.0f + 40.0f - 4.0f); // the middle of the 80-pixel radar
+    // A racer's marker shows the second picture of "RadarItems", the
+    // player's the first, so the player tells the car apart from the pack.
+    const int anim = g_anim_system.find_anim_name_index("RadarItems");
+    const int racer = frame3d_ptr[anim_frame_slot(anim, 1)].texture,
+              player = frame3d_ptr[anim_frame_slot(anim, 0)].texture;
+    ASSERT_NE(racer, player);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(radar.m_markers[i].m_texture, racer) << "marker " << i;
+    EXPECT_EQ(radar.m_markers[6].m_texture, player);
 }
 } // namespace
 

@@ -52,5 +52,7 @@ TEST_F(Fog, TriggerSeventeenTurnsTheFogOffAndTheHardwareSkyOn)
     set_fog_on();
     EXPECT_EQ(d3d_device.m_fog_enable, 1);
     expect_fog_colour(0xB4B4C8);
+    // The fog hides what lies beyond 100 m, as it did before it was on.
+    EXPECT_FLOAT_EQ(d3d_device.m_fog_end, 1000.0f);
 }
 } // namespace

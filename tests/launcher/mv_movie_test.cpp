@@ -1,6 +1,7 @@
 // The intro movie of the demo data, decoded and played headless: every
 // picture to the last one and the sound to its end.
 #include "launcher/mv_decode.h"
+#include "platform/audio/mixer.h"
 #include "tests/e2e/e2e_util.h"
 #include "tools/mkdemo/mk_movie.h"
 
@@ -121,7 +122,7 @@ TEST(Movie, ThePlayerPlaysTheMovieToTheEndHeadless)
     int mid = 0;
     for (long i = 88200; i < 88200 + 200; ++i)
         mid = std::max(mid, std::abs(static_cast<int>(sample(i))));
-    EXPECT_GT(mid, 10000);
+    EXPECT_GT(mid, 10000 * plat::MIX_HEADROOM); // 0.4 of full scale, mixed with headroom
     EXPECT_LT(std::abs(static_cast<int>(sample(frames - 1))), 500);
 
     const std::string bad = "cd '" + dir + "' && echo junk > bad.mpg && '" + RARA_BINARY_DIR +

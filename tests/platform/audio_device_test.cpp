@@ -77,8 +77,9 @@ TEST(AudioDevice, HeadlessMixesTheVirtualTimeOfEachFlipIntoTheAudioFile)
         std::memcpy(&v, &wav[44 + 4 * frame], 2);
         return v;
     };
-    EXPECT_EQ(left(0), 8000);
-    EXPECT_EQ(left(2204), 8000);
+    const int heard = static_cast<int>(8000 * MIX_HEADROOM);
+    EXPECT_EQ(left(0), heard);
+    EXPECT_EQ(left(2204), heard);
     EXPECT_EQ(left(2205), 0);
     std::filesystem::remove(path);
 }

@@ -25,6 +25,12 @@ SoundBuffer* make_constant(int frames, std::int16_t value, int rate = MIX_RATE)
     return b;
 }
 
+// What the output holds for a sum of `sum` below the mixer's bend.
+int heard(double sum)
+{
+    return static_cast<int>(std::lround(sum * MIX_HEADROOM));
+}
+
 std::vector<std::int16_t> mix(size_t frames)
 {
     std::vector<std::int16_t> out(frames * 2);
@@ -100,17 +106,53 @@ TEST_F(AudioMixer, OutputFollowsVolumePanAndMasterGain)
     ASSERT_EQ(sound_set_pan(b, 2000), SoundResult::ok); // to the right: the left is lowered
     ASSERT_EQ(sound_play(b, true), SoundResult::ok);
     auto out = mix(10);
-    EXPECT_EQ(out[0], 100);
-    EXPECT_EQ(out[1], 1000);
+    EXPECT_EQ(out[0], heard(100));
+    EXPECT_EQ(out[1], heard(1000));
 
     // New settings are reached within a few milliseconds (without a step).
     sound_set_pan(b, 0);
     set_master_volume(MASTER_VOLUME_MAX / 2);
     out = mix(300);
-    EXPECT_NEAR(out[0], 100, 5);
-    EXPECT_NEAR(out[1], 1000, 5);
-    EXPECT_NEAR(out[2 * 299], 500, 1);
-    EXPECT_NEAR(out[2 * 299 + 1], 500, 1);
+    EXPECT_NEAR(out[0], heard(100), 5);
+    EXPECT_NEAR(out[1], heard(1000), 5);
+    EXPECT_NEAR(out[2 * 299], heard(500), 1);
+    EXPECT_NEAR(out[2 * 299 + 1], heard(500), 1);
+}
+
+// Four full-scale buffers at full volume, each a ramp from the lowest sample
+// to the highest: their sum sweeps four times the range of one output
+// sample. The output rises with the sum all the way (never cut flat at full
+// scale, never at full scale itself) and, while the sum is within one and a
+// half full-scale samples, is the sum times the headroom, one buffer to
+// another as loud as they were set.
+TEST_F(AudioMixer, ALoudSumIsBentBelowFullScaleNotCutFlat)
+{
+    constexpr int frames = 2000;
+    std::vector<std::int16_t> ramp(frames);
+    for (int i = 0; i < frames; ++i)
+        ramp[static_cast<size_t>(i)] =
+            static_cast<std::int16_t>(-32767 + 65534LL * i / (frames - 1));
+    for (int k = 0; k < 4; ++k)
+    {
+        SoundBuffer* b = keep(make_constant(frames, 0));
+        ASSERT_EQ(sound_write(b, 0, ramp.data(), frames * 2), SoundResult::ok);
+        ASSERT_EQ(sound_play(b, false), SoundResult::ok);
+    }
+    const auto out = mix(frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const int v = out[2 * static_cast<size_t>(i)];
+        const int sum = 4 * ramp[static_cast<size_t>(i)];
+        ASSERT_LT(std::abs(v), 32767) << "sum " << sum;
+        if (std::abs(sum) <= 3 * 32767 / 2)
+        {
+            ASSERT_NEAR(v, heard(sum), 1) << "sum " << sum;
+        }
+        if (i > 0)
+        {
+            ASSERT_GT(v, out[2 * static_cast<size_t>(i - 1)]) << "sum " << sum;
+        }
+    }
 }
 
 // A looping tone whose loop joins seamlessly, mixed a game frame (1/60 s) at
@@ -243,8 +285,8 @@ TEST_F(AudioMixer, SampleFormatsConvertTo16BitStereo)
     sound_write(b, 0, data, sizeof data);
     sound_play(b, false);
     auto out = mix(4);
-    EXPECT_EQ(out[0], 64 * 256);
-    EXPECT_EQ(out[1], -64 * 256);
+    EXPECT_EQ(out[0], heard(64 * 256));
+    EXPECT_EQ(out[1], heard(-64 * 256));
 }
 
 TEST_F(AudioMixer, DuplicateSharesTheSampleWithItsOwnState)
@@ -263,7 +305,7 @@ TEST_F(AudioMixer, DuplicateSharesTheSampleWithItsOwnState)
     EXPECT_EQ(status_of(d), 0u); // the duplicate did not start with the original
     sound_play(d, false);
     auto out = mix(10);
-    EXPECT_EQ(out[0], 100 + 1000); // both play, each at its own volume
+    EXPECT_EQ(out[0], heard(100 + 1000)); // both play, each at its own volume
     std::uint32_t pa = 0, pd = 0;
     sound_get_position(a, pa);
     sound_get_position(d, pd);
@@ -277,12 +319,12 @@ TEST_F(AudioMixer, DuplicateSharesTheSampleWithItsOwnState)
     sound_stop(a);
     sound_write(a, 0, loud, sizeof loud);
     out = mix(1);
-    EXPECT_EQ(out[0], 3000);
+    EXPECT_EQ(out[0], heard(3000));
 
     // Releasing the original leaves the duplicate playing.
     sound_release(a);
     m_made.erase(m_made.begin());
-    EXPECT_EQ(mix(1)[0], 3000);
+    EXPECT_EQ(mix(1)[0], heard(3000));
 }
 
 TEST_F(AudioMixer, OutOfRangeSettingsAndStaleBuffersAreRefused)
