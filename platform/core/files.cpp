@@ -70,9 +70,10 @@ class c_found_spellings
 
 c_found_spellings& found_spellings()
 {
-    // Made on first use: the resolver runs during static initialisation.
-    static c_found_spellings s;
-    return s;
+    // Made on first use, as the resolver runs during static initialisation,
+    // and never destroyed, as it also runs in the destructors of statics.
+    static c_found_spellings* s = new c_found_spellings;
+    return *s;
 }
 } // namespace
 

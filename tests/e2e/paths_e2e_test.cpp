@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -38,6 +39,20 @@ long car_pixels(const std::string& path)
             n += red > 50 && blue > 100 && green < 50 && red < blue;
         }
     return n;
+}
+
+// Share of the pixels of the picture's lower half that are green: the land.
+double green_share_below(const e2e::Screenshot& s)
+{
+    int n = 0;
+    for (int y = s.height / 2; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+        {
+            int r, g, b;
+            s.rgb(x, y, r, g, b);
+            n += g > r + 20 && g > b + 20;
+        }
+    return static_cast<double>(n) / (s.width * (s.height - s.height / 2));
 }
 
 // Screenshots at 1.5 s and, held for a while, at 3.8 s (the fly-by), and at
@@ -89,9 +104,9 @@ TEST(Paths, TheFlyByShowsTheGridFromAfarForItsWholeTimeThenSettlesBehindTheCar)
         shots.push_back(r.dir + name);
     }
     ASSERT_GE(shots.size(), 6u);
-    // High above the grid the land ends before the horizon, below the sky
-    // dome's edge: there the frame's clear shows the pale sky blue of a race
-    // without fog, neither black nor what earlier frames left.
+    // High above the grid the land reaches the horizon, where the sky dome
+    // comes down to it: the frame's clear (the pale sky blue of a race
+    // without fog) shows nowhere, nor black.
     const e2e::Screenshot high = e2e::read_screenshot(shots.front());
     int pale = 0, black = 0;
     for (int y = 0; y < high.height; ++y)
@@ -102,10 +117,48 @@ TEST(Paths, TheFlyByShowsTheGridFromAfarForItsWholeTimeThenSettlesBehindTheCar)
             pale += red == 200 && green == 200 && blue == 248;
             black += red + green + blue == 0;
         }
-    EXPECT_GT(pale, high.width * high.height / 20);
+    EXPECT_LT(pale, high.width * high.height / 100);
     EXPECT_LT(black, high.width * high.height / 100);
     for (std::size_t i = 0; i + 2 < shots.size(); ++i)
         EXPECT_LT(car_pixels(shots[i]), behind / 50) << "the car far below the camera, shot " << i;
     EXPECT_GT(car_pixels(shots.back()), behind * 7 / 10) << "behind the car for the count-down";
+}
+
+// High above the grid at the start of the fly-by the camera looks far over
+// the circuit: in every screen mode the land beside the road goes on to the
+// horizon. The road and the cars take a part of the view's lower half; the
+// rest is land, not the sky picture, the frame's clear or what the loading
+// screen left. (The strips beside the road alone left half of it empty.)
+TEST(Paths, TheFlyByLooksOverLandUpToTheHorizonInEveryScreenMode)
+{
+    const char* modes[] = {"0", "1", "2", "5"}; // varno.ini [PROGRAM] RESOLUTION
+    constexpr int n = sizeof modes / sizeof modes[0];
+    std::vector<std::string> dirs;
+    for (const char* m : modes)
+    {
+        dirs.push_back(e2e::fresh_demo_copy_as(std::string("_") + m, true));
+        e2e::replace_in_file(dirs.back() + "/varno.ini", "RESOLUTION=2",
+                             std::string("RESOLUTION=") + m);
+        e2e::replace_in_file(dirs.back() + "/game.ini", "disable_overlay=0", "disable_overlay=1");
+    }
+    ASSERT_FALSE(testing::Test::HasFailure());
+    std::vector<e2e::Run> runs(n);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back(
+            [&, i] {
+                runs[i] =
+                    e2e::run_rara(dirs[i], "--frames 100 --skip-unseen", e2e::ctrl_f10_keys(1500));
+            });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < n; ++i)
+    {
+        SCOPED_TRACE(std::string("RESOLUTION=") + modes[i]);
+        ASSERT_EQ(runs[i].exit_code, 0) << runs[i].stderr_text;
+        const e2e::Screenshot high = e2e::read_screenshot(runs[i].dir + "/lvl00_00.bmp");
+        ASSERT_TRUE(high.loaded());
+        EXPECT_GT(green_share_below(high), 0.6);
+    }
 }
 } // namespace

@@ -903,6 +903,21 @@ TEST(DemoStage, ChecksCatchWhatTheGameWouldTripOver)
         {"land overlapping the road",
          [](Stage& s, std::string&) { s.chunks[20].land.push_back(s.chunks[20].road[0]); },
          "chunk 20: 1 road and 1 land planes"},
+        // Only the two strips beside the road: the world ends there.
+        {"a chunk without its far land",
+         [](Stage& s, std::string&) { s.chunks[30].land.resize(2); }, "the ground ends"},
+        // The outer strip once more, 200 units further out.
+        {"a chunk's own slice under land beyond its strip",
+         [](Stage& s, std::string&)
+         {
+             StagePlane p = s.chunks[40].land[1];
+             float sx, sz;
+             chunk_side(s, 40, sx, sz);
+             for (StageVertex& v : p.v)
+                 v.x += 200 * sx, v.z += 200 * sz;
+             s.chunks[40].land.push_back(p);
+         },
+         "chunk 40 carries land over its own slice"},
         {"texture coordinates beyond 1",
          [](Stage& s, std::string&) { s.chunks[3].land[1].v[2].tu = 1.5f; },
          "texture coordinates outside 0..1"},

@@ -1,5 +1,6 @@
 // The settings files of the demo: one race of three laps on the demo stage,
 // league 0, with racers, police and traffic.
+#include "tools/mkdemo/mk_stage.h"
 #include "tools/mkdemo/mkdemo.h"
 #include "tools/mkdemo/writers.h"
 
@@ -49,7 +50,9 @@ std::string game_ini()
          "BACKGROUND=0\n"
          "RESIZETEXTURE=0\n"
          "STARTCHUNK=0\n"
-         "VISIBLECHUNKS=40\n"
+         "VISIBLECHUNKS=" +
+         std::to_string(k_visible_chunks) + // the stage's far land is laid out for it
+         "\n"
          "3DSOUND=0\n"
          "BENZINEPRIJS=0\n"
          "texturecopy=1\n"

@@ -113,6 +113,15 @@ constexpr std::int32_t k_side_switch = 8;
 
 // The demo circuit with `chunks` chunks (about 150 for the demo).
 Stage make_demo_stage(int chunks);
+// How many chunks the game draws beyond the first of its drawing range:
+// game.ini [OPTIONS] VISIBLECHUNKS of the demo.
+constexpr int k_visible_chunks = 40;
+// The far clip distance of the game's view.
+constexpr float k_far_clip = 12500.0f;
+// The land beyond the strips beside the road, out past the far clip distance
+// in every direction, in pieces that each drawing range holds (an even
+// number of chunks).
+void add_far_land(Stage& s);
 // The stretch after the traffic lights where the driving side has a fourth,
 // outermost lane: its waypoints lie on the boundary lines of these chunks
 // (of 150), the road widening across the slice before the first and

@@ -204,8 +204,11 @@ void check_planes(Problems& p, const Stage& stage)
             const D3DLVERTEX& v = b.m_vertices[i];
             if (v.tu < 0 || v.tu > 1 || v.tv < 0 || v.tv > 1)
                 p.add("vertex %d of buffer %d has texture coordinates outside 0..1", i, kind);
-            if (std::fabs(v.x) > 2500 || std::fabs(v.z) > 2500)
-                p.add("vertex %d of buffer %d lies outside +-2500", i, kind);
+            // The land reaches past the far clip distance from anywhere on the
+            // track; everything else stays near the circuit.
+            const float reach = kind == PLANE_LAND ? 3 * k_far_clip : 2500.0f;
+            if (std::fabs(v.x) > reach || std::fabs(v.z) > reach)
+                p.add("vertex %d of buffer %d lies outside +-%.0f", i, kind, reach);
         }
     }
     for (int k = 0; k < n; ++k)
@@ -248,6 +251,92 @@ void check_planes(Problems& p, const Stage& stage)
                 p.add("chunk %d: rail face %d does not face the road", k, t);
         }
     }
+}
+
+// Whether a triangle of one kind in chunk k that faces up lies over (x, z).
+bool plane_over(int k, t_plane_kind kind, float x, float z)
+{
+    const c_chunk& c = chunk(k);
+    const std::int32_t* range = kind == PLANE_ROAD ? c.m_road_indices : c.m_land_indices;
+    const D3DVECTOR* normals = kind == PLANE_ROAD ? c.m_road_normals : c.m_land_normals;
+    const t_road_buffer& b = g_road.buffer(kind);
+    for (int i = range[0], t = 0; i < range[1]; i += 3, ++t)
+        if (normals[t].y > 0.4f &&
+            in_triangle(b.m_vertices[b.m_indices[i]], b.m_vertices[b.m_indices[i + 1]],
+                        b.m_vertices[b.m_indices[i + 2]], x, z))
+            return true;
+    return false;
+}
+
+// Whether the road or land of the drawing range from chunk `first` lies over (x, z).
+bool drawn_ground_over(int first, float x, float z)
+{
+    const int n = chunk_count();
+    for (int k = first; k <= first + k_visible_chunks; ++k)
+        if (plane_over(k % n, PLANE_ROAD, x, z) || plane_over(k % n, PLANE_LAND, x, z)) return true;
+    return false;
+}
+
+// The first direction (degrees) and distance from chunk `camera` at which the
+// ground drawn from chunk `first` on ends; false when it reaches the far clip.
+bool ground_ends(int first, int camera, int& deg, float& distance)
+{
+    const float distances[] = {150, 400, 900, 2000, 4500, 8000, k_far_clip};
+    const c_chunk& c = chunk(camera);
+    for (deg = 0; deg < 360; deg += 10)
+        for (float d : distances)
+        {
+            const float a = static_cast<float>(deg) * k_math_pi / 180.0f;
+            distance = d;
+            if (!drawn_ground_over(first, c.m_position.x + d * std::cos(a),
+                                   c.m_position.z + d * std::sin(a)))
+                return true;
+        }
+    return false;
+}
+
+// The ground contact looks for the ground under a car in the land of the
+// car's own chunk first: land beyond the strips that a chunk carries lies
+// outside its own slice, so that nothing beside the road changes what the
+// cars and objects there stand on.
+void check_own_slices(Problems& p, const Stage& stage)
+{
+    const int n = chunk_count();
+    for (int k = 0; k < n; ++k)
+    {
+        const RoadSpan span = road_span(stage, k);
+        const c_chunk &c = chunk(k), &next = chunk((k + 1) % n);
+        for (float w : {span.land_left - 100, span.land_right + 100, span.land_right + 600})
+        {
+            const float x =
+                0.5f * (c.m_position.x + next.m_position.x + (c.m_side.x + next.m_side.x) * w);
+            const float z =
+                0.5f * (c.m_position.z + next.m_position.z + (c.m_side.z + next.m_side.z) * w);
+            if (plane_over(k, PLANE_LAND, x, z))
+                p.add("chunk %d carries land over its own slice at offset %.0f", k, w);
+        }
+    }
+}
+
+// What the game draws of the stage is one drawing range of chunks: the
+// chunk the camera is in, a few behind it, and the next VISIBLECHUNKS
+// (when it looks along the road; looking back, the range lies behind it).
+// Whichever way the camera looks, from either end of a range, the ground of
+// the range's chunks reaches out to the far clip distance: the world does
+// not end at the strips beside the road.
+void check_far_land(Problems& p, const Stage& stage)
+{
+    check_own_slices(p, stage);
+    const int n = chunk_count();
+    for (int first = 0; first < n; ++first)
+        for (int camera : {first + 2, first + k_visible_chunks - 2})
+        {
+            int deg = 0;
+            float d = 0;
+            if (ground_ends(first, camera % n, deg, d))
+                p.add("drawn from chunk %d, the ground ends %.0f from chunk %d at %d degrees",
+                      first, d, camera % n, deg);
+        }
 }
 
 void check_rails(Problems& p, const Stage& stage)
@@ -645,6 +734,7 @@ std::vector<std::string> check_stage(const std::string& dir, const std::string& 
     }
     check_frames(p);
     check_planes(p, stage);
+    check_far_land(p, stage);
     check_slopes(p);
     check_rails(p, stage);
     check_lanes(p, stage);

@@ -523,6 +523,7 @@ Stage make_demo_stage(int chunks)
     add_heights(s);
     widen_road(s);
     add_geometry(s);
+    add_far_land(s);
     add_lanes(s);
     add_triggers(s);
     add_lane_sections(s);
