@@ -241,6 +241,16 @@ void ai_racer_apply_type(int racer, const char* keyword)
     fatal_error("(%s):%d Unknown racer parameter %s", SRC_FILE, __LINE__, keyword);
 }
 
+float ai_racer_top_speed_change(int racer)
+{
+    if (racer < 0 || racer >= FSM_RACER_ROWS) return 0;
+    const t_fsm_row& r = g_fsm_table[racer];
+    float change = 0;
+    if (r.m_type_flags & AI_TYPE_SLOW_START) change -= RACER_BOOST_SPEED;
+    if (r.m_active_boost >= 0) change += RACER_BOOST_SPEED;
+    return change;
+}
+
 void ai_racer_add_boost(int racer, int k)
 {
     if (racer < 0 || racer >= FSM_RACER_ROWS)

@@ -23,6 +23,9 @@ void ai_racer_apply_type(int racer, const char* keyword);
 // Fills the racer's first empty boost entry from split-line arguments k, k + 1.
 void ai_racer_add_boost(int racer, int k);
 void ai_racer_boosts(int row);
+// What the racer's type and running boost have added to its drive record's
+// top-gear speed in memory (m/s): a table saved from memory takes it out.
+float ai_racer_top_speed_change(int racer);
 // Drift of the push states toward the neighbouring lane (and of the police
 // PUSHING stage): grows with the side timer.
 D3DVECTOR ai_side_offset(int row, int waypoint);

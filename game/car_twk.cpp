@@ -1,4 +1,5 @@
 #include "game/car_twk.h"
+#include "game/ai_racer.h"
 #include "game/car_drive.h"
 #include "game/gm_settings.h"
 #include "game/plr_drive.h"
@@ -605,6 +606,21 @@ void twk_physics_menu()
     pass_on_quit();
 }
 
+// The racers' table as the race loaded it, with the screens' edits: the
+// slow start and a running boost change the top-gear speed in memory only,
+// and saved with it every save and restart would take a slow starter's 5 m/s
+// off again.
+bool twk_save_racer_table()
+{
+    t_drive_params table[DRIVE_TABLE_RECORDS];
+    for (int r = 0; r < DRIVE_TABLE_RECORDS; ++r)
+    {
+        table[r] = g_drive_params[r];
+        table[r].m_values[DRV_MAX_SPEED + 5] -= ai_racer_top_speed_change(r);
+    }
+    return twk_save_table("CARS%d.DAT", table, sizeof table);
+}
+
 void twk_racer_menu()
 {
     draw_racer_main();
@@ -615,7 +631,7 @@ void twk_racer_menu()
         if (item == 10) break;
         if (item == 11)
         {
-            twk_save_table("CARS%d.DAT", g_drive_params, sizeof g_drive_params);
+            twk_save_racer_table();
             break;
         }
         switch (item)

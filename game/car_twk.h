@@ -32,3 +32,6 @@ void twk_clear_screen();
 // fatal; a failed write keeps the old file and is shown on screen. True when
 // written.
 bool twk_save_table(const char* name_format, const void* data, unsigned long bytes);
+// The racers' drive table (CARS<league>.DAT) as the race loaded it, with the
+// screens' edits.
+bool twk_save_racer_table();

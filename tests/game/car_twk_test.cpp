@@ -2,6 +2,8 @@
 // its keys, values are changed, and what the saving items wrote is read back.
 #include "game/car_drive.h"
 #include "game/car_twk.h"
+#include "game/ai_fsm.h"
+#include "game/ai_racer.h"
 #include "game/gm_settings.h"
 #include "game/plr_drive.h"
 #include "platform/core/app.h"
@@ -78,6 +80,8 @@ class Tuning : public TempDirTest
         g_upgrade_motor = g_upgrade_tyres = g_upgrade_gearbox = 0;
         g_twk_racer = 0;
         g_twk_copy_target = 9;
+        for (int r = 0; r < FSM_RACER_ROWS; ++r)
+            g_fsm_table[r] = t_fsm_row{};
     }
     void TearDown() override
     {
@@ -261,6 +265,26 @@ TEST_F(Tuning, RacerSpeedsAreTunedAndSavedByTheKeysOfTheRacerScreen)
             if (r == 1 && f == DRV_MAX_SPEED + 1) want -= 1;
             EXPECT_FLOAT_EQ(v[r * DRV_FIELDS + f], want) << r << " " << f;
         }
+}
+
+// A slow starter runs its race 5 m/s slower in top gear, and a racer on a
+// boost 5 faster, in memory only: the saved table is the one the race
+// loaded, or every save and restart would take the slow starter's 5 m/s
+// off again until the start refuses the table.
+TEST_F(Tuning, TheRacerTableIsSavedWithoutTheRacersOwnSpeedChanges)
+{
+    ai_racer_apply_type(0, "SLOW_START");
+    g_fsm_table[2].m_active_boost = 0;
+    g_drive_params[2].m_values[DRV_MAX_SPEED + 5] += RACER_BOOST_SPEED;
+    ASSERT_FLOAT_EQ(g_drive_params[0].m_values[DRV_MAX_SPEED + 5], 23 - 5);
+    play({"CONTROL+SPACE+R", "UP", "SPACE"}); // Up wraps to "Save and resume game"
+    twk_check_keys();
+    const std::vector<float> v = table("CARS1.DAT", DRIVE_TABLE_RECORDS * DRV_FIELDS);
+    ASSERT_EQ(v.size(), 20u * 31u);
+    for (int r = 0; r < DRIVE_TABLE_RECORDS; ++r)
+        for (int f = 0; f < DRV_FIELDS; ++f)
+            EXPECT_FLOAT_EQ(v[r * DRV_FIELDS + f], r * 1000 + f) << r << " " << f;
+    EXPECT_FLOAT_EQ(g_drive_params[0].m_values[DRV_MAX_SPEED + 5], 18) << "the race keeps its own";
 }
 
 TEST_F(Tuning, RacerScreenEditorsLimitsAndTheFivePerCentSteps)
