@@ -295,18 +295,7 @@ int wmap_lane_toward_target(int row)
     return 0;
 }
 
-int wmap_waypoint_clear(int w)
-{
-    const c_waypoint& p = waypoint(w);
-    for (int i = 0; i < p.m_obstacle_count; ++i)
-    {
-        const int o = p.get_obstacle(i);
-        if (o >= 0 && main_objects[o].m_active == 1) return 0;
-    }
-    return 1;
-}
-
-// Whether no active car but `car` itself is on the waypoint.
+// Whether no active car but `car` (-1: none) is on the waypoint.
 static bool clear_but_for(int car, int w)
 {
     const c_waypoint& p = waypoint(w);
@@ -316,6 +305,11 @@ static bool clear_but_for(int car, int w)
         if (o >= 0 && o != car && main_objects[o].m_active == 1) return false;
     }
     return true;
+}
+
+int wmap_waypoint_clear(int w)
+{
+    return clear_but_for(-1, w) ? 1 : 0;
 }
 
 int wmap_lane_clear_behind(int car, int w, int count)

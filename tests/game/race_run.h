@@ -89,10 +89,9 @@ inline ObservedBackend*& current_backend()
     return backend;
 }
 
-// Copies the pristine demo set into the current directory.
-inline void copy_demo()
+// Copies the pristine demo set (or the one in `demo`) into the current directory.
+inline void copy_demo(const std::filesystem::path& demo = RARA_DEMO_DIR)
 {
-    const std::filesystem::path demo = std::filesystem::path(RARA_DEMO_DIR);
     for (const auto& e : std::filesystem::directory_iterator(demo))
         std::filesystem::copy(e.path(), e.path().filename(),
                               std::filesystem::copy_options::recursive);

@@ -193,14 +193,7 @@ void trace_car(int object, double now)
 void copy_demo()
 {
     const char* dir = std::getenv("RARA_SOAK_DEMO");
-    if (!dir)
-    {
-        race_run::copy_demo();
-        return;
-    }
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        std::filesystem::copy(e.path(), e.path().filename(),
-                              std::filesystem::copy_options::recursive);
+    race_run::copy_demo(dir ? std::filesystem::path(dir) : std::filesystem::path(RARA_DEMO_DIR));
 }
 
 int run(std::uint32_t seed, const std::string& player)
